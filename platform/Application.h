@@ -1,0 +1,101 @@
+// The toolkit seam: everything the program needs from a windowing toolkit
+// that is not a control. Two realisations: the Qt one (app/qt) and the
+// headless one (HeadlessApplication) used by kxvaze-cli and the tests.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kx {
+
+enum class TMsgDlgType { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
+
+enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp };
+
+enum class TCursor { crDefault, crHourGlass };
+
+// A modal message box as the program wants it shown. An empty Caption means
+// the toolkit's own caption for the type; ButtonCaptions, where not empty,
+// overrides the captions of the buttons in order (an empty entry keeps the
+// toolkit's caption).
+struct TMessageBox {
+    std::string Text;
+    std::string Caption;
+    TMsgDlgType Type = TMsgDlgType::mtError;
+    std::vector<TMsgDlgBtn> Buttons{TMsgDlgBtn::mbOK};
+    std::vector<std::string> ButtonCaptions;
+};
+
+// Open/save dialog settings. Filter uses the "Text|pattern;pattern|..." form.
+struct TFileDialog {
+    std::string Title;
+    std::string Filter;
+    std::string DefaultExt;
+    std::string FileName;
+    std::string InitialDir;
+};
+
+using TimerId = int;
+
+class TApplication {
+public:
+    TApplication();
+    virtual ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // Handles everything already due (posted calls, due timers, toolkit
+    // events) and returns without waiting.
+    virtual void ProcessMessages() = 0;
+
+    // Blocks until at least one thing was handled (a posted call, a timer,
+    // a toolkit event) or until Wake() is called; then returns. Never spins.
+    virtual void HandleMessage() = 0;
+
+    // Makes a HandleMessage() that is blocked return. Any thread.
+    virtual void Wake() = 0;
+
+    // Runs fn on the user-interface thread and returns after it has run.
+    // Called from other threads. Returns false, without running fn, when the
+    // owner's calls were cancelled (before or while waiting).
+    bool Synchronize(const void* owner, std::function<void()> fn);
+
+    // Drops the pending calls of owner, releases their waiting threads and
+    // refuses further calls of owner until ForgetOwner(owner).
+    void CancelSynchronize(const void* owner);
+    void ForgetOwner(const void* owner);
+
+    // Timers fire on the user-interface thread while messages are handled.
+    virtual TimerId StartTimer(unsigned intervalMs, std::function<void()> onTimer) = 0;
+    virtual void StopTimer(TimerId id) = 0;
+
+    // Modal dialogs. ShowMessage returns the index of the button pressed
+    // (or -1 when the box was closed otherwise).
+    virtual int ShowMessage(const TMessageBox& box) = 0;
+    virtual std::optional<std::string> OpenFile(const TFileDialog& dlg) = 0;
+    virtual std::optional<std::string> SaveFile(const TFileDialog& dlg) = 0;
+
+    virtual void SetCursor(TCursor cursor) = 0;
+
+    // Milliseconds on a monotonic clock.
+    static long long NowMs();
+
+protected:
+    // Runs the posted calls that are waiting; returns how many ran.
+    // Realisations call it from ProcessMessages/HandleMessage.
+    int RunPostedCalls();
+    bool HasPostedCalls();
+
+    // Called (under no lock) when a call was posted from another thread, so
+    // the realisation can wake its event loop.
+    virtual void OnCallPosted() { Wake(); }
+
+private:
+    struct SyncState;
+    std::unique_ptr<SyncState> sync_;
+};
+
+}  // namespace kx
