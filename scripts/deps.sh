@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  libsndfile1-dev libsamplerate0-dev
   xvfb xauth
 )
 missing=()
