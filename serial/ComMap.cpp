@@ -1,0 +1,88 @@
+#include "ComMap.h"
+
+#include "PosixPort.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace kx {
+
+namespace {
+struct TableRange {
+    int firstPort;
+    int count;
+    const char* prefix;
+};
+constexpr TableRange kRanges[] = {
+    {1, 32, "/dev/ttyUSB"},
+    {33, 32, "/dev/ttyACM"},
+    {65, 192, "/dev/ttyS"},
+};
+
+std::string Trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    auto e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+}  // namespace
+
+std::vector<TComPortEntry> DefaultComPortTable() {
+    std::vector<TComPortEntry> table;
+    for (const auto& r : kRanges)
+        for (int i = 0; i < r.count; ++i) table.push_back({r.firstPort + i, r.prefix + std::to_string(i)});
+    return table;
+}
+
+std::optional<std::vector<TComPortEntry>> ParseComPortOverride(const std::string& text) {
+    std::map<int, std::string> byNumber;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        auto comma = text.find(',', pos);
+        if (comma == std::string::npos) comma = text.size();
+        std::string item = Trim(text.substr(pos, comma - pos));
+        pos = comma + 1;
+        if (item.empty()) continue;
+        auto eq = item.find('=');
+        if (eq == std::string::npos) return std::nullopt;
+        std::string num = Trim(item.substr(0, eq));
+        std::string dev = Trim(item.substr(eq + 1));
+        if (num.empty() || dev.empty() || num.size() > 3 ||
+            !std::all_of(num.begin(), num.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        int n = std::stoi(num);
+        if (n < kMinPort || n > kMaxPort) return std::nullopt;
+        byNumber[n] = dev;
+    }
+    std::vector<TComPortEntry> table;
+    for (auto& [n, dev] : byNumber) table.push_back({n, dev});
+    return table;
+}
+
+std::vector<TComPortEntry> ComPortTable() {
+    if (const char* env = std::getenv(kPortsEnvVar)) {
+        // A malformed override names no port rather than falling back to
+        // the real devices it was meant to replace.
+        auto table = ParseComPortOverride(env);
+        return table ? *table : std::vector<TComPortEntry>{};
+    }
+    return DefaultComPortTable();
+}
+
+std::string ComPortDevice(int number) {
+    for (const auto& e : ComPortTable())
+        if (e.Number == number) return e.Device;
+    return {};
+}
+
+int ProbeComDevice(const std::string& path) {
+    int fd = -1;
+    TSavedPortState saved;
+    int err = PortOpen(path, fd, saved);
+    if (err != 0) return err;
+    PortClose(fd, saved);
+    return 0;
+}
+
+}  // namespace kx

@@ -1,0 +1,46 @@
+// Which device a port number names.
+//
+// The table (numbers without a device are simply absent):
+//   COM1   .. COM32   /dev/ttyUSB0 .. /dev/ttyUSB31   (USB-serial adapters)
+//   COM33  .. COM64   /dev/ttyACM0 .. /dev/ttyACM31   (USB modems, CDC-ACM)
+//   COM65  .. COM256  /dev/ttyS0   .. /dev/ttyS191    (built-in ports)
+// The environment variable KXVAZE_PORTS ("3=/dev/pts/4,7=/dev/pts/5")
+// replaces the whole table; set but empty, it names no port at all.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kx {
+
+constexpr int kMinPort = 1;
+constexpr int kMaxPort = 256;
+constexpr const char* kPortsEnvVar = "KXVAZE_PORTS";
+
+struct TComPortEntry {
+    int Number = 0;
+    std::string Device;
+};
+
+// The built-in table, in port order.
+std::vector<TComPortEntry> DefaultComPortTable();
+
+// Parses an override ("3=/dev/pts/4,7=/dev/pts/5"); nullopt when an entry
+// is malformed or its number is outside 1..256. Later entries for the same
+// number win.
+std::optional<std::vector<TComPortEntry>> ParseComPortOverride(const std::string& text);
+
+// The table in effect: the override from KXVAZE_PORTS when it is set (a
+// malformed one names no port), else the built-in one. In port order.
+std::vector<TComPortEntry> ComPortTable();
+
+// The device of a port number, empty when the table has none.
+std::string ComPortDevice(int number);
+
+// Tries to open a device as the component would; 0 when it could be opened,
+// else the errno-like reason (ENOENT no such device, EACCES permission
+// denied, EBUSY in use, ...). Closes it again.
+int ProbeComDevice(const std::string& path);
+
+}  // namespace kx

@@ -1,0 +1,37 @@
+#include "MessageFraming.h"
+
+namespace kx {
+
+bool FrameMessageByte(TMessageFraming& f, std::uint8_t startChar, std::uint8_t endChar,
+                      std::uint16_t appendCount, std::uint8_t b) {
+    const char c = static_cast<char>(b);
+    if (f.MessageState == msAppending) {
+        // Appended bytes are data, whatever their value.
+        f.MessageText.push_back(c);
+        if (f.AppendRemaining > 0) --f.AppendRemaining;
+        if (f.AppendRemaining == 0) {
+            f.MessageState = msComplete;
+            return true;
+        }
+        return false;
+    }
+    if (b == startChar) {
+        f.MessageText.assign(1, c);
+        f.MessageState = msCollecting;
+        return false;
+    }
+    if (f.MessageState == msCollecting) {
+        f.MessageText.push_back(c);
+        if (b != endChar) return false;
+        if (appendCount == 0) {
+            f.MessageState = msComplete;
+            return true;
+        }
+        f.AppendRemaining = appendCount;
+        f.MessageState = msAppending;
+        return false;
+    }
+    return false;  // outside a message: dropped
+}
+
+}  // namespace kx

@@ -1,0 +1,174 @@
+// Only the kernel's terminal header is used here: termios2 carries any rate
+// (BOTHER), and it cannot be mixed with the C library's <termios.h>.
+#include "PosixPort.h"
+
+#include <asm/termios.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+extern "C" int ioctl(int fd, unsigned long request, ...);
+
+namespace kx {
+
+namespace {
+static_assert(sizeof(termios2) <= sizeof(TSavedPortState::Raw));
+
+int Errno(int rc) { return rc < 0 ? errno : 0; }
+
+// TIOCGICOUNT's record; declared here as <linux/serial.h> would pull in the
+// conflicting terminal header.
+struct IcountRecord {
+    int cts, dsr, rng, dcd, rx, tx, frame, overrun, parity, brk, buf_overrun;
+    int reserved[9];
+};
+}  // namespace
+
+int PortOpen(const std::string& path, int& fd, TSavedPortState& saved) {
+    fd = -1;
+    saved.Valid = false;
+    int f = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (f < 0) return errno;
+    // A serial device must not be shared. TIOCEXCL keeps other opens out
+    // (except privileged ones), flock catches programs that use the lock
+    // convention and privileged openers that honour it; take both.
+    if (::flock(f, LOCK_EX | LOCK_NB) < 0) {
+        int err = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(f);
+        return err;
+    }
+    termios2 tio{};
+    if (ioctl(f, TCGETS2, &tio) < 0) {
+        int err = errno;  // not a terminal
+        ::close(f);
+        return err;
+    }
+    if (ioctl(f, TIOCEXCL) < 0) {
+        int err = errno;
+        ::close(f);
+        return err;
+    }
+    std::memcpy(saved.Raw.data(), &tio, sizeof tio);
+    saved.Valid = true;
+
+    // Raw: no line editing, no translation, reads return at once.
+    tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    tio.c_oflag &= ~OPOST;
+    tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    tio.c_cflag |= CREAD | CLOCAL;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (ioctl(f, TCSETS2, &tio) < 0) {
+        int err = errno;
+        ioctl(f, TIOCNXCL);
+        ::close(f);
+        return err;
+    }
+    fd = f;
+    return 0;
+}
+
+int PortClose(int fd, const TSavedPortState& saved) {
+    if (saved.Valid) {
+        termios2 tio{};
+        std::memcpy(&tio, saved.Raw.data(), sizeof tio);
+        ioctl(fd, TCSETS2, &tio);  // best effort: the device may be gone
+    }
+    ioctl(fd, TIOCNXCL);
+    return Errno(::close(fd));
+}
+
+int PortApplySettings(int fd, const TDeviceSettings& dcb) {
+    termios2 tio{};
+    if (ioctl(fd, TCGETS2, &tio) < 0) return errno;
+
+    tio.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT) | CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    tio.c_cflag |= BOTHER | (BOTHER << IBSHIFT) | CREAD | CLOCAL;
+    tio.c_ispeed = dcb.BaudRate;
+    tio.c_ospeed = dcb.BaudRate;
+
+    tio.c_cflag |= dcb.ByteSize == 8 ? CS8 : CS7;
+    switch (dcb.Parity) {
+    case paNone: break;
+    case PaOdd: tio.c_cflag |= PARENB | PARODD; break;
+    case paEven: tio.c_cflag |= PARENB; break;
+    case paMark: tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case paSpace: tio.c_cflag |= PARENB | CMSPAR; break;
+    }
+    if (dcb.StopBits == st2bit) tio.c_cflag |= CSTOPB;
+
+    tio.c_iflag &= ~(INPCK | IGNPAR | IXON | IXOFF);
+    if (dcb.fParity && dcb.Parity != paNone) tio.c_iflag |= INPCK;
+    // The kernel drives RTS with CTS flow control; it has no DSR/DTR flow
+    // control, so that mode leaves the lines to the program.
+    if (dcb.fOutxCtsFlow || dcb.fRtsHandshake) tio.c_cflag |= CRTSCTS;
+    if (dcb.fOutX) tio.c_iflag |= IXON;
+    if (dcb.fInX) tio.c_iflag |= IXOFF;
+    tio.c_cc[VSTART] = dcb.XonChar;
+    tio.c_cc[VSTOP] = dcb.XoffChar;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    return Errno(ioctl(fd, TCSETS2, &tio));
+}
+
+int PortPurge(int fd) { return Errno(ioctl(fd, TCFLSH, TCIOFLUSH)); }
+
+int PortSetModemLine(int fd, TModemLine line, bool on) {
+    int bits = line == TModemLine::RTS ? TIOCM_RTS : TIOCM_DTR;
+    return Errno(ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bits));
+}
+
+int PortModemStatus(int fd, TModemStatus& status) {
+    int bits = 0;
+    if (ioctl(fd, TIOCMGET, &bits) < 0) return errno;
+    status.Cts = bits & TIOCM_CTS;
+    status.Dsr = bits & TIOCM_DSR;
+    status.Rlsd = bits & TIOCM_CD;
+    status.Ring = bits & TIOCM_RI;
+    return 0;
+}
+
+int PortBreakCount(int fd, unsigned& breaks) {
+    IcountRecord ic{};
+    if (ioctl(fd, TIOCGICOUNT, &ic) < 0) return errno;
+    breaks = static_cast<unsigned>(ic.brk);
+    return 0;
+}
+
+int PortQueueStatus(int fd, TQueueStatus& status) {
+    int in = 0, out = 0;
+    if (ioctl(fd, FIONREAD, &in) < 0) return errno;
+    if (ioctl(fd, TIOCOUTQ, &out) < 0) return errno;
+    status.cbInQue = static_cast<std::uint32_t>(in);
+    status.cbOutQue = static_cast<std::uint32_t>(out);
+    return 0;
+}
+
+int PortInQueue(int fd, std::size_t& count) {
+    int in = 0;
+    if (ioctl(fd, FIONREAD, &in) < 0) return errno;
+    count = static_cast<std::size_t>(in);
+    return 0;
+}
+
+long PortRead(int fd, void* buf, std::size_t len) {
+    for (;;) {
+        ssize_t n = ::read(fd, buf, len);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        return errno == EWOULDBLOCK ? -EAGAIN : -errno;
+    }
+}
+
+long PortWrite(int fd, const void* buf, std::size_t len) {
+    for (;;) {
+        ssize_t n = ::write(fd, buf, len);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        return errno == EWOULDBLOCK ? -EAGAIN : -errno;
+    }
+}
+
+}  // namespace kx

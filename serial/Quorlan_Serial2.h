@@ -1,0 +1,207 @@
+// TSerial: one serial port with its settings, byte transfers and an event
+// thread that hands port events to the user-interface thread one at a time.
+#pragma once
+
+#include "ComMap.h"
+#include "DeviceSettings.h"
+#include "MessageFraming.h"
+#include "SerialErrors.h"
+#include "SerialTypes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace kx {
+
+class TApplication;
+class TSerial;
+
+
+// The 15 rates the component accepts, in table order.
+bool IsValidBaudrate(std::int32_t rate);
+
+// Waits for port events and raises the component's events on the
+// user-interface thread. The thread starts at the first open and is joined
+// by the component's destructor.
+class TEventThread {
+public:
+    explicit TEventThread(TSerial& serial);
+    ~TEventThread();
+    TEventThread(const TEventThread&) = delete;
+    TEventThread& operator=(const TEventThread&) = delete;
+
+    // Starts the thread if it is not running yet (resuming a running one
+    // does nothing).
+    void Resume();
+    // Asks the thread to end and waits until it has.
+    void Terminate();
+    bool Running() const { return thread_.joinable(); }
+
+private:
+    struct RoundState;
+    void Execute();
+    void WaitRound();
+
+    TSerial& serial_;
+    std::unique_ptr<RoundState> state_;  // touched by the thread only
+    std::thread thread_;
+    std::atomic<bool> terminated_{false};
+};
+
+class TSerial {
+public:
+    using TNotifyEvent = std::function<void(TSerial* Sender)>;
+    using TRxMessageEvent = std::function<void(TSerial* Sender, const std::string& RxMessage)>;
+    using TSignalChangeEvent = std::function<void(TSerial* Sender, eModemInSignal Signal, bool SignalState)>;
+    using TWriteCompletedEvent = std::function<void()>;
+
+    explicit TSerial(TApplication& app);
+    ~TSerial();
+    TSerial(const TSerial&) = delete;
+    TSerial& operator=(const TSerial&) = delete;
+
+    // Properties. A write marked "reapply" in the header's table closes and
+    // reopens an open port; "stored only" just keeps the value.
+    sPorts Port() const { return port_; }
+    void SetPort(sPorts v);
+    std::int32_t Baudrate() const { return baudrate_; }
+    void SetBaudrate(std::int32_t v);  // invalid: "Baudrate is not valid", nothing changes
+    eParity Parity() const { return parity_; }
+    void SetParity(eParity v);
+    eDataBits DataBits() const { return dataBits_; }
+    void SetDataBits(eDataBits v);
+    eStopBits StopBits() const { return stopBits_; }
+    void SetStopBits(eStopBits v);
+    std::uint16_t RxQueueSize() const { return rxQueueSize_; }
+    void SetRxQueueSize(std::uint16_t v);  // always reapplies
+    std::uint16_t TxQueueSize() const { return txQueueSize_; }
+    void SetTxQueueSize(std::uint16_t v);  // always reapplies
+    eFlowControl FlowMode() const { return flowMode_; }
+    void SetFlowMode(eFlowControl v);
+    bool CheckParity() const { return checkParity_; }
+    void SetCheckParity(bool v);
+    std::int32_t RxWaiting();  // 0 when closed
+    std::int32_t TxWaiting();  // 0 when closed
+    eOpModes RxEventMode() const { return rxEventMode_; }
+    void SetRxEventMode(eOpModes v) { rxEventMode_ = v; }
+    std::uint8_t MessageStartChar() const { return messageStartChar_; }
+    void SetMessageStartChar(std::uint8_t v) { messageStartChar_ = v; }
+    std::uint8_t MessageEndChar() const { return messageEndChar_; }
+    void SetMessageEndChar(std::uint8_t v) { messageEndChar_ = v; }
+    std::uint16_t MessageAppendCount() const { return messageAppendCount_; }
+    void SetMessageAppendCount(std::uint16_t v) { messageAppendCount_ = v; }
+    eNotifyErr NotifyErrors() const { return notifyErrors_; }
+    void SetNotifyErrors(eNotifyErr v) { notifyErrors_ = v; }
+    std::int32_t ErrorCode() const { return errorCode_; }
+    bool WaitOnTxFull() const { return waitOnTxFull_; }
+    void SetWaitOnTxFull(bool v) { waitOnTxFull_ = v; }
+    std::uint32_t Timeout() const { return timeout_; }
+    void SetTimeout(std::uint32_t v);
+    bool WaitTxComplete() const { return waitTxComplete_; }
+    void SetWaitTxComplete(bool v) { waitTxComplete_ = v; }
+
+    // Events, raised on the user-interface thread; empty = unassigned.
+    TNotifyEvent OnRxData;
+    TNotifyEvent OnTxEmpty;
+    TRxMessageEvent OnMessage;
+    TNotifyEvent OnError;
+    TNotifyEvent OnBreak;
+    TNotifyEvent OnRing;
+    TSignalChangeEvent OnSignalChange;
+    TWriteCompletedEvent OnWriteCompleted;  // stored, never raised
+
+    // True while the port is open. Writing closes an open port and then,
+    // for true, opens it (so true on an open port reopens it).
+    bool Active() const { return active_.load(); }
+    void SetActive(bool v);
+
+    // Transfers. On a closed port each reports -1 and does nothing.
+    void WriteByte(std::uint8_t b);
+    void WriteString(const std::string& s);
+    int ReadByte(std::uint8_t& b);  // bytes taken, 0 or 1; never waits on an empty queue
+    void SetModemLine(eModemOutSignal line, bool state);
+
+    // The settings record last built by ApplySettings (what the device got).
+    const TDeviceSettings& DeviceSettings() const { return dcb_; }
+    // The device path of the open port, empty when closed.
+    const std::string& DevicePath() const { return devicePath_; }
+
+    void ShowError(int code);
+
+private:
+    friend class TEventThread;
+
+    void Reapply();
+    void OpenPort();
+    void ClosePort();
+    void ApplySettings();
+    void StartEvents();
+    bool UpdateStatus();
+    void ReportLastError(int err);
+    void ReportError(int code);
+    void WakeEventThread();
+
+    // Writes bytes; what does not fit now is kept and sent as room appears.
+    // waitMs: how long to wait for the device to take everything.
+    void WriteBytes(const std::uint8_t* data, std::size_t len, bool wait);
+    // Sends what is kept from earlier writes; caller holds txMutex_.
+    int FlushTxBacklog();
+
+    // Events from the thread: run on the user-interface thread while the
+    // port is still the one the event came from.
+    bool RaiseOnUiThread(unsigned generation, const std::function<void()>& fn);
+
+    TApplication& app_;
+
+    sPorts port_ = 1;
+    std::int32_t baudrate_ = 9600;
+    eParity parity_ = paNone;
+    eDataBits dataBits_ = d7bit;
+    eStopBits stopBits_ = st1bit;
+    std::uint16_t rxQueueSize_ = 1024;
+    std::uint16_t txQueueSize_ = 1024;
+    eFlowControl flowMode_ = fcNone;
+    bool checkParity_ = true;
+    eOpModes rxEventMode_ = rxNormal;
+    std::uint8_t messageStartChar_ = 2;
+    std::uint8_t messageEndChar_ = 3;
+    std::uint16_t messageAppendCount_ = 0;
+    eNotifyErr notifyErrors_ = neDialog;
+    std::int32_t errorCode_ = 0;
+    bool waitOnTxFull_ = true;
+    std::uint32_t timeout_ = 10000;
+    bool waitTxComplete_ = true;
+
+    // Device state. fd_ is written only by the user-interface thread; the
+    // event thread uses it under fdMutex_, which closing takes before it
+    // closes the descriptor.
+    int fd_ = -1;
+    std::string devicePath_;
+    TSavedPortState savedState_;
+    TDeviceSettings dcb_;
+    TPortTimeouts timeouts_;
+    TQueueStatus comStat_;
+    std::mutex fdMutex_;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::atomic<bool> active_{false};
+    std::atomic<bool> closing_{false};
+    std::atomic<bool> inWait_{false};
+    std::atomic<unsigned> generation_{0};  // counts opens
+    std::atomic<bool> txWatch_{false};     // a write is waiting for "queue empty"
+
+    std::mutex txMutex_;
+    std::string txBacklog_;
+
+    bool ctsState_ = false, dsrState_ = false, rlsdState_ = false;
+    TMessageFraming framing_;
+
+    TEventThread eventThread_;
+};
+
+}  // namespace kx

@@ -1,0 +1,263 @@
+// TSerial: properties, opening, closing, settings and error reporting.
+#include "Quorlan_Serial2.h"
+
+#include "PosixPort.h"
+#include "platform/Application.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kx {
+
+namespace {
+constexpr std::array<std::int32_t, 15> kValidBaudrates{110,   300,   600,   1200,   2400,   4800,   9600,  14400,
+                                                       19200, 38400, 56000, 57600, 115200, 128000, 256000};
+}  // namespace
+
+bool IsValidBaudrate(std::int32_t rate) {
+    return std::find(kValidBaudrates.begin(), kValidBaudrates.end(), rate) != kValidBaudrates.end();
+}
+
+TSerial::TSerial(TApplication& app) : app_(app), eventThread_(*this) {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+        wakeRead_ = fds[0];
+        wakeWrite_ = fds[1];
+    }
+    dcb_ = BuildDeviceSettings({baudrate_, parity_, dataBits_, stopBits_, flowMode_, checkParity_, rxQueueSize_});
+}
+
+TSerial::~TSerial() {
+    if (active_) ClosePort();
+    // The thread may be handing over an event: drop it, then wait for the
+    // thread so nothing runs against a freed component.
+    eventThread_.Terminate();
+    if (wakeRead_ >= 0) ::close(wakeRead_);
+    if (wakeWrite_ >= 0) ::close(wakeWrite_);
+}
+
+void TSerial::Reapply() {
+    if (active_) {
+        ClosePort();
+        OpenPort();
+    }
+}
+
+void TSerial::SetPort(sPorts v) {
+    if (v == port_) return;
+    port_ = v;
+    Reapply();
+}
+
+void TSerial::SetBaudrate(std::int32_t v) {
+    if (!IsValidBaudrate(v)) {
+        // Shown whatever NotifyErrors says.
+        TMessageBox box;
+        box.Text = "Baudrate is not valid";
+        box.Type = TMsgDlgType::mtError;
+        app_.ShowMessage(box);
+        return;
+    }
+    if (v == baudrate_) return;
+    baudrate_ = v;
+    Reapply();
+}
+
+void TSerial::SetParity(eParity v) {
+    if (v == parity_) return;
+    parity_ = v;
+    Reapply();
+}
+
+void TSerial::SetDataBits(eDataBits v) {
+    if (v == dataBits_) return;
+    dataBits_ = v;
+    Reapply();
+}
+
+void TSerial::SetStopBits(eStopBits v) {
+    if (v == stopBits_) return;
+    stopBits_ = v;
+    Reapply();
+}
+
+void TSerial::SetRxQueueSize(std::uint16_t v) {
+    rxQueueSize_ = v;
+    Reapply();
+}
+
+void TSerial::SetTxQueueSize(std::uint16_t v) {
+    txQueueSize_ = v;
+    Reapply();
+}
+
+void TSerial::SetFlowMode(eFlowControl v) {
+    if (v == flowMode_) return;
+    flowMode_ = v;
+    Reapply();
+}
+
+void TSerial::SetCheckParity(bool v) {
+    if (v == checkParity_) return;
+    checkParity_ = v;
+    Reapply();
+}
+
+void TSerial::SetTimeout(std::uint32_t v) {
+    if (v == timeout_) return;
+    timeout_ = v;
+    Reapply();
+}
+
+void TSerial::SetActive(bool v) {
+    if (active_) ClosePort();
+    if (v) OpenPort();
+}
+
+std::int32_t TSerial::RxWaiting() {
+    if (!active_ || !UpdateStatus()) return 0;
+    return static_cast<std::int32_t>(comStat_.cbInQue);
+}
+
+std::int32_t TSerial::TxWaiting() {
+    if (!active_ || !UpdateStatus()) return 0;
+    return static_cast<std::int32_t>(comStat_.cbOutQue);
+}
+
+bool TSerial::UpdateStatus() {
+    if (!active_) return false;
+    TQueueStatus st;
+    if (int err = PortQueueStatus(fd_, st)) {
+        ReportLastError(err);
+        return false;
+    }
+    {
+        // Bytes kept back because the device had no room are queued too.
+        std::lock_guard<std::mutex> lock(txMutex_);
+        st.cbOutQue += static_cast<std::uint32_t>(txBacklog_.size());
+    }
+    comStat_ = st;
+    return true;
+}
+
+void TSerial::OpenPort() {
+    devicePath_ = ComPortDevice(port_);
+    int fd = -1;
+    int err = devicePath_.empty() ? ENOENT : PortOpen(devicePath_, fd, savedState_);
+    if (err != 0) {
+        devicePath_.clear();
+        ReportLastError(err);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(fdMutex_);
+        fd_ = fd;
+        ++generation_;
+        active_ = true;
+    }
+    // Linux sizes the terminal queues itself; the queue sizes act as the
+    // limits of the waits for room in WriteByte and WriteString.
+    ApplySettings();
+    SetModemLine(moDTR, true);
+    SetModemLine(moRTS, true);
+    StartEvents();
+}
+
+void TSerial::StartEvents() {
+    txWatch_ = false;
+    eventThread_.Resume();
+    WakeEventThread();
+}
+
+void TSerial::ClosePort() {
+    if (int err = PortPurge(fd_)) ReportLastError(err);
+    {
+        std::lock_guard<std::mutex> lock(txMutex_);
+        txBacklog_.clear();
+    }
+    SetModemLine(moDTR, false);
+    SetModemLine(moRTS, false);
+    active_ = false;
+    closing_ = true;
+    WakeEventThread();
+    int err = 0;
+    {
+        // Taken once the thread has left its wait on the device; from here
+        // on it cannot touch the descriptor.
+        std::lock_guard<std::mutex> lock(fdMutex_);
+        closing_ = false;
+        err = PortClose(fd_, savedState_);
+        fd_ = -1;
+        inWait_ = false;
+    }
+    devicePath_.clear();
+    savedState_ = {};
+    if (err) ReportLastError(err);
+}
+
+void TSerial::ApplySettings() {
+    dcb_ = BuildDeviceSettings({baudrate_, parity_, dataBits_, stopBits_, flowMode_, checkParity_, rxQueueSize_});
+    if (!active_) return;
+    if (int err = PortApplySettings(fd_, dcb_)) ReportLastError(err);
+    // Reads never wait (the descriptor is non-blocking); the write limit is
+    // the one the writes use.
+    timeouts_.ReadIntervalTimeout = 0xFFFFFFFFu;
+    timeouts_.ReadTotalTimeoutMultiplier = 0;
+    timeouts_.ReadTotalTimeoutConstant = 0;
+    if (flowMode_ != fcNone) {
+        timeouts_.WriteTotalTimeoutMultiplier = 0;
+        timeouts_.WriteTotalTimeoutConstant = timeout_;
+    }
+}
+
+void TSerial::ReportLastError(int err) {
+    errorCode_ = err;
+    // A transfer still under way is not a failure.
+    if (err == EINPROGRESS) return;
+    switch (notifyErrors_) {
+    case neDialog: ShowError(errorCode_); break;
+    case neEvent:
+        if (OnError) OnError(this);
+        break;
+    case neNone: break;
+    }
+}
+
+void TSerial::ReportError(int code) {
+    switch (notifyErrors_) {
+    case neDialog: ShowError(code); break;
+    case neEvent:
+        if (OnError) {
+            errorCode_ = code;
+            OnError(this);
+        }
+        break;
+    case neNone: break;
+    }
+}
+
+void TSerial::ShowError(int code) {
+    TMessageBox box;
+    box.Text = SerialErrorText(code);
+    box.Type = TMsgDlgType::mtError;
+    app_.ShowMessage(box);
+}
+
+void TSerial::WakeEventThread() {
+    if (wakeWrite_ < 0) return;
+    const char b = 1;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] auto n = ::write(wakeWrite_, &b, 1);
+}
+
+bool TSerial::RaiseOnUiThread(unsigned generation, const std::function<void()>& fn) {
+    return app_.Synchronize(this, [&] {
+        // Events of a port that was closed (or reopened) meanwhile are dropped.
+        if (active_ && !closing_ && generation_ == generation) fn();
+    });
+}
+
+}  // namespace kx
