@@ -1,0 +1,37 @@
+// What a file command reports when it refuses: the message (named by the
+// menu item that holds its text) and the numbers that go into its text.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+
+namespace kx {
+
+// A file that ends before the bytes it announces: reported as a read error.
+constexpr int kReadError = EIO;
+
+enum class FileMsg {
+    None,
+    Datei1,   // unknown file extension
+    Fehler1,  // I/O error + ErrorNumber
+    Fehler2,  // unknown or unsupported sample format
+    Wave1,    // not a wave file (standard message box)
+    PCM1,
+    Mono1,
+    Rate1,    // wrong sample rate + Rate
+    Bit1,
+    Format,   // no data chunk where expected
+    Flash1,   // memory limit reached
+};
+
+struct FileError {
+    FileMsg Msg = FileMsg::None;
+    int ErrorNumber = 0;     // Fehler1
+    std::int64_t Rate = 0;   // Rate1: the rate the file gives
+
+    bool operator==(const FileError&) const = default;
+};
+
+inline FileError IoError(int number) { return {FileMsg::Fehler1, number, 0}; }
+
+}  // namespace kx

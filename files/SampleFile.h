@@ -1,0 +1,52 @@
+// The sample file (".KXS"): one slot's 48-byte header and its image. Older
+// files ("KXS0") have 32-byte headers and are read, never written.
+#pragma once
+
+#include "ByteSource.h"
+#include "FileError.h"
+#include "model/SampleDesc.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kx {
+
+// Whether the lengths of a header read from a file can be trusted: none
+// negative, none above maxImage, and TotalLen the image of its phases in one
+// of the two layouts (a slot keeps its TotalLen when only its mode changes
+// afterwards), or 0 for a slot without phase 1.
+bool HeaderLengthsSound(const SampleHeader& h, std::int64_t maxImage);
+
+// The momentary function belongs to A1 and B1: dropped in A2, B2 and A3.
+void DropMomentaryOutsideFirstSlots(SampleHeader& h, int slot);
+
+// Header (always "KXS1") followed by TotalLen bytes of image; bytes the
+// image lacks are written as 00.
+std::vector<std::uint8_t> EncodeSampleFile(const SampleHeader& h, std::span<const std::uint8_t> image);
+
+// Header size by the fourth byte ('0': 32, '1': 48), 0 for anything else.
+int SampleHeaderSizeFor(std::uint8_t versionChar);
+
+struct LoadedSample {
+    FileError Error;                  // Fehler2 or Fehler1; None: all below valid
+    SampleHeader Header;              // Signature "KXS1", momentary rule applied
+    std::vector<std::uint8_t> Image;  // exactly TotalLen bytes
+    bool Ok() const { return Error.Msg == FileMsg::None; }
+};
+
+// Reads and checks the whole file for slot s before anything is handed
+// out: a bad signature or version or untrustworthy lengths give Fehler2, a
+// file that ends early a read error.
+LoadedSample ReadSampleFile(const TByteSource& file, int slot, std::int64_t maxImage);
+
+// Reads one header of the given size at offset and checks it; used by the
+// project file too.
+FileError ReadCheckedHeader(const TByteSource& file, std::uint64_t offset, int headerSize, int slot,
+                            std::int64_t maxImage, SampleHeader& out);
+
+// The content of a sample's servo companion: the whole curve when saved
+// from A1, nothing from any other slot.
+std::span<const std::uint8_t> SampleCompanionContent(int slot, std::span<const std::uint8_t> servoCurve);
+
+}  // namespace kx
