@@ -1,0 +1,197 @@
+#include "sim/PtyLink.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kx {
+namespace {
+
+// 57600 baud, 8N1: ten bits a byte.
+constexpr long long kByteTimeNs = 10'000'000'000LL / 57600;
+
+long long NowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+TPtyLink::TPtyLink(const SimOptions& options) : opt_(options), module_(options) {}
+
+TPtyLink::~TPtyLink() {
+    FlushRxTrace();
+    CloseTerminal();
+    if (trace_) std::fclose(trace_);
+}
+
+std::string TPtyLink::Open() {
+    if (!opt_.TracePath.empty()) {
+        trace_ = std::fopen(opt_.TracePath.c_str(), "w");
+        if (!trace_) return "cannot write trace file " + opt_.TracePath + ": " + std::strerror(errno);
+    }
+    return OpenTerminal();
+}
+
+std::string TPtyLink::OpenTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master_ < 0) return std::string("posix_openpt: ") + std::strerror(errno);
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0) return std::string("unlockpt: ") + std::strerror(errno);
+    const char* name = ptsname(master_);
+    if (!name) return std::string("ptsname: ") + std::strerror(errno);
+    path_ = name;
+    // Raw on the line from the start, so that nothing is echoed or changed
+    // before the PC sets its own mode.
+    int slave = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
+    if (slave >= 0) {
+        termios t{};
+        if (tcgetattr(slave, &t) == 0) {
+            cfmakeraw(&t);
+            cfsetspeed(&t, B57600);
+            tcsetattr(slave, TCSANOW, &t);
+        }
+        ::close(slave);
+    }
+    if (!opt_.LinkPath.empty()) {
+        ::unlink(opt_.LinkPath.c_str());
+        if (::symlink(path_.c_str(), opt_.LinkPath.c_str()) != 0)
+            return "cannot make link " + opt_.LinkPath + ": " + std::strerror(errno);
+    }
+    return "";
+}
+
+void TPtyLink::CloseTerminal() {
+    if (!opt_.LinkPath.empty()) ::unlink(opt_.LinkPath.c_str());
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+}
+
+void TPtyLink::TraceLine(const char* dir, const std::uint8_t* data, std::size_t n) {
+    if (!trace_ || n == 0) return;
+    std::fputs(dir, trace_);
+    for (std::size_t i = 0; i < n; ++i) std::fprintf(trace_, " %02X", data[i]);
+    std::fputc('\n', trace_);
+    std::fflush(trace_);
+}
+
+void TPtyLink::FlushRxTrace() {
+    TraceLine("RX", rxTrace_.data(), rxTrace_.size());
+    rxTrace_.clear();
+}
+
+void TPtyLink::Received(const std::uint8_t* data, std::size_t n, long long nowUs) {
+    for (std::size_t i = 0; i < n; ++i) {
+        long long arrivedUs = nowUs;
+        if (opt_.Paced) {
+            rxClockUs_ = std::max(rxClockUs_, nowUs * 1000) + kByteTimeNs;
+            arrivedUs = rxClockUs_ / 1000;
+        }
+        rxTrace_.push_back(data[i]);
+        SimOutput out;
+        module_.Receive(data[i], out);
+        long long afterUs = arrivedUs;
+        for (auto& r : out.Replies) {
+            FlushRxTrace();
+            TraceLine("TX", r.Bytes.data(), r.Bytes.size());
+            afterUs += r.DelayMs * 1000LL;
+            long long dueUs = afterUs;
+            if (opt_.Paced) {
+                txClockUs_ = std::max(txClockUs_, afterUs * 1000) + kByteTimeNs * (long long)r.Bytes.size();
+                dueUs = txClockUs_ / 1000;
+            }
+            afterUs = dueUs;
+            pending_.push_back(Pending{dueUs, std::move(r.Bytes)});
+        }
+        if (out.HangUp) {
+            FlushRxTrace();
+            if (trace_) { std::fputs("HANGUP\n", trace_); std::fflush(trace_); }
+            hangUp_ = true;
+            return;
+        }
+    }
+}
+
+void TPtyLink::WriteAll(const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    int idle = 0;
+    while (done < bytes.size() && master_ >= 0) {
+        const ssize_t w = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (w > 0) {
+            done += std::size_t(w);
+            idle = 0;
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno != EAGAIN) return;  // no one on the line: the reply is lost
+        pollfd p{master_, POLLOUT, 0};
+        if (::poll(&p, 1, 100) <= 0 && ++idle > 50) return;
+    }
+}
+
+void TPtyLink::WriteDue(long long nowUs) {
+    while (!pending_.empty() && pending_.front().dueUs <= nowUs) {
+        WriteAll(pending_.front().bytes);
+        pending_.pop_front();
+    }
+}
+
+int TPtyLink::Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::string&)) {
+    std::uint8_t buf[4096];
+    lastRxUs_ = NowUs();
+    while (!stop.load()) {
+        if (hangUp_) {
+            pending_.clear();
+            CloseTerminal();
+            module_.Reset();
+            if (opt_.LinkPath.empty()) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(opt_.ReplugMs));
+            hangUp_ = false;
+            const std::string err = OpenTerminal();
+            if (!err.empty()) return 1;
+            if (onNewPath) onNewPath(path_);
+        }
+        long long now = NowUs();
+        WriteDue(now);
+        int timeoutMs = 200;
+        if (!pending_.empty()) timeoutMs = int(std::clamp<long long>((pending_.front().dueUs - now + 999) / 1000, 0, 200));
+        if (module_.Muted()) timeoutMs = std::min(timeoutMs, opt_.MuteRecoveryMs);
+        pollfd p{master_, POLLIN, 0};
+        const int rc = ::poll(&p, 1, timeoutMs);
+        now = NowUs();
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            return 1;
+        }
+        if (module_.Muted() && now - lastRxUs_ >= opt_.MuteRecoveryMs * 1000LL) {
+            FlushRxTrace();
+            module_.Reset();
+        }
+        if (rc == 0) continue;
+        if (p.revents & POLLIN) {
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n > 0) {
+                lastRxUs_ = now;
+                Received(buf, std::size_t(n), now);
+                continue;
+            }
+        }
+        if (p.revents & (POLLHUP | POLLERR)) {
+            // No one holds the terminal (the PC closed the port): forget the
+            // exchange under way and look again a little later.
+            FlushRxTrace();
+            pending_.clear();
+            module_.Reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    return 0;
+}
+
+}  // namespace kx

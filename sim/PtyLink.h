@@ -1,0 +1,58 @@
+// Runs a TSimModule on a pseudo-terminal: the module's side of the line,
+// with optional pacing at the line rate and a trace of every byte.
+#pragma once
+
+#include "sim/SimModule.h"
+#include "sim/SimOptions.h"
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <string>
+
+namespace kx {
+
+class TPtyLink {
+public:
+    explicit TPtyLink(const SimOptions& options);
+    ~TPtyLink();
+    TPtyLink(const TPtyLink&) = delete;
+    TPtyLink& operator=(const TPtyLink&) = delete;
+
+    // Opens the terminal; returns an error text or "".
+    std::string Open();
+    // The slave's path, for the PC side.
+    const std::string& DevicePath() const { return path_; }
+
+    // Serves the line until stop becomes true (checked at least every
+    // 200 ms) or, without a link path, until a hang-up. Returns 0 on a
+    // normal end. onNewPath is told each new device after a re-plug.
+    int Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::string&));
+
+private:
+    struct Pending {
+        long long dueUs;  // when the reply's last byte has crossed the line
+        std::vector<std::uint8_t> bytes;
+    };
+    std::string OpenTerminal();
+    void CloseTerminal();
+    void Received(const std::uint8_t* data, std::size_t n, long long nowUs);
+    void WriteDue(long long nowUs);
+    void WriteAll(const std::vector<std::uint8_t>& bytes);
+    void TraceLine(const char* dir, const std::uint8_t* data, std::size_t n);
+    void FlushRxTrace();
+
+    SimOptions opt_;
+    TSimModule module_;
+    int master_ = -1;
+    std::string path_;
+    std::FILE* trace_ = nullptr;
+    std::vector<std::uint8_t> rxTrace_;
+    std::deque<Pending> pending_;
+    long long rxClockUs_ = 0;
+    long long txClockUs_ = 0;
+    long long lastRxUs_ = 0;
+    bool hangUp_ = false;
+};
+
+}  // namespace kx

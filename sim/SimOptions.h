@@ -1,0 +1,37 @@
+// Command-line options of kxvaze-sim.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kx {
+
+struct SimOptions {
+    std::uint32_t MemorySize = 1048576;
+    std::uint16_t BlockSize = 4096;
+    std::optional<std::string> Firmware = std::string("KX+ Sim V1.20");  // nullopt: old firmware, no reply
+    // Faults; blocks are counted from 1 over the whole run, download blocks
+    // received and upload frames requested alike. Each fault fires once.
+    int StopAfterBlocks = -1;  // answer nothing after this many blocks
+    int WrongSumAtBlock = -1;  // answer this block with a wrong sum
+    int HangUpAtBlock = -1;    // close the terminal instead of handling this block
+    long CorruptOffset = -1;   // store a different byte at this memory offset
+    bool Paced = false;        // 57600 baud 8N1 for everything received and sent
+    std::string TracePath;     // a line per exchange: "RX hex..." / "TX hex..."
+    std::string LinkPath;      // keep a symlink to the current terminal here
+    int MuteRecoveryMs = 1000; // after a stop, a quiet line this long brings the module back
+    int ReplugMs = 500;        // after a hang-up with a link, the new terminal comes this late
+};
+
+// The parsed options, or the text to print (help or error). Help is
+// returned as the second alternative with ok = true.
+struct SimUsage {
+    std::string Text;
+    bool IsError = false;
+};
+std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string>& args);
+
+}  // namespace kx
