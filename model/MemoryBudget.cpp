@@ -1,0 +1,46 @@
+#include "MemoryBudget.h"
+
+#include "NumberText.h"
+
+#include <algorithm>
+
+namespace kx {
+
+std::int64_t SlotAudioBytes(const SampleHeader& h) {
+    std::int64_t n = h.Phase1Len;
+    if (h.ThreePhases == 1) n += std::int64_t(h.Phase2Len) + h.Phase3Len;
+    return n;
+}
+
+std::int64_t BudgetBytes(const SampleHeader& h, std::int32_t blockSize) {
+    std::int64_t n = SlotAudioBytes(h);
+    if (n <= 0) return 0;
+    if (blockSize <= 0) return n;
+    return n + blockSize - n % blockSize;
+}
+
+TColor GaugeColorFor(int percent) {
+    if (percent < 67) return kGaugeGreen;
+    if (percent <= 90) return kGaugeYellow;
+    return kGaugeRed;
+}
+
+MemoryBudget ComputeMemoryBudget(std::span<const SampleHeader> slots, std::int32_t blockSize,
+                                 std::int32_t moduleMemorySize) {
+    MemoryBudget b;
+    for (const SampleHeader& h : slots) b.Total += BudgetBytes(h, blockSize);
+    if (moduleMemorySize > 0) {
+        std::int64_t p = RoundHalfEven(double(b.Total) * 100.0 / double(moduleMemorySize));
+        b.Percent = int(std::min<std::int64_t>(p, 1'000'000'000));
+    }
+    b.GaugeProgress = std::clamp(b.Percent, 0, 100);
+    b.GaugeColor = GaugeColorFor(b.Percent);
+    b.OverLimit = b.Total > moduleMemorySize;
+    return b;
+}
+
+std::string MemoryCaption(const std::string& mem1Caption, std::int64_t total) {
+    return mem1Caption + ": " + FormatGeneral(double(total) / 1024.0) + "kB";
+}
+
+}  // namespace kx

@@ -1,0 +1,62 @@
+// Slot A1's servo curve: one servo byte (127 + percent) per 256-byte page of
+// the slot's image, shaped by 19 slider points.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kx {
+
+constexpr int ServoPointCount = 19;
+constexpr int kServoCurveLength = 4096;  // 1 MiB of slot A1 in 256-byte pages
+constexpr std::uint8_t kServoCentre = 127;
+constexpr int kServoMin = -125;
+constexpr int kServoMax = 125;
+
+// Fixed length, every entry 127 at start; at() is bounds-checked by
+// construction so no reader or writer can leave the array.
+class TServoCurve {
+public:
+    TServoCurve() { Bytes.fill(kServoCentre); }
+    std::span<std::uint8_t> Span() { return Bytes; }
+    std::span<const std::uint8_t> Span() const { return Bytes; }
+    std::uint8_t operator[](std::size_t i) const { return i < Bytes.size() ? Bytes[i] : 0; }
+    int High() const { return kServoCurveLength - 1; }
+    std::array<std::uint8_t, kServoCurveLength> Bytes;
+};
+
+using ServoPoints = std::array<std::uint8_t, ServoPointCount>;
+using SliderPositions = std::array<int, ServoPointCount>;
+
+// Slider position q stands for the byte 127 - q (modulo 256).
+ServoPoints ServoPointsFromSliders(const SliderPositions& positions);
+
+// Builds the curve of a slot of totalLen image bytes into dest: L = whole
+// pages; with fewer than 18 pages every entry becomes 127; otherwise entries
+// 0..L (within dest) are the points joined by straight lines, point j on
+// entry j*(L div 18), level after the last one. Rounding halves to even.
+void BuildServoCurve(std::span<std::uint8_t> dest, std::int64_t totalLen, const ServoPoints& points);
+
+// The slider positions that a curve gives back, held at -125..125; an entry
+// 0 or 255 (no value) or one past the curve's end takes the previous
+// point's byte. nullopt when the slot is too short to place the points.
+std::optional<SliderPositions> SlidersFromCurve(std::span<const std::uint8_t> curve, std::int64_t totalLen);
+
+// Whether the sliders can be used: at least 19 whole pages.
+bool ServoSlidersUsable(std::int64_t totalLen);
+
+// A curve byte as the switch function reads it: above 127 on, else off.
+std::uint8_t SwitchFunctionByte(std::uint8_t v);
+
+// Label texts: a servo slider shows its negated position, a switch
+// position its own value, both followed by "%".
+std::string ServoSliderText(int position);
+std::string SwitchPositionText(int position);
+
+// Byte of a switch position for the wire: position + 127.
+std::uint8_t SwitchPositionByte(int position);
+
+}  // namespace kx

@@ -1,0 +1,29 @@
+#include "SlotTexts.h"
+
+#include "MemoryBudget.h"
+#include "NumberText.h"
+
+namespace kx {
+
+std::int64_t SlotMilliseconds(const SampleHeader& h) {
+    double rate = h.Rate8k == 1 ? 7812.0 : 15625.0;
+    return RoundHalfEven(double(SlotAudioBytes(h)) / rate * 1000.0);
+}
+
+std::string SizeText(std::int64_t bytes) {
+    if (bytes < 10240) return std::to_string(bytes) + "B";
+    std::string s = FormatGeneral((double(bytes) + 51.2) / 1024.0);
+    auto comma = s.find(',');
+    if (comma != std::string::npos && comma + 2 <= s.size()) s.resize(comma + 2);
+    return s + "kB";
+}
+
+std::string SlotTimeLabel(const std::string& zeitCaption, const SampleHeader& h) {
+    return zeitCaption + " " + std::to_string(SlotMilliseconds(h)) + "ms";
+}
+
+std::string SlotSizeLabel(const std::string& groeCaption, const SampleHeader& h) {
+    return groeCaption + " " + SizeText(SlotAudioBytes(h));
+}
+
+}  // namespace kx

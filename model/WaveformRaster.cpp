@@ -1,0 +1,193 @@
+#include "WaveformRaster.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace kx {
+
+namespace {
+
+// From (x0,y0) towards (x1,y1), the end point left out.
+void BresenhamLine(TBitmap& bmp, int x0, int y0, int x1, int y1, TColor c) {
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    while (x0 != x1 || y0 != y1) {
+        bmp.Set(x0, y0, c);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+class SegmentPen {
+public:
+    explicit SegmentPen(TBitmap& bmp) : Bmp(bmp) {}
+    void SetColor(TColor c) { Color = c; }
+    void MoveTo(int x, int y) { X = x, Y = y; }
+    void LineTo(int x, int y) {
+        BresenhamLine(Bmp, X, Y, x, y, Color);
+        X = x, Y = y;
+    }
+    void Finish() {}
+
+private:
+    TBitmap& Bmp;
+    TColor Color = 0;
+    int X = 0, Y = 0;
+};
+
+// Collects the vertical segments that stay in the pen's column and sets
+// their pixels once. A path of half-open vertical segments covers every
+// pixel between its lowest and highest point except, possibly, the point
+// where it ends: that one is covered only if an earlier segment crossed or
+// left it. Anything else (a segment that changes column, a move, a colour
+// change) first flushes the column, so the order of writes, and with it
+// which colour wins, is that of the plain drawing.
+class ColumnSpanPen {
+public:
+    explicit ColumnSpanPen(TBitmap& bmp) : Bmp(bmp) {}
+    void SetColor(TColor c) {
+        if (c == Color) return;
+        Flush();
+        Color = c;
+    }
+    void MoveTo(int x, int y) {
+        Flush();
+        X = x, Y = y;
+        Restart();
+    }
+    void LineTo(int x, int y) {
+        if (x == X) {
+            if (y == Y) return;
+            const bool covered = y >= Lo && y <= Hi;
+            Lo = std::min(Lo, y);
+            Hi = std::max(Hi, y);
+            Y = y;
+            EndCovered = covered;
+            return;
+        }
+        Flush();
+        BresenhamLine(Bmp, X, Y, x, y, Color);
+        X = x, Y = y;
+        Restart();
+    }
+    void Finish() { Flush(); }
+
+private:
+    void Restart() {
+        Lo = Hi = Y;
+        EndCovered = false;
+    }
+    void Flush() {
+        if (X >= 0 && X < Bmp.Width) {
+            const int lo = std::max(Lo, 0), hi = std::min(Hi, Bmp.Height - 1);
+            for (int y = lo; y <= hi; ++y)
+                if (y != Y || EndCovered) Bmp.Pixels[std::size_t(y) * Bmp.Width + X] = Color;
+        }
+        Restart();
+    }
+
+    TBitmap& Bmp;
+    TColor Color = 0;
+    int X = 0, Y = 0;
+    int Lo = 0, Hi = 0;
+    bool EndCovered = false;
+};
+
+template <class Pen>
+void Walk(Pen& pen, TBitmap& bmp, const WaveformScene& s) {
+    std::fill(bmp.Pixels.begin(), bmp.Pixels.end(), s.Background);
+    const SampleHeader& h = s.Header;
+    const int width = bmp.Width, height = bmp.Height;
+    const double ys = double(height) / 256.0;
+    std::array<int, 256> yOf{};
+    for (int v = 0; v < 256; ++v) yOf[v] = int((255 - v) * ys);
+
+    const std::int64_t n = h.ThreePhases == 1
+                               ? std::int64_t(h.Phase1Len) + h.Phase2Len + h.Phase3Len + 3
+                               : std::int64_t(h.Phase1Len) + 1;
+    if (n > 0) {
+        const double xs = double(width) / double(n);
+        // Past the image as the header describes it, or past the bytes
+        // actually held, nothing is drawn.
+        const std::int64_t limit = std::min<std::int64_t>(n, std::int64_t(s.Image.size()));
+        pen.MoveTo(0, height / 2);
+        std::int64_t i = 0;
+        // Bytes from i on, one at least, until a 00 was taken or i reaches end.
+        auto take = [&](std::int64_t end) {
+            std::uint8_t v;
+            do {
+                if (i >= limit) return;
+                v = s.Image[std::size_t(i)];
+                if (i % 256 != 0 && v != 0x00 && v != 0xFF) pen.LineTo(int(double(i) * xs), yOf[v]);
+                ++i;
+            } while (v != 0x00 && i < end);
+        };
+        auto colour = [&](TColor c) { pen.SetColor(s.OutOfUse ? kWaveOutOfUse : c); };
+
+        if (h.Phase1Len >= 1) {
+            colour(kWavePhase1);
+            take(h.Phase1Len);
+        } else {
+            i = 1;
+        }
+        if (h.ThreePhases == 1) {
+            if (h.Phase2Len >= 1) {
+                colour(kWavePhase2);
+                take(std::int64_t(h.Phase1Len) + h.Phase2Len + 1);
+            } else {
+                ++i;
+            }
+            if (h.Phase3Len >= 1) {
+                colour(kWavePhase3);
+                take(std::int64_t(h.Phase1Len) + h.Phase2Len + h.Phase3Len + 2);
+            }
+        }
+    }
+
+    if (s.ServoLines && !s.ServoCurve.empty()) {
+        const std::int64_t m = std::int64_t(h.TotalLen) / 256 + 1;
+        if (m > 1) {
+            pen.SetColor(kWaveServo);
+            const double xs2 = double(width) / double(m);
+            auto mapped = [&](std::uint8_t v) -> std::uint8_t {
+                if (!s.SwitchFunction) return v;
+                return v > 127 ? 254 : 1;
+            };
+            int lastY = yOf[mapped(s.ServoCurve[0])];
+            pen.MoveTo(0, lastY);
+            // Pages past the curve's end have no entry to draw.
+            const std::int64_t last = std::min<std::int64_t>(m - 1, std::int64_t(s.ServoCurve.size()) - 1);
+            for (std::int64_t j = 1; j <= last; ++j) {
+                const std::uint8_t v = mapped(s.ServoCurve[std::size_t(j)]);
+                if (v == 0 || v == 255) continue;
+                lastY = yOf[v];
+                pen.LineTo(int(double(j) * xs2), lastY);
+            }
+            pen.LineTo(width, lastY);
+        }
+    }
+    pen.Finish();
+}
+
+}  // namespace
+
+void DrawWaveform(TBitmap& bmp, const WaveformScene& scene) {
+    ColumnSpanPen pen(bmp);
+    Walk(pen, bmp, scene);
+}
+
+void DrawWaveformBySegments(TBitmap& bmp, const WaveformScene& scene) {
+    SegmentPen pen(bmp);
+    Walk(pen, bmp, scene);
+}
+
+}  // namespace kx

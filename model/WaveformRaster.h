@@ -1,0 +1,39 @@
+// The waveform picture of a slot: its stored bytes as one polyline across a
+// small bitmap, coloured by phase, with slot A1's servo curve over it.
+#pragma once
+
+#include "Bitmap.h"
+#include "SampleDesc.h"
+
+#include <cstdint>
+#include <span>
+
+namespace kx {
+
+constexpr TColor kWavePhase1 = 0x000000;  // black
+constexpr TColor kWavePhase2 = 0x000080;  // navy
+constexpr TColor kWavePhase3 = 0x008000;  // green
+constexpr TColor kWaveOutOfUse = 0xC0C0C0;  // silver
+constexpr TColor kWaveServo = 0xFF0000;   // red
+
+struct WaveformScene {
+    SampleHeader Header;
+    std::span<const std::uint8_t> Image;  // the slot's stored bytes
+    TColor Background = 0xF0F0F0;
+    bool OutOfUse = false;        // A2/B2 not available: all in silver
+    bool ServoLines = false;      // slot A1 with "Lines" under Memory Control
+    bool SwitchFunction = false;  // curve read as a switch
+    std::span<const std::uint8_t> ServoCurve;
+};
+
+// Fills the bitmap with the background and draws the scene. Each pixel
+// column's vertical span is set once, however many bytes fall on it; the
+// pixels are exactly those of DrawWaveformBySegments.
+void DrawWaveform(TBitmap& bmp, const WaveformScene& scene);
+
+// The plain drawing: one Bresenham segment per drawn byte, each segment
+// leaving out its end point, as a canvas's LineTo does. The reference for
+// DrawWaveform; slow for big slots.
+void DrawWaveformBySegments(TBitmap& bmp, const WaveformScene& scene);
+
+}  // namespace kx

@@ -1,0 +1,108 @@
+#include "model/MemoryBudget.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace kx {
+namespace {
+
+SampleHeader Slot(int p1, int p2 = 0, int p3 = 0, bool three = false) {
+    SampleHeader h;
+    h.Phase1Len = p1;
+    h.Phase2Len = p2;
+    h.Phase3Len = p3;
+    h.ThreePhases = three ? 1 : 0;
+    h.Loop = three ? 1 : 0;
+    return h;
+}
+
+TEST(MemoryBudget, SlotCountsWholeBlocksAndOneMoreForAnExactMultiple) {
+    struct Case { SampleHeader h; std::int32_t block; std::int64_t bytes; };
+    const Case cases[] = {
+        {Slot(0), 4096, 0},
+        {Slot(1), 4096, 4096},
+        {Slot(4000), 4096, 4096},
+        {Slot(4095), 4096, 4096},
+        {Slot(4096), 4096, 8192},
+        {Slot(4097), 4096, 8192},
+        {Slot(1, 1, 1, true), 4096, 4096},
+        {Slot(1, 5000, 5000, false), 4096, 4096},  // phases 2 and 3 only count with three phases
+        {Slot(100), 256, 256},
+        {Slot(-7), 4096, 0},
+        // A module reporting a block size of 0 must not stop the program.
+        {Slot(4000), 0, 4000},
+        {Slot(4000), -16, 4000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BudgetBytes(c.h, c.block), c.bytes) << c.h.Phase1Len << " block " << c.block;
+}
+
+TEST(MemoryBudget, GaugeColourBoundaries) {
+    struct Case { int percent; TColor colour; };
+    for (auto c : {Case{0, kGaugeGreen}, Case{66, kGaugeGreen}, Case{67, kGaugeYellow},
+                   Case{90, kGaugeYellow}, Case{91, kGaugeRed}, Case{100, kGaugeRed}, Case{250, kGaugeRed}})
+        EXPECT_EQ(GaugeColorFor(c.percent), c.colour) << c.percent;
+}
+
+TEST(MemoryBudget, AllSlotsEmpty) {
+    std::array<SampleHeader, 5> slots{};
+    auto b = ComputeMemoryBudget(slots, 4096, 1048576);
+    EXPECT_EQ(b.Total, 0);
+    EXPECT_EQ(b.Percent, 0);
+    EXPECT_EQ(b.GaugeColor, kGaugeGreen);
+    EXPECT_FALSE(b.OverLimit);
+    EXPECT_EQ(MemoryCaption("     Memory usage", b.Total), "     Memory usage: 0kB");
+}
+
+TEST(MemoryBudget, TotalPercentAndLimit) {
+    // The module memory is 100 blocks so that each block is one percent.
+    const std::int32_t block = 4096, mem = 100 * 4096;
+    auto withBlocks = [&](int blocks) {
+        std::array<SampleHeader, 5> slots{};
+        slots[0] = Slot(blocks * block - 1);  // counts exactly `blocks` blocks
+        return ComputeMemoryBudget(slots, block, mem);
+    };
+    struct Case { int blocks; int percent; TColor colour; bool over; };
+    for (auto c : {Case{66, 66, kGaugeGreen, false}, Case{67, 67, kGaugeYellow, false},
+                   Case{90, 90, kGaugeYellow, false}, Case{91, 91, kGaugeRed, false},
+                   Case{100, 100, kGaugeRed, false}, Case{101, 101, kGaugeRed, true}}) {
+        auto b = withBlocks(c.blocks);
+        EXPECT_EQ(b.Percent, c.percent) << c.blocks;
+        EXPECT_EQ(b.GaugeProgress, std::min(c.percent, 100)) << c.blocks;
+        EXPECT_EQ(b.GaugeColor, c.colour) << c.blocks;
+        EXPECT_EQ(b.OverLimit, c.over) << c.blocks;
+    }
+}
+
+TEST(MemoryBudget, SumsAllFiveSlotsAndRoundsPercentHalvesToEven) {
+    std::array<SampleHeader, 5> slots{Slot(4000), Slot(4096), Slot(1, 1, 1, true), Slot(0), Slot(10)};
+    auto b = ComputeMemoryBudget(slots, 4096, 1048576);
+    EXPECT_EQ(b.Total, 4096 + 8192 + 4096 + 0 + 4096);
+    EXPECT_EQ(MemoryCaption("     Memory usage", b.Total), "     Memory usage: 20kB");
+
+    // 1 of 200 bytes is 0.5 percent, 3 of 200 is 1.5: halves to even.
+    std::array<SampleHeader, 5> half{Slot(1)};
+    EXPECT_EQ(ComputeMemoryBudget(half, 1, 200).Total, 2);
+    EXPECT_EQ(ComputeMemoryBudget(half, 1, 400).Percent, 0);   // 0.5 -> 0
+    std::array<SampleHeader, 5> oneAndHalf{Slot(2)};
+    EXPECT_EQ(ComputeMemoryBudget(oneAndHalf, 1, 200).Percent, 2);  // 3 bytes, 1.5 -> 2
+}
+
+TEST(MemoryBudget, NoModuleMemoryShowsZeroPercentGreenButStillOver) {
+    std::array<SampleHeader, 5> slots{Slot(4000)};
+    for (std::int32_t mem : {0, -1}) {
+        auto b = ComputeMemoryBudget(slots, 4096, mem);
+        EXPECT_EQ(b.Percent, 0);
+        EXPECT_EQ(b.GaugeColor, kGaugeGreen);
+        EXPECT_TRUE(b.OverLimit);
+    }
+}
+
+TEST(MemoryBudget, CaptionShowsFractionalKilobytesWithComma) {
+    EXPECT_EQ(MemoryCaption("     Memory usage", 4096), "     Memory usage: 4kB");
+    EXPECT_EQ(MemoryCaption("     Memory usage", 1000), "     Memory usage: 0,9765625kB");
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,256 @@
+#include "model/WaveformRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace kx {
+namespace {
+
+constexpr TColor kBg = 0xF0F0F0;
+
+struct Slot {
+    SampleHeader h;
+    std::vector<std::uint8_t> image;
+};
+
+// An image laid out as the module keeps it.
+Slot MakeSlot(std::vector<std::uint8_t> p1, std::vector<std::uint8_t> p2 = {}, std::vector<std::uint8_t> p3 = {},
+              bool three = false) {
+    Slot s;
+    s.h.Phase1Len = int(p1.size());
+    s.image = p1;
+    if (three) {
+        s.h.ThreePhases = s.h.Loop = 1;
+        s.h.Phase2Len = int(p2.size());
+        s.h.Phase3Len = int(p3.size());
+        s.image.push_back(0xFF);
+        s.image.insert(s.image.end(), p2.begin(), p2.end());
+        s.image.push_back(0xFF);
+        s.image.insert(s.image.end(), p3.begin(), p3.end());
+    }
+    s.image.push_back(0x00);
+    s.h.TotalLen = int(s.image.size());
+    return s;
+}
+
+WaveformScene SceneOf(const Slot& s) {
+    WaveformScene sc;
+    sc.Header = s.h;
+    sc.Image = s.image;
+    sc.Background = kBg;
+    return sc;
+}
+
+TBitmap Draw(const WaveformScene& sc) {
+    TBitmap b(kWaveWidth, kWaveHeight);
+    DrawWaveform(b, sc);
+    return b;
+}
+
+int CountColour(const TBitmap& b, TColor c) {
+    int n = 0;
+    for (TColor p : b.Pixels) n += p == c;
+    return n;
+}
+
+TEST(WaveformRaster, EmptySlotIsBackgroundOnly) {
+    Slot s = MakeSlot({});
+    TBitmap b(kWaveWidth, kWaveHeight, 0x123456);
+    DrawWaveform(b, SceneOf(s));
+    EXPECT_EQ(CountColour(b, kBg), kWaveWidth * kWaveHeight);
+}
+
+TEST(WaveformRaster, ThreeBytesLandOnColumns64And128) {
+    // N = 4, so positions 1 and 2 lie at x 64 and 128, both at y 31. The line
+    // ends at (128, 31), which it leaves out, and position 0 is never drawn.
+    TBitmap b = Draw(SceneOf(MakeSlot({0x80, 0x80, 0x80})));
+    EXPECT_EQ(b.At(0, 32), kWavePhase1);
+    for (int x = 64; x < 128; ++x) EXPECT_EQ(b.At(x, 31), kWavePhase1) << x;
+    for (int x = 128; x < kWaveWidth; ++x)
+        for (int y = 0; y < kWaveHeight; ++y) ASSERT_EQ(b.At(x, y), kBg) << x << "," << y;
+    EXPECT_EQ(CountColour(b, kWavePhase1), 128);
+}
+
+TEST(WaveformRaster, PhaseColoursAndTheLineThroughAMissingPhase) {
+    // Phase 2 empty: phase 1 black, then the pen runs on to phase 3 in green.
+    std::vector<std::uint8_t> p1(100, 0x40), p3(100, 0xC0);
+    TBitmap b = Draw(SceneOf(MakeSlot(p1, {}, p3, true)));
+    EXPECT_GT(CountColour(b, kWavePhase1), 0);
+    EXPECT_EQ(CountColour(b, kWavePhase2), 0);
+    EXPECT_GT(CountColour(b, kWavePhase3), 0);
+    const int yLow = int((255 - 0x40) * 0.25), yHigh = int((255 - 0xC0) * 0.25);
+    EXPECT_EQ(b.At(50, yLow), kWavePhase1);
+    EXPECT_EQ(b.At(200, yHigh), kWavePhase3);
+    // The step from phase 1's level to phase 3's is drawn green, without a gap.
+    int x = int(101 * (256.0 / 204));
+    for (int y = yHigh + 1; y < yLow; ++y) {
+        bool found = false;
+        for (int dx = -2; dx <= 2; ++dx) found |= b.At(x + dx, y) == kWavePhase3;
+        EXPECT_TRUE(found) << y;
+    }
+
+    TBitmap all3 = Draw(SceneOf(MakeSlot(p1, std::vector<std::uint8_t>(50, 0x80), p3, true)));
+    EXPECT_GT(CountColour(all3, kWavePhase2), 0);
+}
+
+TEST(WaveformRaster, OutOfUseIsAllSilver) {
+    Slot s = MakeSlot(std::vector<std::uint8_t>(300, 0x30), std::vector<std::uint8_t>(300, 0x90),
+                      std::vector<std::uint8_t>(300, 0xE0), true);
+    WaveformScene sc = SceneOf(s);
+    sc.OutOfUse = true;
+    TBitmap b = Draw(sc);
+    EXPECT_GT(CountColour(b, kWaveOutOfUse), 0);
+    EXPECT_EQ(CountColour(b, kBg) + CountColour(b, kWaveOutOfUse), kWaveWidth * kWaveHeight);
+}
+
+TEST(WaveformRaster, BytesAtMultiplesOf256AndMarkersAreNotDrawn) {
+    // Everything at 0x80 except a spike at 256 and 512, and FF bytes: the
+    // spikes at multiples of 256 and the FF bytes leave the line flat.
+    std::vector<std::uint8_t> p1(1000, 0x80);
+    p1[256] = 0xFE;
+    p1[512] = 0x01;
+    p1[700] = 0xFF;
+    TBitmap b = Draw(SceneOf(MakeSlot(p1)));
+    for (int y = 0; y < kWaveHeight; ++y)
+        for (int x = 1; x < kWaveWidth; ++x)
+            if (y != 31) {
+                ASSERT_EQ(b.At(x, y), kBg) << x << "," << y;
+            }
+}
+
+TEST(WaveformRaster, ZeroByteEndsThePhase) {
+    std::vector<std::uint8_t> p1(200, 0x80);
+    p1[100] = 0x00;
+    for (int i = 101; i < 200; ++i) p1[i] = 0x10;  // never reached
+    TBitmap b = Draw(SceneOf(MakeSlot(p1)));
+    EXPECT_EQ(CountColour(b, kBg) + CountColour(b, kWavePhase1), kWaveWidth * kWaveHeight);
+    for (int x = 0; x < kWaveWidth; ++x) EXPECT_EQ(b.At(x, int((255 - 0x10) * 0.25)), kBg) << x;
+}
+
+Slot ServoSlot(int pages) {
+    Slot s = MakeSlot(std::vector<std::uint8_t>(pages * 256 - 1, 0x80));
+    return s;
+}
+
+TEST(WaveformRaster, ServoCurveAndTheSwitchFunction) {
+    Slot s = ServoSlot(2);  // TotalLen 512: m = 3 pages
+    std::vector<std::uint8_t> curve(4096, 127);
+    curve[0] = 200, curve[1] = 100, curve[2] = 200;
+    WaveformScene sc = SceneOf(s);
+    sc.ServoCurve = curve;
+    sc.ServoLines = true;
+
+    // As a servo: 200 at y 13, 100 at y 38.
+    TBitmap servo = Draw(sc);
+    EXPECT_EQ(servo.At(0, 13), kWaveServo);
+    EXPECT_EQ(servo.At(85, 38), kWaveServo);
+    EXPECT_EQ(servo.At(170, 13), kWaveServo);
+    EXPECT_EQ(servo.At(255, 13), kWaveServo);  // level to the right edge
+
+    // As a switch: above 127 at the top (y 0), otherwise at the bottom (y 63).
+    sc.SwitchFunction = true;
+    TBitmap sw = Draw(sc);
+    EXPECT_EQ(sw.At(0, 0), kWaveServo);
+    EXPECT_EQ(sw.At(85, 63), kWaveServo);
+    EXPECT_EQ(sw.At(170, 0), kWaveServo);
+    EXPECT_EQ(sw.At(255, 0), kWaveServo);
+
+    sc.ServoLines = false;
+    EXPECT_EQ(CountColour(Draw(sc), kWaveServo), 0);
+}
+
+TEST(WaveformRaster, ServoEntriesWithoutValueAreSkipped) {
+    Slot s = ServoSlot(3);  // m = 4
+    std::vector<std::uint8_t> curve(16, 127);
+    curve[0] = 200, curve[1] = 0, curve[2] = 255, curve[3] = 200;
+    WaveformScene sc = SceneOf(s);
+    sc.ServoCurve = curve;
+    sc.ServoLines = true;
+    TBitmap b = Draw(sc);
+    // One level line at y 13 from the left edge to the right: no dips.
+    for (int x = 0; x < kWaveWidth; ++x) EXPECT_EQ(b.At(x, 13), kWaveServo) << x;
+    EXPECT_EQ(CountColour(b, kWaveServo), kWaveWidth);
+}
+
+TEST(WaveformRaster, HostileHeadersStayInsideTheImage) {
+    struct Case { int p1, p2, p3; bool three; std::size_t imageBytes; };
+    const Case cases[] = {
+        {1'000'000, 0, 0, false, 10},  // header claims more than the image holds
+        {-5, 0, 0, false, 10},
+        {10, -20, 20, true, 40},
+        {10, 20, -25, true, 40},
+        {2'147'483'000, 2'147'483'000, 2'147'483'000, true, 64},
+    };
+    for (const auto& c : cases) {
+        WaveformScene sc;
+        sc.Header.Phase1Len = c.p1, sc.Header.Phase2Len = c.p2, sc.Header.Phase3Len = c.p3;
+        sc.Header.ThreePhases = c.three;
+        sc.Header.TotalLen = 2'147'483'000;
+        std::vector<std::uint8_t> image(c.imageBytes, 0x70), curve(4096, 50);
+        sc.Image = image;
+        sc.ServoLines = true;
+        sc.ServoCurve = curve;
+        TBitmap fast(kWaveWidth, kWaveHeight), plain(kWaveWidth, kWaveHeight);
+        DrawWaveform(fast, sc);
+        DrawWaveformBySegments(plain, sc);
+        EXPECT_EQ(fast, plain) << c.p1 << " " << c.p2 << " " << c.p3;
+    }
+}
+
+// The column-span drawing must set exactly the pixels, in exactly the
+// colours, of the plain segment-by-segment drawing.
+TEST(WaveformRaster, SameAsSegmentBySegmentOnRandomSlots) {
+    std::mt19937 rng(12345);
+    auto len = [&](int maxLen) { return std::uniform_int_distribution<int>(0, maxLen)(rng); };
+    std::uniform_int_distribution<int> byte(0, 255), coin(0, 1), shape(0, 3);
+    const int maxLens[] = {3, 40, 300, 5000, 70000, 400000};
+    for (int round = 0; round < 60; ++round) {
+        const int maxLen = maxLens[round % 6];
+        // Smooth waves, noise and plateaus, with some 00 and FF bytes mixed in.
+        auto phase = [&](int n) {
+            std::vector<std::uint8_t> p(n);
+            int kind = shape(rng), level = byte(rng);
+            for (int i = 0; i < n; ++i) {
+                int v = kind == 0 ? byte(rng) : kind == 1 ? 128 + int(100 * std::sin(i / 37.0)) : level;
+                if (kind == 3 && i % 500 == 0) level = byte(rng);
+                p[i] = std::uint8_t(v);
+            }
+            return p;
+        };
+        const bool three = coin(rng);
+        Slot s = MakeSlot(phase(len(maxLen)), phase(three ? len(maxLen) : 0), phase(three ? len(maxLen) : 0), three);
+        WaveformScene sc = SceneOf(s);
+        sc.OutOfUse = round % 7 == 3;
+        sc.ServoLines = coin(rng);
+        sc.SwitchFunction = coin(rng);
+        std::vector<std::uint8_t> curve(4096);
+        for (auto& v : curve) v = std::uint8_t(byte(rng) % 7 == 0 ? (coin(rng) ? 0 : 255) : byte(rng));
+        sc.ServoCurve = curve;
+
+        TBitmap fast(kWaveWidth, kWaveHeight), plain(kWaveWidth, kWaveHeight);
+        DrawWaveform(fast, sc);
+        DrawWaveformBySegments(plain, sc);
+        ASSERT_EQ(fast, plain) << "round " << round << " lengths " << s.h.Phase1Len << "/" << s.h.Phase2Len
+                               << "/" << s.h.Phase3Len;
+    }
+}
+
+TEST(WaveformRaster, SameAsSegmentBySegmentOnOtherBitmapSizes) {
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::uint8_t> p1(20000);
+    for (auto& v : p1) v = std::uint8_t(byte(rng));
+    Slot s = MakeSlot(p1);
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{7, 300}, std::pair{1000, 17}, std::pair{30000, 64}}) {
+        TBitmap fast(w, h), plain(w, h);
+        DrawWaveform(fast, SceneOf(s));
+        DrawWaveformBySegments(plain, SceneOf(s));
+        EXPECT_EQ(fast, plain) << w << "x" << h;
+    }
+}
+
+}  // namespace
+}  // namespace kx
