@@ -1,0 +1,35 @@
+// Turns any sound file that libsndfile reads into the module's WAV format.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kx {
+
+struct ConvertOptions {
+    int rate = 15625;        // 15625 or 7812
+    bool normalize = false;  // bring the loudest sample to 01 or FE
+};
+
+struct ConvertResult {
+    bool ok = false;
+    std::string message;     // why it failed; empty on success
+    int inputRate = 0;
+    int inputChannels = 0;
+    std::int64_t inputFrames = 0;
+    int outputRate = 0;
+    std::int64_t outputFrames = 0;  // = audio bytes written
+};
+
+// Reads the input, mixes its channels down, resamples it with libsamplerate's
+// best converter (skipped when the rates already match), optionally
+// normalises, quantises to 01..FE and writes an 8-bit mono PCM WAV. The
+// output has exactly round(inputFrames * rate / inputRate) frames. On failure
+// the output file is left as it was.
+ConvertResult ConvertToModuleWav(const std::string& inputPath, const std::string& outputPath,
+                                 const ConvertOptions& options);
+
+// One line for the user: what was read and what was written.
+std::string ConvertSummary(const std::string& inputPath, const std::string& outputPath, const ConvertResult& r);
+
+}  // namespace kx

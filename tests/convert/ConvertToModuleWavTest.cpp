@@ -1,0 +1,192 @@
+#include "convert/ConvertToModuleWav.h"
+
+#include "convert/SoundFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace kx {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchDir;
+
+bool HasMarkBytes(const std::vector<std::uint8_t>& bytes) {
+    return std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0x00 || b == 0xFF; });
+}
+
+struct ToneCase {
+    const char* name;
+    int format;
+    int inRate;
+    int channels;
+    int outRate;
+};
+
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.name; }
+
+class ConvertTone : public testing::TestWithParam<ToneCase> {};
+
+TEST_P(ConvertTone, KeepsLengthAndFrequencyInTheModuleFormat) {
+    const ToneCase& c = GetParam();
+    ScratchDir dir;
+    const int frames = c.inRate;  // one second
+    // Full scale, so that quantising has to clip to stay out of 00 and FF.
+    test::WriteSoundFile(dir / "in.wav", c.format, c.inRate, c.channels, frames, test::Tone(1000.0, c.inRate, 1.0));
+
+    const ConvertResult r = ConvertToModuleWav(dir / "in.wav", dir / "out.wav", {c.outRate, false});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.inputRate, c.inRate);
+    EXPECT_EQ(r.inputChannels, c.channels);
+    EXPECT_EQ(r.inputFrames, frames);
+    EXPECT_EQ(r.outputRate, c.outRate);
+    EXPECT_EQ(r.outputFrames, std::llround(double(frames) * c.outRate / c.inRate));
+
+    const auto bytes = test::ExpectModuleWav(ReadBytes(dir / "out.wav"), c.outRate);
+    EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), r.outputFrames);
+    EXPECT_FALSE(HasMarkBytes(bytes));
+    EXPECT_NEAR(test::MeasureFrequency(bytes, c.outRate), 1000.0, 10.0);
+    // Loud enough to use the range: not turned down on the way.
+    EXPECT_LE(*std::min_element(bytes.begin(), bytes.end()), 0x05);
+    EXPECT_GE(*std::max_element(bytes.begin(), bytes.end()), 0xFA);
+
+    // Another reader agrees with the header.
+    SF_INFO info{};
+    SNDFILE* f = sf_open((dir / "out.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.samplerate, c.outRate);
+    EXPECT_EQ(info.frames, r.outputFrames);
+    sf_close(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ConvertTone,
+    testing::Values(ToneCase{"Stereo16bit44k_to_15625", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 15625},
+                    ToneCase{"Stereo16bit44k_to_7812", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 7812},
+                    ToneCase{"Mono8bit16k_to_15625", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 16000, 1, 15625},
+                    ToneCase{"Mono8bit16k_to_7812", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 16000, 1, 7812},
+                    ToneCase{"Flac48k_to_15625", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1, 15625},
+                    ToneCase{"Ogg22k_to_7812", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 2, 7812}),
+    [](const testing::TestParamInfo<ToneCase>& i) { return std::string(i.param.name); });
+
+TEST(ConvertToModuleWav, AveragesTheChannels) {
+    ScratchDir dir;
+    // At the module's own rate nothing is resampled, so the bytes are exact.
+    test::WriteSoundFile(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 15625, 2, 100,
+                         [](int, int ch) { return ch == 0 ? 0.5 : 0.0; });
+    ASSERT_TRUE(ConvertToModuleWav(dir / "in.wav", dir / "out.wav", {}).ok);
+    EXPECT_EQ(test::ExpectModuleWav(ReadBytes(dir / "out.wav"), 15625), std::vector<std::uint8_t>(100, 0xA0));
+}
+
+TEST(ConvertToModuleWav, KeepsAModuleReadyFileByteForByteButTheMarks) {
+    ScratchDir dir;
+    const std::vector<std::uint8_t> in{0x00, 0x7F, 0xFF, 0x80, 0x10, 0xEF};
+    test::WriteSoundFile(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 7812, 1, static_cast<int>(in.size()),
+                         [&](int i, int) { return (in[i] - 128) / 128.0; });
+    const ConvertResult r = ConvertToModuleWav(dir / "in.wav", dir / "out.wav", {7812, false});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(test::ExpectModuleWav(ReadBytes(dir / "out.wav"), 7812),
+              (std::vector<std::uint8_t>{0x01, 0x7F, 0xFE, 0x80, 0x10, 0xEF}));
+}
+
+TEST(ConvertToModuleWav, NormaliseBringsAQuietSoundToTheFullRange) {
+    ScratchDir dir;
+    test::WriteSoundFile(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 22050,
+                         test::Tone(440.0, 44100, 0.05));
+    for (bool normalize : {false, true}) {
+        ASSERT_TRUE(ConvertToModuleWav(dir / "in.wav", dir / "out.wav", {15625, normalize}).ok);
+        const auto bytes = test::ExpectModuleWav(ReadBytes(dir / "out.wav"), 15625);
+        ASSERT_FALSE(bytes.empty());
+        const int lo = *std::min_element(bytes.begin(), bytes.end());
+        const int hi = *std::max_element(bytes.begin(), bytes.end());
+        if (normalize) {
+            EXPECT_TRUE(lo == 0x01 || hi == 0xFE) << lo << ".." << hi;
+            EXPECT_LE(lo, 0x03);
+            EXPECT_GE(hi, 0xFD);
+        } else {
+            EXPECT_NEAR(lo, 128 - 6, 1);
+            EXPECT_NEAR(hi, 128 + 6, 1);
+        }
+        EXPECT_NEAR(test::MeasureFrequency(bytes, 15625), 440.0, 4.4);
+    }
+}
+
+TEST(ConvertToModuleWav, FloatFileBeyondFullScaleOrNotANumberStaysInAudioBytes) {
+    ScratchDir dir;
+    const std::vector<float> in{3.0f, -3.0f, std::nanf(""), 0.0f};
+    test::WriteSoundFile(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 15625, 1, 4,
+                         [&](int i, int) { return in[i]; });
+    ASSERT_TRUE(ConvertToModuleWav(dir / "in.wav", dir / "out.wav", {}).ok);
+    EXPECT_EQ(test::ExpectModuleWav(ReadBytes(dir / "out.wav"), 15625),
+              (std::vector<std::uint8_t>{0xFE, 0x01, 0x80, 0x80}));
+}
+
+TEST(ConvertToModuleWav, RefusesBadInputWithAClearMessageAndWritesNothing) {
+    ScratchDir dir;
+    test::WriteBytes(dir / "notes.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'm', 'o', 'd', 'u', 'l', 'e', '\n'});
+    test::WriteSoundFile(dir / "empty.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0, test::Tone(1, 1, 0));
+    test::WriteSoundFile(dir / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 4410,
+                         test::Tone(1000.0, 44100, 0.5));
+    test::WriteSoundFile(dir / "blip.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 1, test::Tone(1, 1, 0));
+    const struct {
+        std::string input;
+        int rate;
+        std::string says;
+    } cases[] = {
+        {dir / "notes.txt", 15625, "not a sound file"},
+        {dir / "absent.wav", 15625, "not a sound file"},
+        {dir / "empty.wav", 15625, "holds no sound"},
+        {dir / "blip.wav", 7812, "too short"},
+        {dir / "tone.wav", 22050, "unsupported output rate 22050"},
+        {dir / "tone.wav", 16000, "unsupported output rate 16000"},
+    };
+    const std::vector<std::uint8_t> before(10, 0x42);
+    for (const auto& c : cases) {
+        test::WriteBytes(dir / "out.wav", before);
+        const ConvertResult r = ConvertToModuleWav(c.input, dir / "out.wav", {c.rate, false});
+        EXPECT_FALSE(r.ok) << c.input;
+        EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+        if (c.says.find("rate") == std::string::npos) {
+            EXPECT_NE(r.message.find(c.input), std::string::npos) << r.message;
+        }
+        EXPECT_EQ(ReadBytes(dir / "out.wav"), before) << c.input;
+    }
+}
+
+TEST(ConvertToModuleWav, OutputIntoAMissingFolderIsAnError) {
+    ScratchDir dir;
+    test::WriteSoundFile(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 15625, 1, 100, test::Tone(500, 15625, 0.5));
+    const ConvertResult r = ConvertToModuleWav(dir / "in.wav", dir / "no/such/out.wav", {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("no/such/out.wav"), std::string::npos) << r.message;
+}
+
+TEST(ConvertToModuleWav, InputMayBeTheOutput) {
+    ScratchDir dir;
+    test::WriteSoundFile(dir / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 44100, test::Tone(1000, 44100, 0.5));
+    const ConvertResult r = ConvertToModuleWav(dir / "a.wav", dir / "a.wav", {});
+    ASSERT_TRUE(r.ok) << r.message;
+    const auto bytes = test::ExpectModuleWav(ReadBytes(dir / "a.wav"), 15625);
+    EXPECT_EQ(bytes.size(), 15625u);
+    EXPECT_NEAR(test::MeasureFrequency(bytes, 15625), 1000.0, 10.0);
+}
+
+TEST(ConvertSummary, NamesBothFilesRatesAndLength) {
+    ConvertResult r;
+    r.ok = true;
+    r.inputRate = 44100;
+    r.inputChannels = 2;
+    r.inputFrames = 88200;
+    r.outputRate = 15625;
+    r.outputFrames = 31250;
+    EXPECT_EQ(ConvertSummary("in.flac", "out.wav", r),
+              "in.flac (44100 Hz, 2 channels, 88200 frames) -> out.wav (8-bit mono, 15625 Hz, 31250 bytes, 2.000 s)");
+}
+
+}  // namespace
+}  // namespace kx
