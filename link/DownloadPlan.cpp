@@ -1,0 +1,66 @@
+#include "link/DownloadPlan.h"
+
+#include <algorithm>
+
+namespace kx {
+
+std::int64_t RoundUpToBlock(std::int64_t length, std::int32_t blockSize) {
+    const std::int64_t bs = blockSize > 0 ? blockSize : 256;
+    return length + bs - (length % bs);
+}
+
+std::uint8_t ServoByteToSend(std::uint8_t entry) {
+    if (entry == 0) return 2;
+    if (entry == 255) return 252;
+    return entry;
+}
+
+SlotDataPlan PlanSlotData(std::span<const std::uint8_t> slotData, bool threePhases,
+                          std::span<const std::uint8_t> servoCurve, std::int64_t startOffset,
+                          std::int64_t moduleMemorySize) {
+    SlotDataPlan plan;
+    plan.Bytes.reserve(std::min<std::size_t>(slotData.size(), 1u << 20));
+    for (std::int64_t i = 0;; ++i) {
+        if (startOffset + i >= moduleMemorySize - 1) {
+            plan.End = SlotDataEnd::MemoryLimit;
+            return plan;
+        }
+        if (i >= std::int64_t(slotData.size())) {
+            plan.End = SlotDataEnd::StoppedEarly;
+            return plan;
+        }
+        const std::uint8_t stored = slotData[i];
+        std::uint8_t c = stored;
+        if (!servoCurve.empty() && i % 256 == 0) {
+            const std::size_t n = std::min<std::size_t>(std::size_t(i / 256), servoCurve.size() - 1);
+            c = ServoByteToSend(servoCurve[n]);
+        }
+        if (stored == 255 || stored == 0) c = stored;
+        if (!threePhases && c == 255) {
+            plan.End = SlotDataEnd::StoppedEarly;
+            return plan;
+        }
+        plan.Bytes.push_back(c);
+        if (c == 0) {
+            plan.End = SlotDataEnd::EndByte;
+            return plan;
+        }
+    }
+}
+
+std::int64_t DownloadProgressTotal(std::span<const SampleHeader> headers, std::int64_t moduleMemorySize) {
+    std::int64_t total = 0;
+    for (const auto& h : headers) {
+        total += std::int64_t(h.Phase1Len) + 1;
+        if (h.ThreePhases) total += std::int64_t(h.Phase2Len) + h.Phase3Len + 2;
+    }
+    return std::min(total, moduleMemorySize);
+}
+
+int ProgressPercent(std::int64_t count, std::int64_t total) {
+    if (total <= 0) return 100;
+    const std::int64_t p = (count * 200 + total) / (2 * total);
+    return int(std::clamp<std::int64_t>(p, 0, 100));
+}
+
+}  // namespace kx

@@ -1,0 +1,51 @@
+// The rules of a download that need no port: where each slot goes in module
+// memory, which bytes of a slot go out, and the progress figures.
+#pragma once
+
+#include "model/SampleDesc.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kx {
+
+// A slot's length rounded up by the module's block size. Always adds at
+// least one byte: a whole multiple, 0 included, grows by a block. A block
+// size of 0 or less (a module may report 0) counts as one page of 256 bytes.
+std::int64_t RoundUpToBlock(std::int64_t length, std::int32_t blockSize);
+
+// Servo entries 0 and 255 mean "no position"; they go out as the nearest
+// position, 2 and 252.
+std::uint8_t ServoByteToSend(std::uint8_t entry);
+
+// How the data of a slot ends.
+enum class SlotDataEnd {
+    EndByte,      // the end byte 00 was taken: a tail follows
+    StoppedEarly, // a 255 in a one-phase slot, or the buffer ran out: DataEnd follows
+    MemoryLimit,  // the next byte would reach the last byte of module memory
+};
+
+struct SlotDataPlan {
+    std::vector<std::uint8_t> Bytes;  // what goes out, in order (the end byte included)
+    SlotDataEnd End = SlotDataEnd::EndByte;
+};
+
+// The bytes a slot sends, from its first data byte until its end.
+// servoCurve is used for slot A1 only (pass an empty span for the others):
+// the first byte of every 256-byte block carries its entry, unless the
+// image holds a separator or end byte there. Blocks beyond the curve's end
+// carry its last entry. Nothing past slotData's end is read: a buffer
+// without its end byte stops early.
+SlotDataPlan PlanSlotData(std::span<const std::uint8_t> slotData, bool threePhases,
+                          std::span<const std::uint8_t> servoCurve, std::int64_t startOffset,
+                          std::int64_t moduleMemorySize);
+
+// Denominator of the progress gauge: the image bytes of all slots, held at
+// the module's memory size.
+std::int64_t DownloadProgressTotal(std::span<const SampleHeader> headers, std::int64_t moduleMemorySize);
+
+// Gauge percent 0..100, rounded to the nearest integer.
+int ProgressPercent(std::int64_t count, std::int64_t total);
+
+}  // namespace kx

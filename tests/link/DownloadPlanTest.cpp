@@ -1,0 +1,109 @@
+#include "link/DownloadPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kx {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::int64_t kMem = 1048576;
+
+TEST(SlotPlacement, RoundsUpAndAlwaysAddsABlock) {
+    struct Case { std::int64_t len; std::int32_t block; std::int64_t want; };
+    const Case cases[] = {
+        {0, 4096, 4096}, {1, 4096, 4096}, {4095, 4096, 4096}, {4096, 4096, 8192}, {4097, 4096, 8192},
+        {4, 256, 256},
+        {0, 0, 256}, {300, 0, 512}, {300, -8, 512},  // a reported block size of 0 must not divide by 0
+    };
+    for (const auto& c : cases) EXPECT_EQ(RoundUpToBlock(c.len, c.block), c.want) << c.len << "/" << c.block;
+}
+
+TEST(SlotDataPlanning, EndsAndSubstitution) {
+    Bytes curve(4096, 127);
+    curve[0] = 0;
+    curve[1] = 127;
+    curve[2] = 255;
+    Bytes a1(600, 0x40);
+    a1.back() = 0x00;
+    Bytes a1Markers = a1;
+    a1Markers[256] = 0xFF;  // a separator at a block start is never replaced
+    Bytes oneWith255 = {0x10, 0x20, 0xFF, 0x30, 0x00};
+    Bytes threePhases = {0x10, 0xFF, 0x20, 0xFF, 0x30, 0x00};
+    Bytes noEnd(10, 0x50);  // a buffer without its end byte
+
+    struct Case {
+        const char* what;
+        Bytes data;
+        bool three;
+        bool servo;
+        std::int64_t start, memory;
+        std::size_t wantCount;
+        SlotDataEnd wantEnd;
+    };
+    const Case cases[] = {
+        {"small slot", {0x10, 0x20, 0x30, 0x00}, false, false, 0, kMem, 4, SlotDataEnd::EndByte},
+        {"255 ends a one-phase slot", oneWith255, false, false, 0, kMem, 2, SlotDataEnd::StoppedEarly},
+        {"255 separates three phases", threePhases, true, false, 0, kMem, 6, SlotDataEnd::EndByte},
+        {"buffer without end byte", noEnd, false, false, 0, kMem, 10, SlotDataEnd::StoppedEarly},
+        {"memory limit", a1, false, false, 4096 - 300, 4096, 299, SlotDataEnd::MemoryLimit},
+        {"memory already full", a1, false, false, 4095, 4096, 0, SlotDataEnd::MemoryLimit},
+        {"A1 curve", a1, false, true, 0, kMem, 600, SlotDataEnd::EndByte},
+        {"A1 separator at block", a1Markers, true, true, 0, kMem, 600, SlotDataEnd::EndByte},
+    };
+    for (const auto& c : cases) {
+        const auto plan = PlanSlotData(c.data, c.three, c.servo ? std::span<const std::uint8_t>(curve)
+                                                                 : std::span<const std::uint8_t>(),
+                                       c.start, c.memory);
+        EXPECT_EQ(plan.Bytes.size(), c.wantCount) << c.what;
+        EXPECT_EQ(plan.End, c.wantEnd) << c.what;
+        EXPECT_LE(plan.Bytes.size(), c.data.size()) << c.what;
+    }
+    const auto a1Plan = PlanSlotData(a1, false, curve, 0, kMem);
+    EXPECT_EQ(a1Plan.Bytes[0], 2);
+    EXPECT_EQ(a1Plan.Bytes[256], 127);
+    EXPECT_EQ(a1Plan.Bytes[512], 252);
+    EXPECT_EQ(a1Plan.Bytes[1], 0x40);
+    const auto markerPlan = PlanSlotData(a1Markers, true, curve, 0, kMem);
+    EXPECT_EQ(markerPlan.Bytes[256], 0xFF);
+    // an end byte at a block start goes out as it is
+    Bytes endAtBlock(257, 0x40);
+    endAtBlock[256] = 0x00;
+    EXPECT_EQ(PlanSlotData(endAtBlock, false, curve, 0, kMem).Bytes.back(), 0x00);
+}
+
+TEST(SlotDataPlanning, CurveIsNeverReadPastItsEnd) {
+    // More than 4096 blocks (a module with more than 1 MiB): the last entry holds.
+    Bytes curve(4096, 127);
+    curve.back() = 200;
+    Bytes data(4097 * 256 + 10, 0x40);
+    data.back() = 0x00;
+    const auto plan = PlanSlotData(data, false, curve, 0, 4 * kMem);
+    ASSERT_EQ(plan.End, SlotDataEnd::EndByte);
+    EXPECT_EQ(plan.Bytes[4095 * 256], 200);
+    EXPECT_EQ(plan.Bytes[4096 * 256], 200);
+    EXPECT_EQ(plan.Bytes[4097 * 256], 200);
+}
+
+TEST(DownloadProgress, TotalIsHeldAtMemorySize) {
+    std::vector<SampleHeader> h(5);
+    EXPECT_EQ(DownloadProgressTotal(h, kMem), 5);
+    h[0].Phase1Len = 3;
+    EXPECT_EQ(DownloadProgressTotal(h, kMem), 8);
+    h[1].Phase1Len = 10;
+    h[1].Phase2Len = 20;
+    h[1].Phase3Len = 30;
+    EXPECT_EQ(DownloadProgressTotal(h, kMem), 18);  // phases 2 and 3 count only with three phases
+    h[1].ThreePhases = 1;
+    EXPECT_EQ(DownloadProgressTotal(h, kMem), 70);
+    h[2].Phase1Len = 2000000;
+    EXPECT_EQ(DownloadProgressTotal(h, kMem), kMem);
+
+    struct Case { std::int64_t count, total; int want; };
+    const Case cases[] = {{0, 8, 0}, {1, 8, 13}, {4, 8, 50}, {8, 8, 100}, {9, 8, 100}, {1, 200, 1}, {1, 201, 0}, {5, 0, 100}};
+    for (const auto& c : cases) EXPECT_EQ(ProgressPercent(c.count, c.total), c.want) << c.count << "/" << c.total;
+}
+
+}  // namespace
+}  // namespace kx
