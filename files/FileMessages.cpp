@@ -1,0 +1,12 @@
+#include "FileMessages.h"
+
+namespace kx {
+
+std::string FileMessageText(std::string_view caption, const FileError& e) {
+    std::string text(caption);
+    if (e.Msg == FileMsg::Fehler1) text += " " + std::to_string(e.ErrorNumber);
+    else if (e.Msg == FileMsg::Rate1) text += " " + std::to_string(e.Rate) + "Sps!";
+    return text;
+}
+
+}  // namespace kx

@@ -1,0 +1,16 @@
+// The text shown for a refused file command, built from the caption of the
+// message's item exactly as stored.
+#pragma once
+
+#include "FileError.h"
+
+#include <string>
+#include <string_view>
+
+namespace kx {
+
+// Fehler1: caption, " ", the error number. Rate1: caption, " ", the rate,
+// "Sps!". Any other message: the caption alone.
+std::string FileMessageText(std::string_view caption, const FileError& e);
+
+}  // namespace kx
