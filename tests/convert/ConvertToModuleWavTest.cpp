@@ -1,6 +1,8 @@
 #include "convert/ConvertToModuleWav.h"
 
 #include "convert/SoundFiles.h"
+#include "files/ByteSource.h"
+#include "files/WaveCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +55,14 @@ TEST_P(ConvertTone, KeepsLengthAndFrequencyInTheModuleFormat) {
     EXPECT_LE(*std::min_element(bytes.begin(), bytes.end()), 0x05);
     EXPECT_GE(*std::max_element(bytes.begin(), bytes.end()), 0xFA);
 
-    // Another reader agrees with the header.
+    // The tool's own import takes it.
+    const WaveCheck check = CheckWaveFile(TFileSource(dir / "out.wav"));
+    EXPECT_TRUE(check.Ok());
+    EXPECT_EQ(check.Rate, c.outRate);
+    EXPECT_EQ(check.DataOffset, 44u);
+    EXPECT_EQ(check.DataLen, bytes.size());
+
+    // So does libsndfile.
     SF_INFO info{};
     SNDFILE* f = sf_open((dir / "out.wav").c_str(), SFM_READ, &info);
     ASSERT_NE(f, nullptr) << sf_strerror(nullptr);

@@ -3,6 +3,8 @@
 #include "convert/ModuleWav.h"
 #include "convert/Quantise.h"
 #include "convert/SoundFiles.h"
+#include "files/ByteSource.h"
+#include "files/WaveCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,11 @@ namespace {
 TEST(ExampleSounds, ShippedFilesAreWhatTheGeneratorMakesAndTheImportTakes) {
     for (const auto& sound : ExampleSounds()) {
         SCOPED_TRACE(sound.fileName);
-        const auto file = test::ReadBytes(std::string(KX_EXAMPLES_DIR) + "/" + sound.fileName);
+        const std::string path = std::string(KX_EXAMPLES_DIR) + "/" + sound.fileName;
+        const WaveCheck check = CheckWaveFile(TFileSource(path));
+        EXPECT_TRUE(check.Ok());
+        EXPECT_EQ(check.Rate, kModuleRate16k);
+        const auto file = test::ReadBytes(path);
         const auto bytes = test::ExpectModuleWav(file, kModuleRate16k);
         EXPECT_GE(bytes.size(), 2000u);
         EXPECT_LE(bytes.size(), 40000u);
