@@ -1,0 +1,99 @@
+// Creating, showing and closing the main window; Quit, Info, hints and the
+// message dialog.
+#include "InfoBox.h"
+#include "MainForm.h"
+#include "Settings.h"
+
+#include "link/Commands.h"
+#include "serial/Quorlan_Serial2.h"
+
+#include <chrono>
+#include <thread>
+
+namespace kx {
+
+void TMainForm::FormCreate() {
+    int top = (Environment.ScreenHeight - Height()) / 2 - 20;
+    int left = (Environment.ScreenWidth - Width()) / 2;
+    SetBounds(left < 0 ? 0 : left, top < 0 ? 0 : top, Width(), Height());
+
+    ModuleMemorySize = ReportedMemorySize;
+    ScratchBuffer.assign(std::size_t(ModuleMemorySize), 0);
+
+    for (int k = 1; k <= kSlotCount; ++k) {
+        Slots[k] = SampleDesc_T{};
+        SlotData[k].assign(3, 0);
+        Slots[k].Available = 1;
+        Slots[k].Changed = 1;
+        Slots[k].WaveBitmap = TBitmap(A1Paint.Width(), A1Paint.Height());
+        Slots[k].Header.Signature = {'K', 'X', 'S', '1'};
+    }
+    PaintRect = TRect{0, 0, A1Paint.Width(), A1Paint.Height()};
+    ServoCurve.assign(std::size_t(ReportedMemorySize / 256), 127);
+}
+
+std::string TMainForm::SettingsPath() const { return SettingsWritePath(Environment.ProgramDir); }
+
+void TMainForm::FormShow() {
+    TSettings settings = ReadSettings(SettingsReadPath(Environment.ProgramDir));
+    AutoScanSetting = settings.AutoScan;
+    LinesSetting = settings.Lines;
+
+    Autosuchen1.SetChecked(AutoScanSetting);
+    Neusuchen1.SetEnabled(!AutoScanSetting);
+    A1Hilf.SetChecked(LinesSetting);
+
+    Serial1 = std::make_unique<TSerial>(App);
+    RxStoreMode = 0;
+    ConfigureForModule(DefaultPort);
+    SelectedPort = 0;
+    ScanPorts();
+    for (int k : {1, 2, 5, 3, 4}) ApplySlotOptions(k);
+}
+
+void TMainForm::FormClose() {
+    if (Serial1 && Serial1->Active()) {
+        auto stop = StopAll();
+        Serial1->WriteString(std::string(stop.begin(), stop.end()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Serial1.reset();
+    for (auto& data : SlotData) std::vector<std::uint8_t>().swap(data);
+    std::vector<std::uint8_t>().swap(ScratchBuffer);
+
+    WriteSettings(SettingsPath(), TSettings{Autosuchen1.Checked(), A1Hilf.Checked()});
+    if (OnTerminate) OnTerminate(0);
+}
+
+void TMainForm::Close() {
+    if (closed_) return;
+    closed_ = true;
+    FormClose();
+}
+
+void TMainForm::MIQuitClick(TObject*) { Close(); }
+
+std::string TMainForm::InfoText() const { return InfoBoxText(Local1.Caption(), FirmwareText); }
+
+void TMainForm::MIInfoClick(TObject*) {
+    TMessageBox box;
+    box.Text = InfoText();
+    box.Type = TMsgDlgType::mtInformation;
+    box.Buttons = {TMsgDlgBtn::mbOK};
+    App.ShowMessage(box);
+}
+
+void TMainForm::SetApplicationHint(const std::string& hint) {
+    if (hint == applicationHint_) return;
+    applicationHint_ = hint;
+    ShowHintInStatus(this);
+}
+
+void TMainForm::ShowHintInStatus(TObject*) { Status.SetPanelText(0, applicationHint_); }
+
+void TMainForm::ShowMessageDialog(const std::string& Msg, TMsgDlgType DlgType, const std::vector<TMsgDlgBtn>& Buttons,
+                                  const std::string& Caption) {
+    kx::ShowMessageDialog(App, DlgForm, Msg, DlgType, Buttons, Caption);
+}
+
+}  // namespace kx

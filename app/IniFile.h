@@ -1,0 +1,41 @@
+// A small INI file reader and writer that keeps what it does not touch:
+// other sections, other keys, comments and the line endings.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kx {
+
+class TIniFile {
+public:
+    TIniFile() = default;
+    // Parses text ("[Section]" lines, then "Key=Value" lines).
+    static TIniFile FromText(const std::string& text);
+    // A missing or unreadable file gives an empty one.
+    static TIniFile Load(const std::string& path);
+
+    // Section and key names match without regard to case, as INI readers
+    // do.
+    std::optional<std::string> ReadString(const std::string& section, const std::string& key) const;
+    // A missing key or a value that is not a whole number gives def.
+    int ReadInteger(const std::string& section, const std::string& key, int def) const;
+
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& key, int value);
+
+    std::string Text() const;
+    // Writes the file through a temporary file and a rename, so that a
+    // failed write never leaves half a file; false when it failed.
+    bool Save(const std::string& path) const;
+
+private:
+    std::vector<std::string> lines_;
+    bool crlf_ = false;
+};
+
+// A whole number with optional surrounding blanks and sign, within int.
+std::optional<int> ParseIniInteger(const std::string& text);
+
+}  // namespace kx

@@ -1,0 +1,445 @@
+// The main window: every control, menu and component of the window as a
+// control object, the data the handlers share, and every handler. The
+// handlers are defined in the folder of the area they belong to
+// (link/form/, model/form/, files/form/, app/); this header is the one place
+// that declares them, in one section per area.
+#pragma once
+
+#include "app/MyDialogs.h"
+#include "app/controls/Button.h"
+#include "app/controls/FileDialog.h"
+#include "app/controls/Form.h"
+#include "app/controls/Label.h"
+#include "app/controls/Menu.h"
+#include "app/controls/PageControl.h"
+#include "app/controls/RadioGroup.h"
+#include "app/controls/StatusBar.h"
+#include "app/controls/Timer.h"
+#include "app/controls/TrackBar.h"
+#include "model/SampleDesc.h"
+#include "platform/Application.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kx {
+
+class TSerial;
+
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+};
+
+// Where the form runs: the program's directory (for the settings file) and
+// the screen it is centred on.
+struct TFormEnvironment {
+    std::string ProgramDir;
+    int ScreenWidth = 1920;
+    int ScreenHeight = 1080;
+};
+
+class TMainForm : public TForm {
+public:
+    // Builds every control and runs FormCreate.
+    explicit TMainForm(TApplication& app, TFormEnvironment env = {});
+    ~TMainForm() override;
+
+    TApplication& App;
+    const TFormEnvironment Environment;
+
+    // ===================================================================
+    // Controls, in parent-before-child order (the view walks them in this
+    // order). The layout (places, captions, Tags, hints, initial states,
+    // handlers) is set in app/MainFormLayout.cpp.
+    // ===================================================================
+
+    // --- Channel A ---
+    TGroupBox AGroup{"AGroup", this};
+    TRadioButton A16kHz{"A16kHz", &AGroup}, A8kHz{"A8kHz", &AGroup};
+    TCheckBox AMomentary{"AMomentary", &AGroup};
+    TButton AUpload{"AUpload", &AGroup};
+    TGroupBox A1Group{"A1Group", &AGroup};
+    TPaintBox A1Paint{"A1Paint", &A1Group};
+    TRadioGroup RdGrpA1{"RdGrpA1", &A1Group};
+    TGroupBox TmGrpA1{"TmGrpA1", &A1Group};
+    TLabel A1Time{"A1Time", &TmGrpA1}, A1Size{"A1Size", &TmGrpA1};
+    TButton A1Test{"A1Test", &A1Group};
+    TGroupBox A2Group{"A2Group", &AGroup};
+    TPaintBox A2Paint{"A2Paint", &A2Group};
+    TRadioGroup RdGrpA2{"RdGrpA2", &A2Group};
+    TGroupBox TmGrpA2{"TmGrpA2", &A2Group};
+    TLabel A2Time{"A2Time", &TmGrpA2}, A2Size{"A2Size", &TmGrpA2};
+    TButton A2Test{"A2Test", &A2Group};
+
+    TPageControl PageControl1{"PageControl1", &AGroup};
+    TTabSheet MemSheet{"MemSheet", PageControl1};
+    TTabSheet SchaltSheet{"SchaltSheet", PageControl1};
+    // "Memory" page
+    TCheckBox A1Hilf{"A1Hilf", &MemSheet};
+    TButton A1SetToZero{"A1SetToZero", &MemSheet};
+    TRadioButton A1Schalt{"A1Schalt", &MemSheet}, A1Servo{"A1Servo", &MemSheet};
+    TTrackBar A1SrvTrkBr1{"A1SrvTrkBr1", &MemSheet}, A1SrvTrkBr2{"A1SrvTrkBr2", &MemSheet}, A1SrvTrkBr3{"A1SrvTrkBr3", &MemSheet}, A1SrvTrkBr4{"A1SrvTrkBr4", &MemSheet}, A1SrvTrkBr5{"A1SrvTrkBr5", &MemSheet};
+    TTrackBar A1SrvTrkBr6{"A1SrvTrkBr6", &MemSheet}, A1SrvTrkBr7{"A1SrvTrkBr7", &MemSheet}, A1SrvTrkBr8{"A1SrvTrkBr8", &MemSheet}, A1SrvTrkBr9{"A1SrvTrkBr9", &MemSheet}, A1SrvTrkBr10{"A1SrvTrkBr10", &MemSheet};
+    TTrackBar A1SrvTrkBr11{"A1SrvTrkBr11", &MemSheet}, A1SrvTrkBr12{"A1SrvTrkBr12", &MemSheet}, A1SrvTrkBr13{"A1SrvTrkBr13", &MemSheet}, A1SrvTrkBr14{"A1SrvTrkBr14", &MemSheet}, A1SrvTrkBr15{"A1SrvTrkBr15", &MemSheet};
+    TTrackBar A1SrvTrkBr16{"A1SrvTrkBr16", &MemSheet}, A1SrvTrkBr17{"A1SrvTrkBr17", &MemSheet}, A1SrvTrkBr18{"A1SrvTrkBr18", &MemSheet}, A1SrvTrkBr19{"A1SrvTrkBr19", &MemSheet};
+    TLabel A1SrvPrm1{"A1SrvPrm1", &MemSheet}, A1SrvPrm2{"A1SrvPrm2", &MemSheet}, A1SrvPrm3{"A1SrvPrm3", &MemSheet}, A1SrvPrm4{"A1SrvPrm4", &MemSheet}, A1SrvPrm5{"A1SrvPrm5", &MemSheet};
+    TLabel A1SrvPrm6{"A1SrvPrm6", &MemSheet}, A1SrvPrm7{"A1SrvPrm7", &MemSheet}, A1SrvPrm8{"A1SrvPrm8", &MemSheet}, A1SrvPrm9{"A1SrvPrm9", &MemSheet}, A1SrvPrm10{"A1SrvPrm10", &MemSheet};
+    TLabel A1SrvPrm11{"A1SrvPrm11", &MemSheet}, A1SrvPrm12{"A1SrvPrm12", &MemSheet}, A1SrvPrm13{"A1SrvPrm13", &MemSheet}, A1SrvPrm14{"A1SrvPrm14", &MemSheet}, A1SrvPrm15{"A1SrvPrm15", &MemSheet};
+    TLabel A1SrvPrm16{"A1SrvPrm16", &MemSheet}, A1SrvPrm17{"A1SrvPrm17", &MemSheet}, A1SrvPrm18{"A1SrvPrm18", &MemSheet}, A1SrvPrm19{"A1SrvPrm19", &MemSheet};
+
+    // "Switch" page
+    TGroupBox GroupBox2{"GroupBox2", &SchaltSheet};
+    TLabel A3SrvPrm1{"A3SrvPrm1", &GroupBox2};
+    TTrackBar A3SrvTrkBr1{"A3SrvTrkBr1", &GroupBox2};
+    TGroupBox GroupBox3{"GroupBox3", &SchaltSheet};
+    TLabel A3SrvPrm2{"A3SrvPrm2", &GroupBox3};
+    TTrackBar A3SrvTrkBr2{"A3SrvTrkBr2", &GroupBox3};
+    TGroupBox GroupBox4{"GroupBox4", &SchaltSheet};
+    TLabel A3SrvPrm3{"A3SrvPrm3", &GroupBox4};
+    TTrackBar A3SrvTrkBr3{"A3SrvTrkBr3", &GroupBox4};
+
+    TGroupBox A3Group{"A3Group", &SchaltSheet};
+    TPaintBox A3Paint{"A3Paint", &A3Group};
+    TRadioGroup RdGrpA3{"RdGrpA3", &A3Group};
+    TGroupBox GroupBox9{"GroupBox9", &A3Group};
+    TLabel A3Time{"A3Time", &GroupBox9}, A3Size{"A3Size", &GroupBox9};
+    TButton A3Test{"A3Test", &A3Group};
+
+    // --- Channel B ---
+    TGroupBox BGroup{"BGroup", this};
+    TRadioButton B16kHz{"B16kHz", &BGroup}, B8kHz{"B8kHz", &BGroup};
+    TCheckBox BMomentary{"BMomentary", &BGroup};
+    TButton BUpload{"BUpload", &BGroup};
+    TGroupBox B1Group{"B1Group", &BGroup};
+    TPaintBox B1Paint{"B1Paint", &B1Group};
+    TRadioGroup RdGrpB1{"RdGrpB1", &B1Group};
+    TGroupBox TmGrpB1{"TmGrpB1", &B1Group};
+    TLabel B1Time{"B1Time", &TmGrpB1}, B1Size{"B1Size", &TmGrpB1};
+    TButton B1Test{"B1Test", &B1Group};
+    TGroupBox B2Group{"B2Group", &BGroup};
+    TPaintBox B2Paint{"B2Paint", &B2Group};
+    TRadioGroup RdGrpB2{"RdGrpB2", &B2Group};
+    TGroupBox TmGrpB2{"TmGrpB2", &B2Group};
+    TLabel B2Time{"B2Time", &TmGrpB2}, B2Size{"B2Size", &TmGrpB2};
+    TButton B2Test{"B2Test", &B2Group};
+
+    // --- Memory display, download button, status bar ---
+    TGroupBox ProgGroup{"ProgGroup", this};
+    TGauge Gauge{"Gauge", &ProgGroup};
+    TButton DownLoad{"DownLoad", this};
+    TStatusBar Status{"Status", this};
+
+    // --- Main menu ---
+    TMainMenu MainMenu1{"MainMenu1"};
+    TMenuItem MFile{"MFile", &MainMenu1.Items, "File "};
+    TMenuItem Projektladen1{"Projektladen1", &MFile, "Load Project "};
+    TMenuItem Projektspeichern1{"Projektspeichern1", &MFile, "Save Project     "};
+    TMenuItem N5{"N5", &MFile, "-"};
+    TMenuItem MIUploadall{"MIUploadall", &MFile, "Upload all samples       "};
+    TMenuItem MIDownload{"MIDownload", &MFile, "Download    "};
+    TMenuItem N6{"N6", &MFile, "-"};
+    TMenuItem MIQuit{"MIQuit", &MFile, "Quit       "};
+    TMenuItem MCOM{"MCOM", &MainMenu1.Items, "COM"};
+    TMenuItem Autosuchen1{"Autosuchen1", &MCOM, "Scan automatically"};
+    TMenuItem Neusuchen1{"Neusuchen1", &MCOM, "New scan      "};
+    TMenuItem N2{"N2", &MCOM, "-"};
+    // (port items "COM<n>" follow N2; ScanPorts adds and removes them)
+    TMenuItem MIModus{"MIModus", &MainMenu1.Items, " Control "};
+    TMenuItem SteuerMem{"SteuerMem", &MIModus, " Memory Control "};
+    TMenuItem SteuerSchalt{"SteuerSchalt", &MIModus, "  Switch Control  "};
+    TMenuItem MInfo{"MInfo", &MainMenu1.Items, "Info"};
+    TMenuItem MIInfo{"MIInfo", &MInfo, "Info    "};
+
+    // --- Slot pop-up menus (rows 1..10; Tag = slot number) ---
+    TPopupMenu A1Popup{"A1Popup"};
+    TMenuItem POPhase1{"POPhase1", &A1Popup.Items}, POPhase2{"POPhase2", &A1Popup.Items}, POPhase3{"POPhase3", &A1Popup.Items}, POLoad{"POLoad", &A1Popup.Items};
+    TMenuItem N1{"N1", &A1Popup.Items}, POClear{"POClear", &A1Popup.Items}, POUpload{"POUpload", &A1Popup.Items};
+    TMenuItem N4{"N4", &A1Popup.Items}, POSave{"POSave", &A1Popup.Items}, POSample{"POSample", &A1Popup.Items};
+    TPopupMenu A2PopUp{"A2PopUp"};
+    TMenuItem MenuItem1{"MenuItem1", &A2PopUp.Items}, MenuItem2{"MenuItem2", &A2PopUp.Items}, MenuItem3{"MenuItem3", &A2PopUp.Items}, Sampleladen2{"Sampleladen2", &A2PopUp.Items};
+    TMenuItem MenuItem4{"MenuItem4", &A2PopUp.Items}, Clear1{"Clear1", &A2PopUp.Items}, Upload1{"Upload1", &A2PopUp.Items};
+    TMenuItem MenuItem15{"MenuItem15", &A2PopUp.Items}, Speichern1{"Speichern1", &A2PopUp.Items}, Sample1{"Sample1", &A2PopUp.Items};
+    TPopupMenu B1PopUp{"B1PopUp"};
+    TMenuItem MenuItem5{"MenuItem5", &B1PopUp.Items}, MenuItem6{"MenuItem6", &B1PopUp.Items}, MenuItem7{"MenuItem7", &B1PopUp.Items}, Sampleladen3{"Sampleladen3", &B1PopUp.Items};
+    TMenuItem MenuItem8{"MenuItem8", &B1PopUp.Items}, Clear2{"Clear2", &B1PopUp.Items}, Upload2{"Upload2", &B1PopUp.Items};
+    TMenuItem MenuItem16{"MenuItem16", &B1PopUp.Items}, Speichern2{"Speichern2", &B1PopUp.Items}, Sample2{"Sample2", &B1PopUp.Items};
+    TPopupMenu B2PopUp{"B2PopUp"};
+    TMenuItem MenuItem9{"MenuItem9", &B2PopUp.Items}, MenuItem10{"MenuItem10", &B2PopUp.Items}, MenuItem11{"MenuItem11", &B2PopUp.Items}, Sampleladen4{"Sampleladen4", &B2PopUp.Items};
+    TMenuItem MenuItem12{"MenuItem12", &B2PopUp.Items}, Clear3{"Clear3", &B2PopUp.Items}, Upload3{"Upload3", &B2PopUp.Items};
+    TMenuItem MenuItem18{"MenuItem18", &B2PopUp.Items}, Speichern3{"Speichern3", &B2PopUp.Items}, Sample3{"Sample3", &B2PopUp.Items};
+    TPopupMenu A3PopUp{"A3PopUp"};
+    TMenuItem MenuItem13{"MenuItem13", &A3PopUp.Items}, MenuItem14{"MenuItem14", &A3PopUp.Items}, MenuItem17{"MenuItem17", &A3PopUp.Items}, Sampleladen5{"Sampleladen5", &A3PopUp.Items};
+    TMenuItem MenuItem20{"MenuItem20", &A3PopUp.Items}, Clear4{"Clear4", &A3PopUp.Items}, Upload4{"Upload4", &A3PopUp.Items};
+    TMenuItem MenuItem23{"MenuItem23", &A3PopUp.Items}, Speichern4{"Speichern4", &A3PopUp.Items}, Sample4{"Sample4", &A3PopUp.Items};
+
+    // --- The program's texts: a pop-up menu that is never shown ---
+    TPopupMenu PopupMenu1{"PopupMenu1"};
+    TMenuItem Filt1{"Filt1", &PopupMenu1.Items, "Sound files        "};
+    TMenuItem Stop1{"Stop1", &PopupMenu1.Items, "     Stop     "};
+    TMenuItem Test1{"Test1", &PopupMenu1.Items, "    Test       "};
+    TMenuItem Mem1{"Mem1", &PopupMenu1.Items, "     Memory usage"};
+    TMenuItem Mem2{"Mem2", &PopupMenu1.Items, "Memory limit reached!             "};
+    TMenuItem Tast1{"Tast1", &PopupMenu1.Items, "  (short pulse)    "};
+    TMenuItem Tast2{"Tast2", &PopupMenu1.Items, "  (long pulse)     "};
+    TMenuItem Tast3{"Tast3", &PopupMenu1.Items, "(Mom. function)   "};
+    TMenuItem Tast4{"Tast4", &PopupMenu1.Items, "       (N/A)       "};
+    TMenuItem Tast5{"Tast5", &PopupMenu1.Items, "   (short pulse / VSK)   "};
+    TMenuItem Samp1{"Samp1", &PopupMenu1.Items, "   Sample   "};
+    TMenuItem Zeit1{"Zeit1", &PopupMenu1.Items, "  Time:    "};
+    TMenuItem Groe1{"Groe1", &PopupMenu1.Items, "  Size:    "};
+    TMenuItem Local1{"Local1", &PopupMenu1.Items, ".gb"};
+    TMenuItem Fort1{"Fort1", &PopupMenu1.Items, "   Progress       "};
+    TMenuItem Zeit2{"Zeit2", &PopupMenu1.Items, "        Timeout!         "};
+    TMenuItem Samp2{"Samp2", &PopupMenu1.Items, "    Sample data corrupt!      "};
+    TMenuItem Daten1{"Daten1", &PopupMenu1.Items, "Processing. Please wait...              "};
+    TMenuItem PCM1{"PCM1", &PopupMenu1.Items, "    No PCM format!    "};
+    TMenuItem Rate1{"Rate1", &PopupMenu1.Items, "      Wrong sample rate:"};
+    TMenuItem Mono1{"Mono1", &PopupMenu1.Items, "         Only mono samples supported!        "};
+    TMenuItem Bit1{"Bit1", &PopupMenu1.Items, "        Only 8-bit samples supported!         "};
+    TMenuItem Format{"Format", &PopupMenu1.Items, "   Unkown file format!   "};
+    TMenuItem Wave1{"Wave1", &PopupMenu1.Items, "     No wave file!     "};
+    TMenuItem Suche1{"Suche1", &PopupMenu1.Items, "Searching module   "};
+    TMenuItem Modul1{"Modul1", &PopupMenu1.Items, "Module not found!        "};
+    TMenuItem Modul2{"Modul2", &PopupMenu1.Items, "Module found!      "};
+    TMenuItem LeseA1{"LeseA1", &PopupMenu1.Items, "Uploading sample A1. Please wait...     "};
+    TMenuItem LeseA2{"LeseA2", &PopupMenu1.Items, "Uploading sample A2. Please wait...     "};
+    TMenuItem LeseB1{"LeseB1", &PopupMenu1.Items, "Uploading sample B1. Please wait...     "};
+    TMenuItem LeseB2{"LeseB2", &PopupMenu1.Items, "Uploading sample B2. Please wait...     "};
+    TMenuItem LeseA3{"LeseA3", &PopupMenu1.Items, "Uploading sample 1. Please wait...    "};
+    TMenuItem Ok1{"Ok1", &PopupMenu1.Items, "Ok.     "};
+    TMenuItem Phase1{"Phase1", &PopupMenu1.Items, "Select phase 1        "};
+    TMenuItem Phase2{"Phase2", &PopupMenu1.Items, "Select phase 2            "};
+    TMenuItem Phase3{"Phase3", &PopupMenu1.Items, "Select phase 3        "};
+    TMenuItem Datei1{"Datei1", &PopupMenu1.Items, "Unknown file extension!   "};
+    TMenuItem Flash1{"Flash1", &PopupMenu1.Items, "Memory limit reached!          "};
+    TMenuItem Fehler1{"Fehler1", &PopupMenu1.Items, "     I/O error:"};
+    TMenuItem Speicher1{"Speicher1", &PopupMenu1.Items, "Saving phases...        "};
+    TMenuItem Speicher2{"Speicher2", &PopupMenu1.Items, "Save phase 1          "};
+    TMenuItem Speicher3{"Speicher3", &PopupMenu1.Items, "Save phase 2          "};
+    TMenuItem Speicher4{"Speicher4", &PopupMenu1.Items, "Save phase 3          "};
+    TMenuItem Speicher5{"Speicher5", &PopupMenu1.Items, "Saving complete sample          "};
+    TMenuItem Filt3{"Filt3", &PopupMenu1.Items, "Project files       "};
+    TMenuItem Filt2{"Filt2", &PopupMenu1.Items, "Sample files       "};
+    TMenuItem Load1{"Load1", &PopupMenu1.Items, "Loading complete sample    "};
+    TMenuItem Load2{"Load2", &PopupMenu1.Items, "Loading project  "};
+    TMenuItem Speicher6{"Speicher6", &PopupMenu1.Items, "Saving project        "};
+    TMenuItem SchreibeA1{"SchreibeA1", &PopupMenu1.Items, "Downloading sample A1. Please wait...   "};
+    TMenuItem SchreibeA2{"SchreibeA2", &PopupMenu1.Items, "Downloading sample A2. Please wait...   "};
+    TMenuItem SchreibeB1{"SchreibeB1", &PopupMenu1.Items, "Downloading sample B1. Please wait...   "};
+    TMenuItem SchreibeB2{"SchreibeB2", &PopupMenu1.Items, "Downloading sample B2. Please wait...   "};
+    TMenuItem SchreibeA3{"SchreibeA3", &PopupMenu1.Items, "Downloading sample A3. Please wait...   "};
+    TMenuItem CRC1{"CRC1", &PopupMenu1.Items, "     CRC error! "};
+    TMenuItem Suche2{"Suche2", &PopupMenu1.Items, "Searching new ports...      "};
+    TMenuItem Fehler2{"Fehler2", &PopupMenu1.Items, "               Unkkown or not supported sample format!              "};
+    TMenuItem Level1{"Level1", &PopupMenu1.Items, "  (Positive)   "};
+    TMenuItem Level2{"Level2", &PopupMenu1.Items, "   (Neutral)   "};
+    TMenuItem Level3{"Level3", &PopupMenu1.Items, "  (Negative)   "};
+    TMenuItem Level4{"Level4", &PopupMenu1.Items, "   (VSK)   "};
+    TMenuItem Steuer0{"Steuer0", &PopupMenu1.Items, "      Control"};
+    TMenuItem Steuer1{"Steuer1", &PopupMenu1.Items, "Memory   "};
+    TMenuItem Steuer2{"Steuer2", &PopupMenu1.Items, "Switch       "};
+    TMenuItem N3{"N3", &PopupMenu1.Items, "----"};
+
+    // --- Components without a place ---
+    TOpenDialog OpenDialog1{"OpenDialog1", App};
+    TSaveDialog SaveDialog1{"SaveDialog1", App};
+    TTimer Timer1{"Timer1", App};
+    TTimer Timer2{"Timer2", App};
+
+    // The never-shown form holding the dialog captions.
+    TDlgForm DlgForm;
+
+    // --- Controls by slot number (1..5) and by index; null outside ---
+    TGroupBox* SlotGroup(int slot);
+    TPaintBox* SlotPaint(int slot);
+    TButton* TestButton(int slot);
+    TRadioGroup* ModeGroup(int slot);
+    TLabel* TimeLabel(int slot);
+    TLabel* SizeLabel(int slot);
+    TPopupMenu* SlotPopup(int slot);
+    TMenuItem* SlotMenuItem(int slot, int row);  // row 1..10 as in the menu
+    TTrackBar* ServoSlider(int n);               // A1SrvTrkBr<n>, n 1..19
+    TLabel* ServoLabel(int n);                   // A1SrvPrm<n>
+    TTrackBar* SwitchSlider(int n);              // A3SrvTrkBr<n>, n 1..3
+    TLabel* SwitchLabel(int n);                  // A3SrvPrm<n>
+
+    // ===================================================================
+    // link: waits and detection
+    // ===================================================================
+    std::unique_ptr<TSerial> Serial1;  // made in FormShow, freed in FormClose
+
+    std::array<std::uint8_t, 256> RxBuffer{};
+    std::int32_t RxCount = 0;
+    std::uint8_t RxStoreMode = 0;
+    bool RxFlag = false;
+    std::uint8_t LastRxByte = 0;
+    bool TimeoutFlag = false;
+
+    static constexpr int DefaultPort = 1;
+    std::int32_t SelectedPort = 0;
+    std::int32_t ReportedMemorySize = 1048576;
+    std::int32_t BlockSize = 4096;
+    std::int32_t ModuleMemorySize = 1048576;
+    std::string FirmwareText = std::string(1, '\0');
+    bool SwitchControlAvailable = false;
+
+    void ConfigureForModule(int port);
+    void Serial1RxData(TSerial* Sender);
+    void Serial1Message(TSerial* Sender, const std::string& RxMessage);
+    bool WaitForBytes(int TimeoutMs, int Count);  // true: ended by time-out
+    bool WaitForAnyByte(int TimeoutMs);           // true: ended by time-out
+    void Timer1Timer(TObject* Sender);
+    void LockWindow();
+    void UnlockWindow();
+
+    void ScanPorts();
+    void MICOM1Click(TObject* Sender);
+    void Neusuchen1Click(TObject* Sender);
+    void Autosuchen1Click(TObject* Sender);
+    // A device was added or removed (the view watches /dev).
+    void FormDeviceChange();
+
+    // ===================================================================
+    // link: upload and download
+    // ===================================================================
+    void UploadSlot(int k);
+    void MIUploadallClick(TObject* Sender);
+    void AUploadClick(TObject* Sender);
+    void POUploadClick(TObject* Sender);
+    void DownLoadClick(TObject* Sender);
+
+    // ===================================================================
+    // model: slots, options, servo, waveform, test playback
+    // ===================================================================
+    // Slots and images, 1-based: index 0 is not used.
+    std::array<SampleDesc_T, kSlotCount + 1> Slots;
+    std::array<std::vector<std::uint8_t>, kSlotCount + 1> SlotData;
+    std::vector<std::uint8_t> ScratchBuffer;
+
+    void ShowMemoryUsage();
+    void ShowSlotTimes();
+    void ClearSlot(int k);
+    void POClearClick(TObject* Sender);
+
+    // Options and control modes
+    void ApplySlotOptions(int k);  // k 0..5
+    void ShowSlotOptions(int k);   // k 1..5
+    void AMomentaryClick(TObject* Sender);
+    void A16kHzClick(TObject* Sender);
+    void RdGrpA1Click(TObject* Sender);
+    void PageControl1Changing(TObject* Sender, bool& AllowChange);
+
+    // Servo curve and switch positions
+    static constexpr int ServoPointCount = 19;
+    std::vector<std::uint8_t> ServoCurve;  // ReportedMemorySize div 256 entries
+    std::uint8_t SlidersLive = 0;
+
+    void ReadServoSliders(std::array<std::uint8_t, ServoPointCount>& points);
+    void BuildServoCurve(std::vector<std::uint8_t>& dest, int high, int k);
+    void ShowServoCurve(int k);
+    void UpdateServoSliders();
+    void A1SrvTrkBr1Change(TObject* Sender);
+    void A1SrvTrkBr1KeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
+    void A1SetToZeroClick(TObject* Sender);
+    void Timer2Timer(TObject* Sender);
+    void A1HilfClick(TObject* Sender);
+    void A1ServoClick(TObject* Sender);
+    void A1SchaltClick(TObject* Sender);
+
+    // Waveform display
+    bool FirstPaint = true;
+    TRect PaintRect;
+
+    void DrawWaveform(int s);
+    void A1PaintPaint(TObject* Sender);
+    void A3PaintPaint(TObject* Sender);
+    void ShowSlotCaptions();
+
+    // Test playback and live commands
+    void StopAllTests();
+    void A1TestMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void A1TestMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void A2TestMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void A2TestMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void B1TestMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void B1TestMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void B2TestMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void B2TestMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void A3TestMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void A3TestMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void A3SrvTrkBr1Change(TObject* Sender);
+    void A3SrvTrkBr1KeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
+    void SteuerMemClick(TObject* Sender);
+    void SteuerSchaltClick(TObject* Sender);
+
+    // ===================================================================
+    // files
+    // ===================================================================
+    // Sound file import and phases
+    void POPhase1Click(TObject* Sender);
+    void POPhase2Click(TObject* Sender);
+    void POPhase3Click(TObject* Sender);
+    // Checks the header of the WAV file open in File. On success returns
+    // the data size, leaves File at the first sample and sets Rate; on
+    // failure shows the message, closes File (null afterwards), returns 0.
+    std::int32_t CheckWaveFile(std::FILE*& File, std::int32_t& Rate);
+
+    // Phase export
+    void POSaveClick(TObject* Sender);
+    bool WriteWaveHeader(std::FILE* File, int s, std::int32_t n);
+
+    // Sample file
+    void POSampleClick(TObject* Sender);
+    void POLoadClick(TObject* Sender);
+
+    // Project file
+    void Projektladen1Click(TObject* Sender);
+    void Projektspeichern1Click(TObject* Sender);
+
+    // ===================================================================
+    // app: start, close, settings, Info box, hints, message dialogs
+    // ===================================================================
+    bool AutoScanSetting = false;
+    bool LinesSetting = false;
+
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    // Closes the window (runs FormClose once).
+    void Close();
+    bool Closed() const { return closed_; }
+    // Called at the end of FormClose to end the program; the Qt main ends
+    // its event loop here. Unassigned in tests.
+    std::function<void(int exitCode)> OnTerminate;
+
+    void MIQuitClick(TObject* Sender);
+    void MIInfoClick(TObject* Sender);
+    std::string InfoText() const;
+
+    // The application's hint: the view sets it to the hint of the control
+    // under the mouse or of the highlighted menu item.
+    const std::string& ApplicationHint() const { return applicationHint_; }
+    void SetApplicationHint(const std::string& hint);
+    void ShowHintInStatus(TObject* Sender);
+
+    // Where the settings file is read and written.
+    std::string SettingsPath() const;
+
+    void ShowMessageDialog(const std::string& Msg, TMsgDlgType DlgType, const std::vector<TMsgDlgBtn>& Buttons,
+                           const std::string& Caption);
+
+private:
+    void BuildLayout();
+    bool closed_ = false;
+    std::string applicationHint_;
+};
+
+}  // namespace kx

@@ -1,0 +1,77 @@
+#include "Settings.h"
+
+#include "IniFile.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSection = "GLOBAL";
+
+std::string Join(const std::string& dir, const std::string& name) {
+    return (fs::path(dir.empty() ? "." : dir) / name).string();
+}
+
+bool DirWritable(const std::string& dir) {
+    std::string d = dir.empty() ? "." : dir;
+    struct stat st {};
+    if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return ::access(d.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+std::string UserSettingsDir() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/') return Join(xdg, "kxvaze");
+    const char* home = std::getenv("HOME");
+    if (home && *home) return Join(Join(home, ".config"), "kxvaze");
+    return {};
+}
+
+std::string SettingsWritePath(const std::string& programDir) {
+    if (DirWritable(programDir)) return Join(programDir, kSettingsFileName);
+    std::string user = UserSettingsDir();
+    if (user.empty()) return Join(programDir, kSettingsFileName);
+    return Join(user, kSettingsFileName);
+}
+
+std::string SettingsReadPath(const std::string& programDir) {
+    std::string path = SettingsWritePath(programDir);
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    return Join(programDir, kSettingsFileName);
+}
+
+TSettings ReadSettings(const std::string& path) {
+    TIniFile ini = TIniFile::Load(path);
+    return TSettings{ini.ReadInteger(kSection, "AUTO", 0) > 0, ini.ReadInteger(kSection, "LINE", 0) > 0};
+}
+
+bool IsMarkedReadOnly(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool WriteSettings(const std::string& path, const TSettings& settings) {
+    if (IsMarkedReadOnly(path)) return false;
+    std::error_code ec;
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    TIniFile ini = TIniFile::Load(path);
+    ini.WriteInteger(kSection, "AUTO", settings.AutoScan ? 1 : 0);
+    ini.WriteInteger(kSection, "LINE", settings.Lines ? 1 : 0);
+    return ini.Save(path);
+}
+
+}  // namespace kx

@@ -1,0 +1,42 @@
+// The settings file "KX+Vaze.Ini": where it lives, and its two flags.
+#pragma once
+
+#include <string>
+
+namespace kx {
+
+inline constexpr const char* kSettingsFileName = "KX+Vaze.Ini";
+
+struct TSettings {
+    bool AutoScan = false;  // "AUTO" > 0
+    bool Lines = false;     // "LINE" > 0
+    bool operator==(const TSettings&) const = default;
+};
+
+// The user's configuration folder for the program: $XDG_CONFIG_HOME/kxvaze,
+// else $HOME/.config/kxvaze; "" when neither is known.
+std::string UserSettingsDir();
+
+// The file that is written: in the program's directory when that directory
+// can be written, else in the user's configuration folder (an installed
+// program must still keep its settings).
+std::string SettingsWritePath(const std::string& programDir);
+
+// The file that is read: the one that is written, or, when that does not
+// exist yet, the program directory's file (settings shipped with an install).
+std::string SettingsReadPath(const std::string& programDir);
+
+// Missing file, missing keys and values that are not whole numbers read as
+// off.
+TSettings ReadSettings(const std::string& path);
+
+// Sets "AUTO" and "LINE" in section "GLOBAL" and keeps everything else of
+// the file. A file that exists and is marked read-only is left alone.
+// Returns whether the file was written.
+bool WriteSettings(const std::string& path, const TSettings& settings);
+
+// The file exists and no one may write it (its write permission bits are
+// all off; the owner's rights alone do not decide it).
+bool IsMarkedReadOnly(const std::string& path);
+
+}  // namespace kx

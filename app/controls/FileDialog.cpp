@@ -1,0 +1,27 @@
+#include "FileDialog.h"
+
+#include <algorithm>
+
+namespace kx {
+
+bool TFileDialogBase::HasOption(TOpenOption o) const {
+    return std::find(Options.begin(), Options.end(), o) != Options.end();
+}
+
+TFileDialog TFileDialogBase::Settings() const {
+    return TFileDialog{Title, Filter, DefaultExt, FileName, InitialDir};
+}
+
+bool TFileDialogBase::Take(const std::optional<std::string>& answer) {
+    if (!answer || answer->empty()) return false;
+    std::string name = *answer;
+    if (!DefaultExt.empty()) {
+        auto slash = name.find_last_of('/');
+        std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+        if (base.find('.') == std::string::npos) name += "." + DefaultExt;
+    }
+    FileName = name;
+    return true;
+}
+
+}  // namespace kx
