@@ -39,7 +39,10 @@ struct TEventThread::RoundState {
     TModemStatus lines;
     bool breaksCounted = false;
     unsigned breaks = 0;
-    std::size_t rxLeft = 0;  // bytes left unread after the last receive event
+    // Receive queue at the last look and the component's read count then:
+    // bytes beyond what is left of that are new.
+    std::size_t rxBase = 0;
+    std::uint64_t takenBase = 0;
     bool rxCountable = false;
 };
 
@@ -109,11 +112,12 @@ void TEventThread::WaitRound() {
             txPending = !s.txBacklog_.empty();
         }
         pollfd p[2] = {{fd, 0, 0}, {s.wakeRead_, POLLIN, 0}};
-        if (st.rxLeft == 0) p[0].events |= POLLIN;
+        // Bytes left unread would end every poll at once: watch the count.
+        if (st.rxBase == 0) p[0].events |= POLLIN;
         if (txPending) p[0].events |= POLLOUT;
         int timeout = -1;
         if (st.linesReadable || st.breaksCounted) timeout = kLinePollMs;
-        if (s.txWatch_ || st.rxLeft > 0) timeout = kQueueWatchMs;
+        if (s.txWatch_ || st.rxBase > 0) timeout = kQueueWatchMs;
 
         s.inWait_ = true;
         int r = ::poll(p, 2, timeout);
@@ -157,10 +161,16 @@ void TEventThread::WaitRound() {
                     txEmpty = true;
                 }
             }
+            // Taken first: a read in between can only make an extra event,
+            // never hide new bytes.
+            const std::uint64_t taken = s.rxTaken_;
             std::size_t queued = 0;
             if (st.rxCountable && PortInQueue(fd, queued) == 0) {
-                rx = queued > st.rxLeft;  // only new bytes make an event
-                if (queued < st.rxLeft) st.rxLeft = queued;
+                const std::uint64_t readSince = taken - st.takenBase;
+                const std::size_t expected = st.rxBase > readSince ? st.rxBase - readSince : 0;
+                rx = queued > expected;
+                st.rxBase = queued;
+                st.takenBase = taken;
             } else
                 rx = r > 0 && (p[0].revents & POLLIN);
         }
@@ -198,10 +208,6 @@ void TEventThread::WaitRound() {
                     s.OnMessage(&s, s.framing_.MessageText);
             }
         });
-        std::lock_guard<std::mutex> lock(s.fdMutex_);
-        std::size_t queued = 0;
-        if (s.active_ && s.generation_ == gen && st.rxCountable && PortInQueue(s.fd_, queued) == 0)
-            st.rxLeft = queued;
     }
 }
 

@@ -194,6 +194,7 @@ private:
     std::atomic<bool> inWait_{false};
     std::atomic<unsigned> generation_{0};  // counts opens
     std::atomic<bool> txWatch_{false};     // a write is waiting for "queue empty"
+    std::atomic<std::uint64_t> rxTaken_{0};  // bytes read so far, for new-byte detection
 
     std::mutex txMutex_;
     std::string txBacklog_;

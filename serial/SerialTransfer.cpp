@@ -112,6 +112,7 @@ int TSerial::ReadByte(std::uint8_t& b) {
     std::uint8_t byte = 0;
     long n = PortRead(fd_, &byte, 1);
     if (n == 1) {
+        ++rxTaken_;
         b = byte;
         return 1;
     }

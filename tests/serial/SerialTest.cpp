@@ -1,0 +1,459 @@
+#include "serial/Quorlan_Serial2.h"
+
+#include "PtyPair.h"
+#include "platform/HeadlessApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+namespace kx {
+namespace {
+
+// One module-like port on a pseudo-terminal, known as COM3.
+class SerialTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.Ok());
+        setenv(kPortsEnvVar, ("3=" + pty.SlavePath() + ",9=/nonexistent/ttyNone").c_str(), 1);
+        serial = std::make_unique<TSerial>(app);
+        serial->SetNotifyErrors(neNone);
+        serial->SetPort(3);
+    }
+    void TearDown() override { unsetenv(kPortsEnvVar); }
+
+    void Open() {
+        serial->SetActive(true);
+        ASSERT_TRUE(serial->Active()) << "errno " << serial->ErrorCode();
+    }
+    // Bytes sent by the device and now waiting in the receive queue.
+    bool WaitForQueued(int n) {
+        return app.RunUntil([&] { return serial->RxWaiting() >= n; }, 2000);
+    }
+    std::vector<std::string> MessageTexts() const {
+        std::vector<std::string> v;
+        for (auto& m : app.Messages) v.push_back(m.Text);
+        return v;
+    }
+
+    test::PtyPair pty;
+    THeadlessApplication app;
+    std::unique_ptr<TSerial> serial;
+};
+
+TEST_F(SerialTest, InitialValues) {
+    TSerial s(app);
+    EXPECT_EQ(s.Port(), 1);
+    EXPECT_EQ(s.Baudrate(), 9600);
+    EXPECT_EQ(s.Parity(), paNone);
+    EXPECT_EQ(s.DataBits(), d7bit);
+    EXPECT_EQ(s.StopBits(), st1bit);
+    EXPECT_EQ(s.RxQueueSize(), 1024);
+    EXPECT_EQ(s.TxQueueSize(), 1024);
+    EXPECT_EQ(s.FlowMode(), fcNone);
+    EXPECT_TRUE(s.CheckParity());
+    EXPECT_EQ(s.RxEventMode(), rxNormal);
+    EXPECT_EQ(s.MessageStartChar(), 2);
+    EXPECT_EQ(s.MessageEndChar(), 3);
+    EXPECT_EQ(s.MessageAppendCount(), 0);
+    EXPECT_EQ(s.NotifyErrors(), neDialog);
+    EXPECT_EQ(s.ErrorCode(), 0);
+    EXPECT_TRUE(s.WaitOnTxFull());
+    EXPECT_EQ(s.Timeout(), 10000u);
+    EXPECT_TRUE(s.WaitTxComplete());
+    EXPECT_FALSE(s.Active());
+    EXPECT_FALSE(s.OnRxData);
+}
+
+TEST_F(SerialTest, OpensRawWithTheSettingsAndClosesAgain) {
+    serial->SetBaudrate(57600);
+    serial->SetDataBits(d8bit);
+    serial->SetCheckParity(false);
+    Open();
+    EXPECT_EQ(serial->DevicePath(), pty.SlavePath());
+    test::LineSettings ls;
+    ASSERT_TRUE(test::ReadLineSettings(pty.Master(), ls));
+    EXPECT_EQ(ls.Speed, 57600u);
+    EXPECT_EQ(ls.DataBits, 8);
+    EXPECT_FALSE(ls.ParityOn);
+    EXPECT_FALSE(ls.TwoStopBits);
+    EXPECT_FALSE(ls.RtsCts);
+    EXPECT_TRUE(ls.Raw);
+    // A pseudo-terminal has no modem lines: the attempts failed, silently.
+    EXPECT_NE(serial->ErrorCode(), 0);
+    EXPECT_TRUE(app.Messages.empty());
+
+    serial->SetActive(false);
+    EXPECT_FALSE(serial->Active());
+    EXPECT_EQ(serial->DevicePath(), "");
+    // The device is free again.
+    EXPECT_EQ(ProbeComDevice(pty.SlavePath()), 0);
+}
+
+TEST_F(SerialTest, EveryValidRateReachesTheDevice) {
+    Open();
+    for (std::int32_t rate : {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200,
+                              128000, 256000}) {
+        SCOPED_TRACE(rate);
+        serial->SetBaudrate(rate);
+        ASSERT_TRUE(serial->Active());
+        test::LineSettings ls;
+        ASSERT_TRUE(test::ReadLineSettings(pty.Master(), ls));
+        EXPECT_EQ(ls.Speed, static_cast<unsigned>(rate));
+    }
+    EXPECT_TRUE(app.Messages.empty());
+}
+
+TEST_F(SerialTest, LineFormatsReachTheDevice) {
+    // A pseudo-terminal always keeps 8 bits without parity enabled, so only
+    // the other flags can be seen here.
+    Open();
+    serial->SetParity(paMark);
+    serial->SetStopBits(st2bit);
+    serial->SetFlowMode(fcRTS_CTS);
+    test::LineSettings ls;
+    ASSERT_TRUE(test::ReadLineSettings(pty.Master(), ls));
+    EXPECT_TRUE(ls.ParityOdd && ls.ParitySticky);
+    EXPECT_TRUE(ls.ParityCheck);
+    EXPECT_TRUE(ls.TwoStopBits);
+    EXPECT_TRUE(ls.RtsCts);
+    EXPECT_FALSE(ls.XonXoffOut || ls.XonXoffIn);
+    serial->SetParity(paSpace);
+    serial->SetFlowMode(fcXON_XOF);
+    serial->SetCheckParity(false);
+    serial->SetStopBits(st1bit);
+    ASSERT_TRUE(test::ReadLineSettings(pty.Master(), ls));
+    EXPECT_TRUE(!ls.ParityOdd && ls.ParitySticky);
+    EXPECT_FALSE(ls.ParityCheck);
+    EXPECT_FALSE(ls.TwoStopBits);
+    EXPECT_FALSE(ls.RtsCts);
+    EXPECT_TRUE(ls.XonXoffOut && ls.XonXoffIn);
+    EXPECT_EQ(serial->DeviceSettings().XonLim, 341);
+    EXPECT_EQ(serial->DeviceSettings().XoffLim, 341);
+    serial->SetFlowMode(fcNone);
+    ASSERT_TRUE(test::ReadLineSettings(pty.Master(), ls));
+    EXPECT_FALSE(ls.RtsCts || ls.XonXoffOut || ls.XonXoffIn);
+}
+
+TEST_F(SerialTest, PortWithoutDeviceStaysClosed) {
+    for (sPorts p : {9, 200}) {  // a missing device, a number with no entry
+        SCOPED_TRACE(p);
+        serial->SetPort(p);
+        serial->SetActive(true);
+        EXPECT_FALSE(serial->Active());
+        EXPECT_EQ(serial->ErrorCode(), ENOENT);
+    }
+    EXPECT_TRUE(app.Messages.empty());
+
+    serial->SetNotifyErrors(neDialog);
+    serial->SetActive(true);
+    ASSERT_EQ(app.Messages.size(), 1u);
+    EXPECT_EQ(app.Messages[0].Text, SerialErrorText(ENOENT));
+    EXPECT_EQ(app.Messages[0].Type, TMsgDlgType::mtError);
+}
+
+TEST_F(SerialTest, ABusyDeviceIsNotOpened) {
+    Open();
+    TSerial second(app);
+    second.SetNotifyErrors(neNone);
+    second.SetPort(3);
+    second.SetActive(true);
+    EXPECT_FALSE(second.Active());
+    EXPECT_EQ(second.ErrorCode(), EBUSY);
+}
+
+TEST_F(SerialTest, InvalidBaudrateIsRefusedWithADialog) {
+    Open();
+    pty.Send("xyz");
+    ASSERT_TRUE(WaitForQueued(3));
+    serial->SetBaudrate(500);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Baudrate is not valid"});
+    EXPECT_EQ(serial->Baudrate(), 9600);
+    EXPECT_TRUE(serial->Active());
+    EXPECT_EQ(serial->RxWaiting(), 3) << "the port was reopened";
+}
+
+// A reopen purges the receive queue, which shows whether a write reapplied.
+TEST_F(SerialTest, WritingTheSameValueDoesNotReopenQueueSizesAlwaysDo) {
+    Open();
+    struct Row {
+        const char* name;
+        std::function<void(TSerial&)> write;
+        bool reopens;
+    };
+    const std::vector<Row> rows = {
+        {"Port", [](TSerial& s) { s.SetPort(3); }, false},
+        {"Baudrate", [](TSerial& s) { s.SetBaudrate(9600); }, false},
+        {"Parity", [](TSerial& s) { s.SetParity(paNone); }, false},
+        {"DataBits", [](TSerial& s) { s.SetDataBits(d7bit); }, false},
+        {"StopBits", [](TSerial& s) { s.SetStopBits(st1bit); }, false},
+        {"FlowMode", [](TSerial& s) { s.SetFlowMode(fcNone); }, false},
+        {"CheckParity", [](TSerial& s) { s.SetCheckParity(true); }, false},
+        {"Timeout", [](TSerial& s) { s.SetTimeout(10000); }, false},
+        {"stored-only properties", [](TSerial& s) {
+             s.SetRxEventMode(rxMessage);
+             s.SetMessageAppendCount(256);
+             s.SetWaitTxComplete(false);
+             s.SetRxEventMode(rxNormal);
+         }, false},
+        {"RxQueueSize", [](TSerial& s) { s.SetRxQueueSize(1024); }, true},
+        {"TxQueueSize", [](TSerial& s) { s.SetTxQueueSize(1024); }, true},
+        {"Baudrate changed", [](TSerial& s) { s.SetBaudrate(57600); }, true},
+        {"Timeout changed", [](TSerial& s) { s.SetTimeout(500); }, true},
+        {"Active true on an open port", [](TSerial& s) { s.SetActive(true); }, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        pty.Send("ab");
+        ASSERT_TRUE(WaitForQueued(2));
+        r.write(*serial);
+        EXPECT_TRUE(serial->Active());
+        EXPECT_EQ(serial->RxWaiting(), r.reopens ? 0 : 2);
+        std::uint8_t b;
+        while (serial->ReadByte(b) == 1) {
+        }
+    }
+}
+
+TEST_F(SerialTest, ClosedPortTransfersReportNotActive) {
+    EXPECT_EQ(serial->RxWaiting(), 0);
+    EXPECT_EQ(serial->TxWaiting(), 0);
+    serial->SetNotifyErrors(neDialog);
+    serial->WriteByte(0x41);
+    serial->WriteString("abc");
+    serial->SetModemLine(moDTR, true);
+    std::uint8_t b = 7;
+    EXPECT_EQ(serial->ReadByte(b), 0);
+    EXPECT_EQ(b, 7);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>(4, "The port is not active"));
+    EXPECT_EQ(serial->ErrorCode(), 0) << "a dialog report leaves ErrorCode alone";
+
+    app.Messages.clear();
+    int errors = 0;
+    serial->SetNotifyErrors(neEvent);
+    serial->OnError = [&](TSerial* s) {
+        EXPECT_EQ(s, serial.get());
+        ++errors;
+    };
+    serial->WriteByte(0x41);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(serial->ErrorCode(), kErrPortNotActive);
+    EXPECT_TRUE(app.Messages.empty());
+}
+
+TEST_F(SerialTest, WriteStringLongerThanTheQueueIsRefused) {
+    Open();
+    serial->SetNotifyErrors(neEvent);
+    int errors = 0;
+    serial->OnError = [&](TSerial*) { ++errors; };
+    serial->WriteString(std::string(1025, 'x'));
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(serial->ErrorCode(), kErrStringTooLong);
+    EXPECT_EQ(pty.Receive(1, 100), "") << "nothing may be written";
+
+    serial->SetNotifyErrors(neDialog);
+    serial->WriteString(std::string(1025, 'x'));
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"String too long for Tx buffer"});
+
+    serial->SetWaitOnTxFull(false);
+    serial->WriteString(std::string(1025, 'x'));
+    EXPECT_EQ(pty.Receive(1025, 2000).size(), 1025u);
+}
+
+TEST_F(SerialTest, BytesTravelBothWays) {
+    Open();
+    serial->WriteByte(0xA5);
+    serial->WriteString(std::string("\x00\xFF\x11\x13\r\n", 6));
+    EXPECT_EQ(pty.Receive(7, 2000), std::string("\xA5\x00\xFF\x11\x13\r\n", 7));
+
+    std::uint8_t b = 0;
+    EXPECT_EQ(serial->ReadByte(b), 0) << "an empty queue returns at once";
+    pty.Send(std::string("\x00\r\x03", 3));
+    ASSERT_TRUE(WaitForQueued(3));
+    std::string got;
+    while (serial->ReadByte(b) == 1) got.push_back(static_cast<char>(b));
+    EXPECT_EQ(got, std::string("\x00\r\x03", 3));
+}
+
+TEST_F(SerialTest, WritesThatDoNotFitAreSentLaterInOrder) {
+    serial->SetTimeout(50);
+    serial->SetWaitOnTxFull(false);
+    Open();
+    // Nobody reads the other end, so the pseudo-terminal fills up.
+    std::string all;
+    for (int i = 0; i < 40; ++i) {
+        std::string chunk(1000, static_cast<char>('A' + i % 26));
+        serial->WriteString(chunk);
+        all += chunk;
+    }
+    EXPECT_EQ(serial->ErrorCode(), EINPROGRESS) << "some write had to wait";
+    EXPECT_GT(serial->TxWaiting(), 0);
+    // The program's user-interface thread keeps handling its messages.
+    std::string got;
+    int idle = 0;
+    while (got.size() < all.size() && idle < 100) {
+        app.ProcessMessages();
+        std::string part = pty.Receive(all.size() - got.size(), 20);
+        idle = part.empty() ? idle + 1 : 0;
+        got += part;
+    }
+    EXPECT_EQ(got.size(), all.size());
+    EXPECT_TRUE(got == all) << "bytes lost or out of order";
+}
+
+TEST_F(SerialTest, EventsArriveOnTheUserInterfaceThreadOneAtATime) {
+    const auto uiThread = std::this_thread::get_id();
+    std::string received;
+    int depth = 0, maxDepth = 0, events = 0;
+    serial->OnRxData = [&](TSerial* s) {
+        EXPECT_EQ(std::this_thread::get_id(), uiThread);
+        EXPECT_EQ(s, serial.get());
+        maxDepth = std::max(maxDepth, ++depth);
+        ++events;
+        std::uint8_t b;
+        while (s->ReadByte(b) == 1) received.push_back(static_cast<char>(b));
+        // A handler that waits lets messages run; no second event may start.
+        if (events == 1) {
+            pty.Send("more");
+            app.RunFor(150);
+        }
+        --depth;
+    };
+    Open();
+    pty.Send("first");
+    EXPECT_TRUE(app.RunUntil([&] { return received == "firstmore"; }, 3000)) << received;
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_GE(events, 2);
+}
+
+TEST_F(SerialTest, UnreadBytesDoNotRepeatTheEvent) {
+    int events = 0;
+    serial->OnRxData = [&](TSerial*) { ++events; };  // reads nothing
+    Open();
+    pty.Send("a");
+    ASSERT_TRUE(app.RunUntil([&] { return events == 1; }, 2000));
+    app.RunFor(200);
+    EXPECT_EQ(events, 1);
+    pty.Send("b");
+    EXPECT_TRUE(app.RunUntil([&] { return events == 2; }, 2000));
+    EXPECT_EQ(serial->RxWaiting(), 2);
+}
+
+TEST_F(SerialTest, MessageModeDeliversFramedBlocks) {
+    serial->SetRxEventMode(rxMessage);
+    serial->SetMessageStartChar(0xFF);
+    serial->SetMessageEndChar(0x00);
+    serial->SetMessageAppendCount(256);
+    std::vector<std::string> messages;
+    int rxData = 0;
+    serial->OnRxData = [&](TSerial*) { ++rxData; };
+    serial->OnMessage = [&](TSerial*, const std::string& m) { messages.push_back(m); };
+    Open();
+    std::string block("\xFF\x00", 2);
+    for (int i = 0; i < 256; ++i) block.push_back(static_cast<char>(i));
+    pty.Send("\x41" + block + "\x12\x34");
+    EXPECT_TRUE(app.RunUntil([&] { return !messages.empty(); }, 3000));
+    app.RunFor(100);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], block);
+    EXPECT_EQ(rxData, 0);
+    EXPECT_EQ(serial->RxWaiting(), 0) << "trailing bytes are taken and dropped";
+}
+
+TEST_F(SerialTest, MessageModeWithoutHandlerLeavesBytesQueued) {
+    serial->SetRxEventMode(rxMessage);
+    Open();
+    pty.Send("\x02xy\x03");
+    ASSERT_TRUE(WaitForQueued(4));
+    app.RunFor(150);
+    EXPECT_EQ(serial->RxWaiting(), 4);
+}
+
+TEST_F(SerialTest, TransmitQueueEmptyIsReported) {
+    int empties = 0;
+    serial->OnTxEmpty = [&](TSerial*) { ++empties; };
+    Open();
+    app.RunFor(100);
+    EXPECT_EQ(empties, 0) << "nothing was sent yet";
+    serial->WriteString("hello");
+    EXPECT_TRUE(app.RunUntil([&] { return empties == 1; }, 2000));
+}
+
+TEST_F(SerialTest, ClosingEndsThePendingWaitAndDropsLaterBytes) {
+    int events = 0;
+    serial->OnRxData = [&](TSerial* s) {
+        ++events;
+        std::uint8_t b;
+        while (s->ReadByte(b) == 1) {
+        }
+    };
+    Open();
+    app.RunFor(100);  // the thread is waiting on the device now
+    serial->SetActive(false);
+    EXPECT_FALSE(serial->Active());
+    pty.Send("late");
+    app.RunFor(200);
+    EXPECT_EQ(events, 0);
+    // Reopening finds the device free and the thread working again.
+    Open();
+    pty.Send("x");
+    EXPECT_TRUE(app.RunUntil([&] { return events == 1; }, 2000));
+}
+
+TEST_F(SerialTest, AnEventHandedOverBeforeCloseIsDropped) {
+    int events = 0;
+    std::vector<int> errors;
+    serial->SetNotifyErrors(neEvent);
+    serial->OnError = [&](TSerial* s) { errors.push_back(s->ErrorCode()); };
+    serial->OnRxData = [&](TSerial* s) {
+        ++events;
+        std::uint8_t b;
+        s->ReadByte(b);
+    };
+    Open();
+    pty.Send("x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // handed over, not yet run
+    serial->SetActive(false);
+    app.RunFor(200);
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), kErrPortNotActive), 0)
+        << "no \"not active\" report from a stale event";
+}
+
+TEST_F(SerialTest, DestroyingWithAnEventPendingReleasesTheThread) {
+    std::atomic<int> events{0};
+    serial->OnRxData = [&](TSerial*) { ++events; };
+    Open();
+    pty.Send("x");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the thread waits in the hand-over
+    serial.reset();  // must not wait forever for the handler, nor leave it behind
+    app.RunFor(100);
+    EXPECT_EQ(events, 0);
+}
+
+TEST_F(SerialTest, DestroyingAnOpenPortFreesTheDevice) {
+    Open();
+    serial.reset();
+    EXPECT_EQ(ProbeComDevice(pty.SlavePath()), 0);
+}
+
+TEST_F(SerialTest, AHungUpDeviceIsReportedOnceAndTheComponentStaysUsable) {
+    int errors = 0;
+    serial->SetNotifyErrors(neEvent);
+    serial->OnError = [&](TSerial*) { ++errors; };
+    Open();
+    errors = 0;  // the modem-line attempts on a pseudo-terminal
+    pty.CloseMaster();  // the adapter is unplugged
+    app.RunFor(600);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(serial->ErrorCode(), EIO);
+    serial->SetActive(false);
+    EXPECT_FALSE(serial->Active());
+}
+
+}  // namespace
+}  // namespace kx
