@@ -7,8 +7,14 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -64,6 +70,15 @@ ConvertResult ConvertToModuleWav(const std::string& inputPath, const std::string
                                  const ConvertOptions& options) {
     if (options.rate != kModuleRate16k && options.rate != kModuleRate8k)
         return Fail("unsupported output rate " + std::to_string(options.rate) + " (use 15625 or 7812)");
+
+    // libsndfile says "Format not recognised" for a missing file or a folder
+    // too; tell the user what is really wrong.
+    const int fd = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(inputPath + ": cannot open it (" + std::strerror(errno) + ")");
+    struct stat st {};
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    if (folder) return Fail(inputPath + ": is a folder, not a sound file");
 
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(inputPath.c_str(), SFM_READ, &info));

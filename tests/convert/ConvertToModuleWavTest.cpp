@@ -148,7 +148,8 @@ TEST(ConvertToModuleWav, RefusesBadInputWithAClearMessageAndWritesNothing) {
         std::string says;
     } cases[] = {
         {dir / "notes.txt", 15625, "not a sound file"},
-        {dir / "absent.wav", 15625, "not a sound file"},
+        {dir / "absent.wav", 15625, "cannot open it (No such file or directory)"},
+        {dir.path(), 15625, "is a folder, not a sound file"},
         {dir / "empty.wav", 15625, "holds no sound"},
         {dir / "blip.wav", 7812, "too short"},
         {dir / "tone.wav", 22050, "unsupported output rate 22050"},
