@@ -1,0 +1,60 @@
+// The memory budget, the time and size labels, and clearing a slot.
+#include "app/MainForm.h"
+#include "model/MemoryBudget.h"
+#include "model/SlotClear.h"
+#include "model/SlotTexts.h"
+#include "model/form/OptionHandlersOff.h"
+
+namespace kx {
+
+void TMainForm::ShowMemoryUsage() {
+    std::array<SampleHeader, kSlotCount> headers;
+    for (int k = 1; k <= kSlotCount; ++k) headers[k - 1] = Slots[k].Header;
+    const MemoryBudget b = ComputeMemoryBudget(headers, BlockSize, ModuleMemorySize);
+
+    ProgGroup.SetCaption(MemoryCaption(Mem1.Caption(), b.Total));
+    // A transfer may have left its own range and colour on the gauge.
+    Gauge.SetMinValue(0);
+    Gauge.SetMaxValue(100);
+    Gauge.SetForeColor(b.GaugeColor);
+    Gauge.SetProgress(b.GaugeProgress);
+    if (b.OverLimit) ShowMessageDialog(Mem2.Caption(), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, "");
+}
+
+void TMainForm::ShowSlotTimes() {
+    for (int k = 1; k <= kSlotCount; ++k) {
+        TimeLabel(k)->SetCaption(SlotTimeLabel(Zeit1.Caption(), Slots[k].Header));
+        SizeLabel(k)->SetCaption(SlotSizeLabel(Groe1.Caption(), Slots[k].Header));
+    }
+}
+
+void TMainForm::ClearSlot(int k) {
+    if (k < 1 || k > kSlotCount) return;
+    ClearSlotRecord(Slots[k], SlotData[k], SteuerSchalt.Checked());
+    {
+        TOptionHandlersOff off(*this);
+        if (k == 1 || k == 2) {
+            A16kHz.SetChecked(true);
+            A8kHz.SetChecked(false);
+            AMomentary.SetChecked(false);
+        } else if (k == 3 || k == 4) {
+            B16kHz.SetChecked(true);
+            B8kHz.SetChecked(false);
+            BMomentary.SetChecked(false);
+        }
+        ModeGroup(k)->SetItemIndex(0);
+    }
+    ApplySlotOptions(0);
+}
+
+void TMainForm::POClearClick(TObject* Sender) {
+    int k = TagOf(Sender);
+    if (k < 1 || k > kSlotCount) k = 1;
+    ClearSlot(k);
+    ShowSlotOptions(k);
+    ApplySlotOptions(k);
+    for (int row : {9, 6, 10}) SlotMenuItem(k, row)->SetEnabled(false);  // save phases, clear, save sample
+    if (k == 1) A1SetToZeroClick(Sender);
+}
+
+}  // namespace kx

@@ -1,0 +1,95 @@
+// The waveform pictures of the slots and the slot captions.
+#include "app/MainForm.h"
+#include "model/SlotNames.h"
+#include "model/WaveformRaster.h"
+
+namespace kx {
+
+void TMainForm::DrawWaveform(int s) {
+    if (s < 1 || s > kSlotCount) return;
+    Timer2.SetEnabled(false);
+
+    TPaintBox& box = *SlotPaint(s);
+    TBitmap& canvas = box.Canvas();
+    WaveformScene scene;
+    scene.Header = Slots[s].Header;
+    scene.Image = SlotData[s];
+    scene.Background = box.Color() == clDefault ? clBtnFace : box.Color();
+    scene.OutOfUse = (s == 2 || s == 4) && Slots[s].Available == 0;
+    scene.ServoLines = s == 1 && A1Hilf.Checked() && SteuerMem.Checked();
+    scene.SwitchFunction = A1Schalt.Checked();
+    scene.ServoCurve = ServoCurve;
+
+    TBitmap picture(canvas.Width, canvas.Height);
+    kx::DrawWaveform(picture, scene);
+    // A3 is drawn from its own paint: asking for a repaint only when the
+    // picture changed keeps that from repainting for ever.
+    if (picture != canvas) {
+        canvas = std::move(picture);
+        box.Invalidate();
+    }
+    if (s <= 4) Slots[s].WaveBitmap = canvas;
+
+    const SampleHeader& h = Slots[s].Header;
+    if (h.Phase1Len >= 1 || h.Phase2Len >= 1 || h.Phase3Len >= 1)
+        for (int row : {9, 6, 10}) SlotMenuItem(s, row)->SetEnabled(true);  // save phases, clear, save sample
+}
+
+void TMainForm::A1PaintPaint(TObject*) {
+    if (FirstPaint) {
+        for (int s = 1; s <= kSlotCount; ++s) Slots[s].WaveBitmap = SlotPaint(s)->Canvas();
+        FirstPaint = false;
+        return;
+    }
+    for (int s = 1; s <= 4; ++s) {
+        TPaintBox& box = *SlotPaint(s);
+        if (box.Canvas() != Slots[s].WaveBitmap) {
+            box.Canvas() = Slots[s].WaveBitmap;
+            box.Invalidate();
+        }
+    }
+}
+
+void TMainForm::A3PaintPaint(TObject*) { DrawWaveform(5); }
+
+void TMainForm::ShowSlotCaptions() {
+    const bool memory = SteuerMem.Checked(), switched = SteuerSchalt.Checked();
+    Status.SetPanelText(1, Steuer0.Caption() + ": " + (switched ? Steuer2 : Steuer1).Caption());
+
+    std::string name[kSlotCount + 1], role[kSlotCount + 1];
+    for (int s = 1; s <= kSlotCount; ++s) name[s] = SlotDisplayName(Slots[s].Phase1File);
+
+    if (memory) {
+        role[1] = Tast1.Caption();
+        role[2] = Tast2.Caption();
+        PageControl1.SetActivePage(&MemSheet);
+        if (Slots[1].Header.Momentary == 1) {
+            name[2].clear();
+            role[1] = Tast3.Caption();
+            role[2] = Tast4.Caption();
+        }
+    }
+    if (switched) {
+        role[1] = Level1.Caption();
+        role[2] = Level3.Caption();
+        role[5] = Level2.Caption();
+        PageControl1.SetActivePage(&SchaltSheet);
+    }
+    if (memory) {
+        role[3] = Tast5.Caption();
+        role[4] = Tast2.Caption();
+        if (Slots[3].Header.Momentary == 1) {
+            name[4].clear();
+            role[3] = Tast3.Caption();
+            role[4] = Tast4.Caption();
+        }
+    }
+    if (switched) {
+        role[3] = Level4.Caption();
+        role[4] = Tast4.Caption();
+    }
+    for (int s = 1; s <= kSlotCount; ++s)
+        SlotGroup(s)->SetCaption(Samp1.Caption() + " " + SlotName(s) + " " + role[s] + " " + name[s]);
+}
+
+}  // namespace kx
