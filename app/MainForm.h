@@ -306,6 +306,17 @@ public:
     void Autosuchen1Click(TObject* Sender);
     // A device was added or removed (the view watches /dev).
     void FormDeviceChange();
+    // A device change that came while a transfer or a wait was running is
+    // handled once the window is unlocked and no wait runs.
+    bool WindowLocked = false;
+    int WaitDepth = 0;
+    bool DeviceChangePending = false;
+    void RunPendingDeviceChange();
+    // The identify and firmware exchanges of MICOM1Click; false when the
+    // module did not answer.
+    bool DetectModule();
+    // Whether a reported memory size may replace ModuleMemorySize.
+    bool ReportedMemoryUsable() const;
 
     // ===================================================================
     // link: upload and download
