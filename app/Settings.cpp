@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,11 +22,18 @@ std::string Join(const std::string& dir, const std::string& name) {
     return (fs::path(dir.empty() ? "." : dir) / name).string();
 }
 
+// Whether a file can be made in dir. Tried for real: permission bits do not
+// tell it for root or on a read-only file system.
 bool DirWritable(const std::string& dir) {
     std::string d = dir.empty() ? "." : dir;
     struct stat st {};
     if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    return ::access(d.c_str(), W_OK) == 0;
+    std::string probe = Join(d, ".kxvaze-probe-" + std::to_string(::getpid()));
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#include "app/Settings.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace kx {
+namespace {
+
+using test::ReadText;
+using test::TempDir;
+using test::WriteText;
+
+TEST(SettingsTest, ValuesAboveZeroAreOnAnythingElseIsOff) {
+    TempDir dir;
+    struct Case {
+        const char* text;
+        TSettings expect;
+    };
+    const Case cases[] = {
+        {"[GLOBAL]\nAUTO=2\nLINE=-1\n", {true, false}},
+        {"[GLOBAL]\nAUTO=0\nLINE=1\n", {false, true}},
+        {"[GLOBAL]\nAUTO=on\nLINE=1.0\n", {false, false}},
+        {"[OTHER]\nAUTO=1\nLINE=1\n", {false, false}},
+        {"", {false, false}},
+    };
+    for (const Case& c : cases) {
+        WriteText(dir.File("KX+Vaze.Ini"), c.text);
+        EXPECT_EQ(ReadSettings(dir.File("KX+Vaze.Ini")), c.expect) << c.text;
+    }
+    EXPECT_EQ(ReadSettings(dir.File("missing.ini")), TSettings{});
+}
+
+TEST(SettingsTest, WritingKeepsOtherKeysAndLeavesAReadOnlyFileAlone) {
+    TempDir dir;
+    std::string path = dir.File("KX+Vaze.Ini");
+    WriteText(path, "[GLOBAL]\nAUTO=2\nLINE=-1\nMORE=x\n[PORTS]\nLAST=3\n");
+    EXPECT_TRUE(WriteSettings(path, TSettings{true, false}));
+    EXPECT_EQ(ReadText(path), "[GLOBAL]\nAUTO=1\nLINE=0\nMORE=x\n[PORTS]\nLAST=3\n");
+
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    EXPECT_TRUE(IsMarkedReadOnly(path));
+    EXPECT_FALSE(WriteSettings(path, TSettings{false, true}));
+    EXPECT_EQ(ReadText(path), "[GLOBAL]\nAUTO=1\nLINE=0\nMORE=x\n[PORTS]\nLAST=3\n");
+}
+
+TEST(SettingsTest, AMissingFileIsCreated) {
+    TempDir dir;
+    std::string path = dir.File("KX+Vaze.Ini");
+    EXPECT_FALSE(IsMarkedReadOnly(path));
+    EXPECT_TRUE(WriteSettings(path, TSettings{false, true}));
+    EXPECT_EQ(ReadSettings(path), (TSettings{false, true}));
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(SettingsTest, ProgramDirectoryWhenWritableElseTheUsersConfigurationFolder) {
+    TempDir program, config;
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.Path());
+
+    EXPECT_EQ(SettingsWritePath(program.Path()), program.File("KX+Vaze.Ini"));
+
+    // An installed program: its folder cannot take a file (one that does
+    // not exist stands for it here, as permission bits do not stop root).
+    std::string installed = program.File("not-there");
+    std::string userFile = config.Path() + "/kxvaze/KX+Vaze.Ini";
+    EXPECT_EQ(SettingsWritePath(installed), userFile);
+    EXPECT_EQ(SettingsWritePath("/proc"), userFile);
+
+    // Until the user has a file, the one shipped beside the program is read.
+    EXPECT_EQ(SettingsReadPath(installed), installed + "/KX+Vaze.Ini");
+    EXPECT_TRUE(WriteSettings(SettingsWritePath(installed), TSettings{true, true}));
+    EXPECT_EQ(SettingsReadPath(installed), userFile);
+    EXPECT_EQ(ReadSettings(userFile), (TSettings{true, true}));
+}
+
+TEST(SettingsTest, HomeConfigFolderWithoutXdg) {
+    TempDir home;
+    ScopedEnv xdg("XDG_CONFIG_HOME", "");
+    ScopedEnv h("HOME", home.Path());
+    EXPECT_EQ(UserSettingsDir(), home.Path() + "/.config/kxvaze");
+}
+
+}  // namespace
+}  // namespace kx
