@@ -1,0 +1,13 @@
+// The entry points of the commands, one file each (Cli<Name>.cpp). Add a
+// command: declare it here, define it in its own file, list it in
+// CliTable.cpp.
+#pragma once
+
+#include "CliCommand.h"
+
+namespace kx::cli {
+
+int RunPorts(const TCliArgs& args, TCliIO& io);
+int RunIdentify(const TCliArgs& args, TCliIO& io);
+
+}  // namespace kx::cli
