@@ -1,0 +1,20 @@
+// Runs the built kxvaze-cli with arguments and a port table; collects its
+// exit status and what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kx::test {
+
+struct CliResult {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// ports: the KXVAZE_PORTS value for the run (always set, so the machine's
+// own serial devices are never touched).
+CliResult RunCli(const std::vector<std::string>& args, const std::string& ports);
+
+}  // namespace kx::test

@@ -1,0 +1,113 @@
+// kxvaze-cli end to end: the built program against kxvaze-sim.
+#include "CliRun.h"
+#include "PtyPair.h"
+#include "support/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+namespace kx::test {
+namespace {
+
+std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+TEST(CliPorts, ListsEachPortFoundWithItsDevice) {
+    TSimProcess sim;
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    PtyPair other;
+    auto r = RunCli({"ports"}, PortsValue({{3, sim.DevicePath()}, {5, "/nonexistent/tty"}, {7, other.SlavePath()}}));
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "COM3 " + sim.DevicePath() + "\nCOM7 " + other.SlavePath() + "\n");
+
+    r = RunCli({"ports"}, "");
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, "");
+}
+
+TEST(CliIdentify, PrintsWhatTheModuleReports) {
+    TSimProcess sim({"--memory", "65536", "--block", "4096", "--firmware", "KX+ V1.30"});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    const std::string expected = "memory: 65536\nblock: 4096\nfirmware: KX+ V1.30\n";
+    struct Row {
+        std::string port;
+        std::string table;
+    };
+    const Row rows[] = {
+        {"COM3", PortsValue({{3, sim.DevicePath()}})},
+        {"3", PortsValue({{3, sim.DevicePath()}})},
+        {sim.DevicePath(), ""},  // a path needs no table
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.port);
+        auto r = RunCli({"--port", row.port, "identify"}, row.table);
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(r.Out, expected);
+    }
+}
+
+TEST(CliIdentify, OldFirmware) {
+    TSimProcess sim({"--no-firmware"});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    auto r = RunCli({"--port=" + sim.DevicePath(), "identify"}, "");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "memory: 1048576\nblock: 4096\nfirmware: Nicht erkannt! (Erst ab V1.11)\n");
+}
+
+TEST(CliIdentify, NoPortOrNoModule) {
+    PtyPair silent;
+    struct Row {
+        std::string port;
+        std::string table;
+    };
+    const Row rows[] = {
+        {"COM3", PortsValue({{3, silent.SlavePath()}})},  // opens, nobody answers
+        {"COM4", PortsValue({{3, silent.SlavePath()}})},  // no such port
+        {"/nonexistent/ttyUSB9", ""},                    // no such device
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.port);
+        auto r = RunCli({"--port", row.port, "identify"}, row.table);
+        EXPECT_EQ(r.ExitCode, 3);
+        EXPECT_EQ(FirstLine(r.Err), "Module not found!");
+        EXPECT_EQ(r.Out, "");
+    }
+}
+
+TEST(CliUsage, ExitCodes) {
+    struct Row {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::vector<Row> rows = {
+        {{}, 1},
+        {{"frobnicate"}, 1},
+        {{"identify"}, 1},
+        {{"--port"}, 1},
+        {{"--bogus", "ports"}, 1},
+        {{"ports", "extra"}, 1},
+        {{"--port", "COM0", "identify"}, 2},
+        {{"--port", "257", "identify"}, 2},
+        {{"--port", "COMX", "identify"}, 2},
+    };
+    for (const auto& row : rows) {
+        std::string joined;
+        for (auto& a : row.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        auto r = RunCli(row.args, "");
+        EXPECT_EQ(r.ExitCode, row.exitCode);
+        EXPECT_FALSE(r.Err.empty());
+        EXPECT_EQ(r.Out, "");
+    }
+}
+
+TEST(CliUsage, HelpExplainsCommandsPortsAndExitCodes) {
+    for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"identify", "--help"}}) {
+        auto r = RunCli(args, "");
+        EXPECT_EQ(r.ExitCode, 0);
+        for (const char* part : {"ports", "identify", "--port PORT", "COM<n>", "KXVAZE_PORTS", "/dev/ttyUSB0",
+                                 "0  success", "1  usage", "2  bad argument", "3  no such port", "4  transfer"})
+            EXPECT_NE(r.Out.find(part), std::string::npos) << part;
+    }
+}
+
+}  // namespace
+}  // namespace kx::test
