@@ -92,7 +92,7 @@ void TMainForm::BuildLayout() {
     Place(A1SetToZero, 212, 3, 128, 25, "    Reset sliders to 0       ", 1);
     // Beside the reset button rather than under it, so that both can be
     // seen and reached.
-    Place(A1Schalt, 360, 7, 105, 17, "Switch. function  ");
+    Place(A1Schalt, 352, 7, 118, 17, "Switch. function  ");
     Place(A1Servo, 473, 7, 65, 17, "Servo");
     A1Servo.SetChecked(true);
     for (int n = 1; n <= ServoPointCount; ++n) {

@@ -1,0 +1,181 @@
+#include "ControlWidgets.h"
+
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+
+namespace kx {
+
+namespace {
+int g_painting = 0;
+
+TMouseButton MouseButtonOf(Qt::MouseButton b) {
+    if (b == Qt::RightButton) return TMouseButton::mbRight;
+    if (b == Qt::MiddleButton) return TMouseButton::mbMiddle;
+    return TMouseButton::mbLeft;
+}
+}  // namespace
+
+QColor QtColor(TColor c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+QString QtCaption(const std::string& caption) {
+    QString s = QString::fromStdString(caption);
+    s.replace('&', "&&");
+    return s;
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
+    TShiftState s;
+    s.Shift = m.testFlag(Qt::ShiftModifier);
+    s.Ctrl = m.testFlag(Qt::ControlModifier);
+    s.Alt = m.testFlag(Qt::AltModifier);
+    s.Left = b.testFlag(Qt::LeftButton);
+    s.Right = b.testFlag(Qt::RightButton);
+    s.Middle = b.testFlag(Qt::MiddleButton);
+    return s;
+}
+
+TPaintBoxWidget::TPaintBoxWidget(TPaintBox& box, QWidget* parent) : QWidget(parent), box_(box) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool TPaintBoxWidget::Painting() { return g_painting > 0; }
+
+void TPaintBoxWidget::paintEvent(QPaintEvent*) {
+    ++g_painting;
+    box_.Paint();
+    --g_painting;
+    const TBitmap& canvas = box_.Canvas();
+    QImage image(canvas.Width, canvas.Height, QImage::Format_RGB32);
+    for (int y = 0; y < canvas.Height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < canvas.Width; ++x) line[x] = 0xFF000000u | canvas.At(x, y);
+    }
+    QPainter p(this);
+    // Crisp pixels at any scale.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(rect(), image);
+}
+
+TGaugeWidget::TGaugeWidget(TGauge& gauge, QWidget* parent) : QWidget(parent), gauge_(gauge) {}
+
+void TGaugeWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QRect r = rect().adjusted(1, 1, -1, -1);
+    p.fillRect(rect(), palette().color(QPalette::Mid));
+    p.fillRect(r, QtColor(gauge_.BackColor()));
+    int percent = gauge_.PercentDone();
+    long long range = (long long)gauge_.MaxValue() - gauge_.MinValue();
+    int filled = range > 0 ? int(((long long)gauge_.Progress() - gauge_.MinValue()) * r.width() / range) : 0;
+    QRect bar = r;
+    if (gauge_.Kind() == TGaugeKind::gkHorizontalBar) bar.setWidth(filled);
+    else {
+        int h = range > 0 ? int(((long long)gauge_.Progress() - gauge_.MinValue()) * r.height() / range) : 0;
+        bar.setTop(r.bottom() - h + 1);
+    }
+    p.fillRect(bar, QtColor(gauge_.ForeColor()));
+    if (!gauge_.ShowText()) return;
+    // The text in the fore colour over the empty part and in the back
+    // colour over the bar, so that it can always be read.
+    QString text = QString("%1%").arg(percent);
+    p.save();
+    p.setClipRect(r);
+    p.setPen(QtColor(gauge_.ForeColor()));
+    p.drawText(r, Qt::AlignCenter, text);
+    p.setClipRect(bar);
+    p.setPen(QtColor(gauge_.BackColor()));
+    p.drawText(r, Qt::AlignCenter, text);
+    p.restore();
+}
+
+TStatusBarWidget::TStatusBarWidget(TStatusBar& bar, QWidget* parent) : QWidget(parent), bar_(bar) { Sync(); }
+
+QLabel* TStatusBarWidget::Panel(int index) const {
+    return index >= 0 && index < int(panels_.size()) ? panels_[std::size_t(index)] : nullptr;
+}
+
+void TStatusBarWidget::Sync() {
+    const auto& panels = bar_.Panels();
+    while (panels_.size() > panels.size()) {
+        delete panels_.back();
+        panels_.pop_back();
+    }
+    while (panels_.size() < panels.size()) {
+        auto* label = new QLabel(this);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setTextFormat(Qt::PlainText);
+        label->setIndent(2);
+        label->show();
+        panels_.push_back(label);
+    }
+    int x = 0;
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        int w = panels[i].Width;
+        panels_[i]->setGeometry(x, 0, w - 2, height());
+        panels_[i]->setText(QString::fromStdString(panels[i].Text));
+        x += w;
+    }
+}
+
+TButtonWidget::TButtonWidget(TButton& button, QWidget* parent) : QPushButton(parent), button_(button) {}
+
+void TButtonWidget::mousePressEvent(QMouseEvent* e) {
+    QPointF pos = e->position();
+    button_.MouseDown(MouseButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), int(pos.x()), int(pos.y()));
+    QPushButton::mousePressEvent(e);
+}
+
+void TButtonWidget::mouseReleaseEvent(QMouseEvent* e) {
+    QPointF pos = e->position();
+    QPushButton::mouseReleaseEvent(e);
+    button_.MouseUp(MouseButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), int(pos.x()), int(pos.y()));
+}
+
+void TGroupBoxWidget::contextMenuEvent(QContextMenuEvent* e) {
+    if (OnContextMenu) {
+        OnContextMenu(e->globalPos());
+        e->accept();
+        return;
+    }
+    QGroupBox::contextMenuEvent(e);
+}
+
+TRadioGroupWidget::TRadioGroupWidget(TRadioGroup& group, QWidget* parent) : TGroupBoxWidget(parent), group_(group) {
+    Rebuild();
+}
+
+void TRadioGroupWidget::Rebuild() {
+    for (QRadioButton* b : buttons_) delete b;
+    buttons_.clear();
+    for (std::size_t i = 0; i < group_.Items().size(); ++i) {
+        auto* b = new QRadioButton(QtCaption(group_.Items()[i]), this);
+        b->setAutoExclusive(false);  // the control decides which is checked
+        int index = int(i);
+        connect(b, &QRadioButton::clicked, this, [this, index] {
+            group_.ClickItem(index);
+            Sync();
+        });
+        b->show();
+        buttons_.push_back(b);
+    }
+}
+
+void TRadioGroupWidget::Sync() {
+    if (buttons_.size() != group_.Items().size()) Rebuild();
+    int n = int(buttons_.size());
+    // Items share the room under the caption evenly, as the classic
+    // control lays them out.
+    int top = 14, room = height() - top - 4;
+    for (int i = 0; i < n; ++i) {
+        QRadioButton* b = buttons_[std::size_t(i)];
+        QSignalBlocker block(b);
+        b->setText(QtCaption(group_.Items()[std::size_t(i)]));
+        b->setChecked(i == group_.ItemIndex());
+        int rowTop = top + (n > 0 ? room * i / n : 0);
+        b->setGeometry(8, rowTop, width() - 12, n > 0 ? std::max(room / n, 14) : 14);
+    }
+}
+
+}  // namespace kx

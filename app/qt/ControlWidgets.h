@@ -1,0 +1,98 @@
+// Widgets that show one control each where Qt has no ready match: the
+// paint box, the gauge, the status bar, the mode groups, and buttons and
+// group boxes that pass on the mouse.
+#pragma once
+
+#include "app/controls/Button.h"
+#include "app/controls/Label.h"
+#include "app/controls/RadioGroup.h"
+#include "app/controls/StatusBar.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace kx {
+
+QColor QtColor(TColor c);
+// Captions as Qt shows them: '&' stands for itself.
+QString QtCaption(const std::string& caption);
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+
+class TPaintBoxWidget : public QWidget {
+public:
+    TPaintBoxWidget(TPaintBox& box, QWidget* parent);
+    // True while any paint box runs its paint handler: pictures it changes
+    // are about to be shown anyway and must not ask for another paint.
+    static bool Painting();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    TPaintBox& box_;
+};
+
+class TGaugeWidget : public QWidget {
+public:
+    TGaugeWidget(TGauge& gauge, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    TGauge& gauge_;
+};
+
+class TStatusBarWidget : public QWidget {
+public:
+    TStatusBarWidget(TStatusBar& bar, QWidget* parent);
+    void Sync();
+    QLabel* Panel(int index) const;
+
+private:
+    TStatusBar& bar_;
+    std::vector<QLabel*> panels_;
+};
+
+// Passes presses and releases of any mouse button to the control.
+class TButtonWidget : public QPushButton {
+public:
+    TButtonWidget(TButton& button, QWidget* parent);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    TButton& button_;
+};
+
+// A group box that opens its control's pop-up menu on a right click.
+class TGroupBoxWidget : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+    std::function<void(const QPoint& globalPos)> OnContextMenu;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override;
+};
+
+class TRadioGroupWidget : public TGroupBoxWidget {
+public:
+    TRadioGroupWidget(TRadioGroup& group, QWidget* parent);
+    void Sync();
+    const std::vector<QRadioButton*>& Buttons() const { return buttons_; }
+
+private:
+    void Rebuild();
+    TRadioGroup& group_;
+    std::vector<QRadioButton*> buttons_;
+};
+
+}  // namespace kx

@@ -1,0 +1,431 @@
+#include "MainWindow.h"
+
+#include "ControlWidgets.h"
+#include "KeyCodes.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace kx {
+
+TQtMainWindow::TQtMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent), form_(form) {
+    setWindowTitle(QtCaption(form.Caption()).replace("&&", "&"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    central_ = new QWidget(this);
+    central_->setObjectName(QString::fromStdString(form.Name));
+    central_->setFixedSize(form.ClientWidth(), form.ClientHeight());
+    QFont font(QString::fromStdString(form.Font().Name));
+    font.setPixelSize(11);  // the layout's 12-pixel line with a font Linux has
+    central_->setFont(font);
+    setCentralWidget(central_);
+    for (TControl* child : form.Controls()) Build(*child, central_);
+    BuildMenuBar();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(form.Left(), form.Top());
+}
+
+TQtMainWindow::~TQtMainWindow() {
+    // The form may outlive the window: it must not call into it any more.
+    for (TComponent* c : hooked_) c->OnViewChange = nullptr;
+}
+
+QWidget* TQtMainWindow::WidgetOf(const TControl& control) const {
+    auto it = widgets_.find(&control);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+QAction* TQtMainWindow::ActionOf(const TMenuItem& item) const {
+    if (auto it = actions_.find(&item); it != actions_.end()) return it->second;
+    if (auto it = menus_.find(&item); it != menus_.end()) return it->second->menuAction();
+    return nullptr;
+}
+
+QMenu* TQtMainWindow::MenuOf(const TMenuItem& item) const {
+    auto it = menus_.find(&item);
+    return it == menus_.end() ? nullptr : it->second;
+}
+
+TControl* TQtMainWindow::ControlOf(QObject* widget) const {
+    auto it = controls_.find(widget);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+void TQtMainWindow::Hook(TComponent& component) {
+    component.OnViewChange = [this](TComponent& c, TChange what) { Changed(c, what); };
+    hooked_.push_back(&component);
+}
+
+void TQtMainWindow::Build(TControl& control, QWidget* parentWidget) {
+    QWidget* w = nullptr;
+    if (auto* sheet = dynamic_cast<TTabSheet*>(&control)) {
+        auto* tabs = qobject_cast<QTabWidget*>(parentWidget);
+        w = new QWidget;
+        if (tabs) tabs->addTab(w, QtCaption(sheet->Caption()));
+    } else if (auto* pc = dynamic_cast<TPageControl*>(&control)) {
+        auto* tabs = new QTabWidget(parentWidget);
+        tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
+        tabs->tabBar()->installEventFilter(this);
+        // A page changed by any other way than a tab click is put back
+        // unless the control agrees.
+        connect(tabs, &QTabWidget::currentChanged, this, [this, pc, tabs](int index) {
+            auto pages = pc->Pages();
+            if (index >= 0 && index < int(pages.size()) && pages[std::size_t(index)] != pc->ActivePage())
+                pc->SelectPage(pages[std::size_t(index)]);
+            SyncPageControl(*pc);
+            (void)tabs;
+        });
+        w = tabs;
+    } else if (auto* rg = dynamic_cast<TRadioGroup*>(&control)) {
+        w = new TRadioGroupWidget(*rg, parentWidget);
+    } else if (auto* gb = dynamic_cast<TGroupBox*>(&control)) {
+        auto* box = new TGroupBoxWidget(parentWidget);
+        box->OnContextMenu = [this, gb](const QPoint& pos) {
+            if (gb->PopupMenu()) ShowPopup(*gb->PopupMenu(), pos);
+        };
+        w = box;
+    } else if (auto* b = dynamic_cast<TButton*>(&control)) {
+        auto* button = new TButtonWidget(*b, parentWidget);
+        connect(button, &QPushButton::clicked, this, [b] { b->Click(); });
+        w = button;
+    } else if (auto* cb = dynamic_cast<TCheckBox*>(&control)) {
+        auto* box = new QCheckBox(parentWidget);
+        connect(box, &QCheckBox::clicked, this, [this, cb](bool checked) {
+            cb->SetChecked(checked);
+            SyncControl(*cb);
+        });
+        w = box;
+    } else if (auto* rb = dynamic_cast<TRadioButton*>(&control)) {
+        auto* radio = new QRadioButton(parentWidget);
+        radio->setAutoExclusive(false);  // the control unchecks its siblings
+        connect(radio, &QRadioButton::clicked, this, [this, rb] {
+            rb->Click();
+            SyncControl(*rb);
+        });
+        w = radio;
+    } else if (dynamic_cast<TLabel*>(&control)) {
+        auto* label = new QLabel(parentWidget);
+        label->setTextFormat(Qt::PlainText);
+        w = label;
+    } else if (auto* pb = dynamic_cast<TPaintBox*>(&control)) {
+        w = new TPaintBoxWidget(*pb, parentWidget);
+    } else if (auto* tb = dynamic_cast<TTrackBar*>(&control)) {
+        auto* slider = new QSlider(parentWidget);
+        connect(slider, &QSlider::valueChanged, this, [this, tb](int v) {
+            tb->SetPosition(v);
+            SyncControl(*tb);
+        });
+        w = slider;
+    } else if (auto* g = dynamic_cast<TGauge*>(&control)) {
+        w = new TGaugeWidget(*g, parentWidget);
+    } else if (auto* sb = dynamic_cast<TStatusBar*>(&control)) {
+        w = new TStatusBarWidget(*sb, parentWidget);
+    } else {
+        w = new QWidget(parentWidget);
+    }
+    w->setObjectName(QString::fromStdString(control.Name));
+    w->installEventFilter(this);
+    widgets_[&control] = w;
+    controls_[w] = &control;
+    Hook(control);
+    for (TControl* child : control.Controls()) Build(*child, w);
+    SyncControl(control);
+}
+
+void TQtMainWindow::Changed(TComponent& component, TChange what) {
+    if (auto* item = dynamic_cast<TMenuItem*>(&component)) {
+        if (what == TChange::Children) {
+            if (QMenu* menu = MenuOf(*item)) FillMenu(menu, *item);
+        }
+        SyncMenuItem(*item);
+        return;
+    }
+    auto* control = dynamic_cast<TControl*>(&component);
+    if (!control) return;
+    if (what == TChange::Picture) {
+        // A picture changed while a paint handler runs is shown by that
+        // very paint; asking again would paint for ever.
+        if (!TPaintBoxWidget::Painting())
+            if (QWidget* w = WidgetOf(*control)) w->update();
+        return;
+    }
+    SyncControl(*control);
+}
+
+void TQtMainWindow::SyncPageControl(TPageControl& pc) {
+    auto* tabs = qobject_cast<QTabWidget*>(WidgetOf(pc));
+    if (!tabs) return;
+    QSignalBlocker block(tabs);
+    if (pc.ActivePage())
+        if (QWidget* page = WidgetOf(*pc.ActivePage())) tabs->setCurrentWidget(page);
+}
+
+void TQtMainWindow::SyncControl(TControl& c) {
+    QWidget* w = WidgetOf(c);
+    if (!w) return;
+    auto* sheet = dynamic_cast<TTabSheet*>(&c);
+    if (!sheet) {
+        w->setGeometry(c.Left(), c.Top(), c.Width(), c.Height());
+        w->setVisible(c.Visible());
+    }
+    w->setEnabled(c.Enabled());
+    w->setToolTip(c.ShowHint() && !c.Hint().empty() ? QString::fromStdString(c.Hint()) : QString());
+
+    if (sheet) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(WidgetOf(sheet->PageControl())))
+            tabs->setTabText(tabs->indexOf(w), QtCaption(sheet->Caption()));
+    } else if (auto* pc = dynamic_cast<TPageControl*>(&c)) {
+        SyncPageControl(*pc);
+    } else if (auto* rg = dynamic_cast<TRadioGroup*>(&c)) {
+        auto* box = static_cast<TRadioGroupWidget*>(w);
+        box->setTitle(QtCaption(rg->Caption()));
+        box->Sync();
+    } else if (dynamic_cast<TGroupBox*>(&c)) {
+        static_cast<QGroupBox*>(w)->setTitle(QtCaption(c.Caption()));
+    } else if (dynamic_cast<TButton*>(&c)) {
+        static_cast<QPushButton*>(w)->setText(QtCaption(c.Caption()));
+    } else if (auto* cb = dynamic_cast<TCheckBox*>(&c)) {
+        auto* box = static_cast<QCheckBox*>(w);
+        QSignalBlocker block(box);
+        box->setText(QtCaption(c.Caption()));
+        box->setChecked(cb->Checked());
+    } else if (auto* rb = dynamic_cast<TRadioButton*>(&c)) {
+        auto* radio = static_cast<QRadioButton*>(w);
+        QSignalBlocker block(radio);
+        radio->setText(QtCaption(c.Caption()));
+        radio->setChecked(rb->Checked());
+    } else if (auto* l = dynamic_cast<TLabel*>(&c)) {
+        auto* label = static_cast<QLabel*>(w);
+        label->setText(QString::fromStdString(c.Caption()));
+        Qt::Alignment h = l->Alignment() == TAlignment::taCenter        ? Qt::AlignHCenter
+                          : l->Alignment() == TAlignment::taRightJustify ? Qt::AlignRight
+                                                                         : Qt::AlignLeft;
+        label->setAlignment(h | Qt::AlignTop);
+    } else if (auto* tb = dynamic_cast<TTrackBar*>(&c)) {
+        auto* slider = static_cast<QSlider*>(w);
+        QSignalBlocker block(slider);
+        bool vertical = tb->Orientation() == TTrackBarOrientation::trVertical;
+        slider->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
+        // The classic vertical slider has its minimum at the top.
+        slider->setInvertedAppearance(vertical);
+        slider->setInvertedControls(vertical);
+        slider->setRange(tb->Min(), tb->Max());
+        slider->setPageStep(tb->PageSize());
+        slider->setTickInterval(tb->Frequency());
+        slider->setTickPosition(tb->TickStyle() == TTickStyle::tsNone ? QSlider::NoTicks
+                                : tb->TickMarks() == TTickMark::tmBoth ? QSlider::TicksBothSides
+                                : tb->TickMarks() == TTickMark::tmTopLeft
+                                    ? (vertical ? QSlider::TicksLeft : QSlider::TicksAbove)
+                                    : (vertical ? QSlider::TicksRight : QSlider::TicksBelow));
+        slider->setValue(tb->Position());
+    } else if (auto* sb = dynamic_cast<TStatusBar*>(&c)) {
+        static_cast<TStatusBarWidget*>(w)->Sync();
+        (void)sb;
+    } else {
+        w->update();  // paint boxes and the gauge draw themselves
+    }
+}
+
+// ---------------------------------------------------------------- menus
+
+void TQtMainWindow::BuildMenuBar() {
+    TMenuItem& root = form_.MainMenu1.Items;
+    Hook(root);
+    for (int i = 0; i < root.Count(); ++i) {
+        TMenuItem& top = *root.Items(i);
+        QMenu* menu = menuBar()->addMenu(QtCaption(top.Caption()));
+        menu->setObjectName(QString::fromStdString(top.Name));
+        menus_[&top] = menu;
+        Hook(top);
+        FillMenu(menu, top);
+        SyncMenuItem(top);
+    }
+}
+
+QAction* TQtMainWindow::AddMenuAction(QMenu* menu, TMenuItem& item) {
+    if (item.IsLine()) return menu->addSeparator();
+    QAction* action = menu->addAction(QtCaption(item.Caption()));
+    action->setObjectName(QString::fromStdString(item.Name));
+    TMenuItem* ptr = &item;
+    connect(action, &QAction::triggered, this, [this, ptr, action] {
+        ptr->Click();
+        // The click may have rebuilt this very menu and freed the item.
+        auto it = actions_.find(ptr);
+        if (it != actions_.end() && it->second == action) SyncMenuItem(*ptr);
+    });
+    connect(action, &QAction::hovered, this, [this, ptr, action] {
+        auto it = actions_.find(ptr);
+        if (it != actions_.end() && it->second == action) form_.SetApplicationHint(ptr->Hint());
+    });
+    return action;
+}
+
+void TQtMainWindow::FillMenu(QMenu* menu, TMenuItem& parent) {
+    // Old actions go later: one of them may be the action being triggered.
+    for (const TMenuItem* old : menuItems_[menu]) {
+        if (auto it = actions_.find(old); it != actions_.end()) {
+            menu->removeAction(it->second);
+            it->second->deleteLater();
+            actions_.erase(it);
+        }
+        if (auto it = menus_.find(old); it != menus_.end()) {
+            menu->removeAction(it->second->menuAction());
+            it->second->deleteLater();
+            menus_.erase(it);
+        }
+    }
+    for (QAction* rest : menu->actions()) {
+        menu->removeAction(rest);
+        rest->deleteLater();
+    }
+    auto& shown = menuItems_[menu];
+    shown.clear();
+    for (int i = 0; i < parent.Count(); ++i) {
+        TMenuItem& item = *parent.Items(i);
+        shown.push_back(&item);
+        if (item.Count() > 0) {
+            QMenu* sub = menu->addMenu(QtCaption(item.Caption()));
+            sub->setObjectName(QString::fromStdString(item.Name));
+            menus_[&item] = sub;
+            FillMenu(sub, item);
+        } else {
+            actions_[&item] = AddMenuAction(menu, item);
+        }
+        if (std::find(hooked_.begin(), hooked_.end(), &item) == hooked_.end()) Hook(item);
+        SyncMenuItem(item);
+    }
+}
+
+void TQtMainWindow::SyncMenuItem(TMenuItem& item) {
+    if (QMenu* menu = MenuOf(item)) {
+        menu->setTitle(QtCaption(item.Caption()));
+        menu->menuAction()->setEnabled(item.EffectivelyEnabled());
+        menu->menuAction()->setVisible(item.Visible());
+        menu->setEnabled(item.EffectivelyEnabled());
+        for (int i = 0; i < item.Count(); ++i) SyncMenuItem(*item.Items(i));
+        return;
+    }
+    auto it = actions_.find(&item);
+    if (it == actions_.end()) return;
+    QAction* a = it->second;
+    a->setVisible(item.Visible());
+    if (item.IsLine()) return;
+    a->setText(QtCaption(item.Caption()));
+    // A shortcut of an item in a disabled menu must not run either.
+    a->setEnabled(item.EffectivelyEnabled());
+    a->setCheckable(item.Checked() || item.RadioItem());
+    a->setChecked(item.Checked());
+    a->setShortcut(QKeySequence(QString::fromStdString(item.ShortCut())));
+}
+
+void TQtMainWindow::ShowPopup(TPopupMenu& popup, const QPoint& globalPos) {
+    QMenu menu(this);
+    std::map<QAction*, TMenuItem*> items;
+    for (int i = 0; i < popup.Items.Count(); ++i) {
+        TMenuItem& item = *popup.Items.Items(i);
+        if (!item.Visible()) continue;
+        if (item.IsLine()) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* a = menu.addAction(QtCaption(item.Caption()));
+        a->setObjectName(QString::fromStdString(item.Name));
+        a->setEnabled(item.Enabled());
+        a->setCheckable(item.Checked());
+        a->setChecked(item.Checked());
+        TMenuItem* ptr = &item;
+        connect(a, &QAction::hovered, this, [this, ptr] { form_.SetApplicationHint(ptr->Hint()); });
+        items[a] = ptr;
+    }
+    // The item runs after the menu has closed.
+    QAction* chosen = menu.exec(globalPos);
+    if (auto it = items.find(chosen); it != items.end()) it->second->Click();
+}
+
+// ---------------------------------------------------------------- events
+
+std::string TQtMainWindow::HintFor(const TControl* c) const {
+    // The hint of the control under the mouse, else of the nearest parent
+    // that has one.
+    for (; c; c = c->Parent())
+        if (!c->Hint().empty()) return c->Hint();
+    return {};
+}
+
+bool TQtMainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (auto* tabBar = qobject_cast<QTabBar*>(watched)) {
+        auto* tabs = qobject_cast<QTabWidget*>(tabBar->parentWidget());
+        auto* pc = tabs ? dynamic_cast<TPageControl*>(ControlOf(tabs)) : nullptr;
+        if (pc && e->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            int index = tabBar->tabAt(me->position().toPoint());
+            auto pages = pc->Pages();
+            if (me->button() == Qt::LeftButton && index >= 0 && index < int(pages.size()))
+                pc->SelectPage(pages[std::size_t(index)]);
+            SyncPageControl(*pc);
+            return true;  // the control decides, not the tab bar
+        }
+        if (pc && e->type() == QEvent::Wheel) return true;
+        return QMainWindow::eventFilter(watched, e);
+    }
+    TControl* control = ControlOf(watched);
+    if (!control) return QMainWindow::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::Enter:
+        form_.SetApplicationHint(HintFor(control));
+        break;
+    case QEvent::FocusIn:
+        form_.ActiveControl = control;
+        break;
+    case QEvent::KeyPress:
+        if (auto* tb = dynamic_cast<TTrackBar*>(control)) {
+            auto* ke = static_cast<QKeyEvent*>(e);
+            unsigned short vk = VirtualKeyOf(ke->key(), ke->modifiers());
+            if (vk != 0 && tb->KeyDown(vk, ShiftOf(ke->modifiers(), Qt::NoButton)) == 0) return true;
+        }
+        if (auto* tabs = qobject_cast<QTabWidget*>(watched)) {
+            // Pages change only through the control.
+            auto* ke = static_cast<QKeyEvent*>(e);
+            if (ke->modifiers().testFlag(Qt::ControlModifier) &&
+                (ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab || ke->key() == Qt::Key_PageUp ||
+                 ke->key() == Qt::Key_PageDown))
+                return true;
+            (void)tabs;
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TQtMainWindow::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (firstShowQueued_) return;
+    firstShowQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (OnFirstShow) OnFirstShow();
+        else form_.FormShow();
+        firstShowDone_ = true;
+    });
+}
+
+void TQtMainWindow::closeEvent(QCloseEvent* e) {
+    form_.Close();
+    e->accept();
+}
+
+}  // namespace kx

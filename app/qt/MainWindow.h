@@ -1,0 +1,69 @@
+// The real window: built by walking the form's controls and menus, kept in
+// step through their change notices, and passing the user's actions on to
+// the controls' events.
+#pragma once
+
+#include "app/MainForm.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAction;
+class QMenu;
+
+namespace kx {
+
+class TQtMainWindow : public QMainWindow {
+public:
+    explicit TQtMainWindow(TMainForm& form, QWidget* parent = nullptr);
+    ~TQtMainWindow() override;
+
+    TMainForm& Form() { return form_; }
+    QWidget* WidgetOf(const TControl& control) const;
+    QAction* ActionOf(const TMenuItem& item) const;  // also a menu's own action
+    QMenu* MenuOf(const TMenuItem& item) const;
+
+    // Runs once, right after the window is first shown; by default the
+    // form's FormShow.
+    std::function<void()> OnFirstShow;
+    bool FirstShowDone() const { return firstShowDone_; }
+
+    // Opens a pop-up menu at a screen position; returns when it closed.
+    void ShowPopup(TPopupMenu& menu, const QPoint& globalPos);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void Build(TControl& control, QWidget* parentWidget);
+    void Hook(TComponent& component);
+    void Changed(TComponent& component, TChange what);
+    void SyncControl(TControl& control);
+    void SyncPageControl(TPageControl& pc);
+
+    void BuildMenuBar();
+    void FillMenu(QMenu* menu, TMenuItem& parent);
+    void SyncMenuItem(TMenuItem& item);
+    QAction* AddMenuAction(QMenu* menu, TMenuItem& item);
+
+    TControl* ControlOf(QObject* widget) const;
+    std::string HintFor(const TControl* control) const;
+
+    TMainForm& form_;
+    QWidget* central_ = nullptr;
+    std::map<const TControl*, QWidget*> widgets_;
+    std::map<const QObject*, TControl*> controls_;
+    std::map<const TMenuItem*, QAction*> actions_;
+    std::map<const TMenuItem*, QMenu*> menus_;
+    std::map<QMenu*, std::vector<const TMenuItem*>> menuItems_;  // what each menu shows
+    std::vector<TComponent*> hooked_;
+    bool firstShowDone_ = false;
+    bool firstShowQueued_ = false;
+};
+
+}  // namespace kx

@@ -1,0 +1,170 @@
+#include "QtApplication.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kx {
+
+TQtApplication::TQtApplication() = default;
+
+TQtApplication::~TQtApplication() {
+    for (auto& [id, timer] : timers_) delete timer;
+    if (hourglass_) QApplication::restoreOverrideCursor();
+}
+
+void TQtApplication::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    RunPostedCalls();
+}
+
+void TQtApplication::HandleMessage() {
+    if (RunPostedCalls() > 0) return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    RunPostedCalls();
+}
+
+void TQtApplication::Wake() {
+    // An empty queued call is an event: a blocked HandleMessage returns.
+    QMetaObject::invokeMethod(&receiver_, [] {}, Qt::QueuedConnection);
+}
+
+void TQtApplication::OnCallPosted() {
+    // Runs the call from whatever loop is running (the main loop or a wait).
+    QMetaObject::invokeMethod(&receiver_, [this] { RunPostedCalls(); }, Qt::QueuedConnection);
+}
+
+TimerId TQtApplication::StartTimer(unsigned intervalMs, std::function<void()> onTimer) {
+    TimerId id = nextTimerId_++;
+    auto* timer = new QTimer(&receiver_);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(int(intervalMs));
+    QObject::connect(timer, &QTimer::timeout, &receiver_, [fn = std::move(onTimer)] { fn(); });
+    timers_[id] = timer;
+    timer->start();
+    return id;
+}
+
+void TQtApplication::StopTimer(TimerId id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    it->second->stop();
+    it->second->deleteLater();  // it may be the timer whose handler is running
+    timers_.erase(it);
+}
+
+QString QtMessageText(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    s.replace("\r\n", "\n");
+    s.replace('\r', '\n');
+    return s;
+}
+
+namespace {
+
+QMessageBox::Icon IconOf(TMsgDlgType type) {
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+    case TMsgDlgType::mtError: return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation: return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    case TMsgDlgType::mtCustom: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString DefaultCaption(TMsgDlgType type) {
+    switch (type) {
+    case TMsgDlgType::mtWarning: return "Warning";
+    case TMsgDlgType::mtError: return "Error";
+    case TMsgDlgType::mtInformation: return "Information";
+    case TMsgDlgType::mtConfirmation: return "Confirm";
+    case TMsgDlgType::mtCustom: break;
+    }
+    return QCoreApplication::applicationName();
+}
+
+QMessageBox::StandardButton StandardOf(TMsgDlgBtn b) {
+    switch (b) {
+    case TMsgDlgBtn::mbYes: return QMessageBox::Yes;
+    case TMsgDlgBtn::mbNo: return QMessageBox::No;
+    case TMsgDlgBtn::mbOK: return QMessageBox::Ok;
+    case TMsgDlgBtn::mbCancel: return QMessageBox::Cancel;
+    case TMsgDlgBtn::mbAbort: return QMessageBox::Abort;
+    case TMsgDlgBtn::mbRetry: return QMessageBox::Retry;
+    case TMsgDlgBtn::mbIgnore: return QMessageBox::Ignore;
+    case TMsgDlgBtn::mbAll: return QMessageBox::YesToAll;  // the nearest Qt has
+    case TMsgDlgBtn::mbNoToAll: return QMessageBox::NoToAll;
+    case TMsgDlgBtn::mbYesToAll: return QMessageBox::YesToAll;
+    case TMsgDlgBtn::mbHelp: return QMessageBox::Help;
+    }
+    return QMessageBox::Ok;
+}
+
+}  // namespace
+
+int TQtApplication::ShowMessage(const TMessageBox& box) {
+    if (MessageHook) return MessageHook(box);
+    QMessageBox dlg(dialogParent_);
+    dlg.setIcon(IconOf(box.Type));
+    dlg.setWindowTitle(box.Caption.empty() ? DefaultCaption(box.Type) : QString::fromStdString(box.Caption));
+    dlg.setTextFormat(Qt::PlainText);
+    dlg.setText(QtMessageText(box.Text));
+    std::vector<TMsgDlgBtn> kinds = box.Buttons.empty() ? std::vector<TMsgDlgBtn>{TMsgDlgBtn::mbOK} : box.Buttons;
+    std::vector<QAbstractButton*> buttons;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        // Two kinds that Qt maps alike get a button each.
+        QPushButton* b = dlg.addButton(StandardOf(kinds[i]));
+        if (std::find(buttons.begin(), buttons.end(), b) != buttons.end()) b = dlg.addButton("", QMessageBox::AcceptRole);
+        if (i < box.ButtonCaptions.size() && !box.ButtonCaptions[i].empty())
+            b->setText(QString::fromStdString(box.ButtonCaptions[i]));
+        buttons.push_back(b);
+    }
+    dlg.exec();
+    auto it = std::find(buttons.begin(), buttons.end(), dlg.clickedButton());
+    return it == buttons.end() ? -1 : int(it - buttons.begin());
+}
+
+QStringList QtNameFilters(const std::string& filter) {
+    QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+        for (QString& p : patterns) p = p.trimmed();
+        out << QString("%1 (%2)").arg(parts[i].trimmed(), patterns.join(' '));
+    }
+    return out;
+}
+
+std::optional<std::string> TQtApplication::FileDialog(const TFileDialog& dlg, bool save) {
+    if (FileHook) return FileHook(dlg, save);
+    QFileDialog fd(dialogParent_, QString::fromStdString(dlg.Title), QString::fromStdString(dlg.InitialDir));
+    fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    fd.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QStringList filters = QtNameFilters(dlg.Filter);
+    if (!filters.isEmpty()) fd.setNameFilters(filters);
+    if (!dlg.DefaultExt.empty()) fd.setDefaultSuffix(QString::fromStdString(dlg.DefaultExt));
+    if (!dlg.FileName.empty()) fd.selectFile(QString::fromStdString(dlg.FileName));
+    if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return std::nullopt;
+    return fd.selectedFiles().first().toStdString();
+}
+
+std::optional<std::string> TQtApplication::OpenFile(const TFileDialog& dlg) { return FileDialog(dlg, false); }
+
+std::optional<std::string> TQtApplication::SaveFile(const TFileDialog& dlg) { return FileDialog(dlg, true); }
+
+void TQtApplication::SetCursor(TCursor cursor) {
+    bool wantHourglass = cursor == TCursor::crHourGlass;
+    if (wantHourglass == hourglass_) return;
+    if (wantHourglass) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+    hourglass_ = wantHourglass;
+}
+
+}  // namespace kx
