@@ -169,7 +169,9 @@ int TPtyLink::Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::st
             if (errno == EINTR) continue;
             return 1;
         }
-        if (module_.Muted() && now - lastRxUs_ >= opt_.MuteRecoveryMs * 1000LL) {
+        const long long quietUs = now - lastRxUs_;
+        if ((module_.Muted() && quietUs >= opt_.MuteRecoveryMs * 1000LL) ||
+            (module_.Busy() && !module_.AtMemoryEnd() && quietUs >= opt_.IdleResetMs * 1000LL)) {
             FlushRxTrace();
             module_.Reset();
         }

@@ -28,6 +28,11 @@ void TSimModule::Reset() {
     muted_ = false;
 }
 
+bool TSimModule::AtMemoryEnd() const {
+    if (state_ != State::Data) return false;
+    return std::int64_t(slots_[writeCode_].StartPage) * 256 + writeCount_ >= std::int64_t(memory_.size()) - 1;
+}
+
 void TSimModule::Receive(std::uint8_t b, SimOutput& out) {
     if (muted_) return;
     switch (state_) {
@@ -176,7 +181,7 @@ void TSimModule::BlockRequested(SimOutput& out) {
     }
     // The block holding the slot's last byte ends the slot.
     const std::int64_t lastIndex = std::max<std::int64_t>(slot.Length - 1, 0);
-    if (lastIndex / kDataBlockSize == readBlock_) r.Bytes.back() = 0x00;
+    if (!opt_.NoEndMark && lastIndex / kDataBlockSize == readBlock_) r.Bytes.back() = 0x00;
     ++readBlock_;
     out.Replies.push_back(std::move(r));
 }

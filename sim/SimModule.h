@@ -33,6 +33,11 @@ public:
     void Reset();
 
     bool Muted() const { return muted_; }
+    // An exchange is under way (a frame, a slot's data, a read).
+    bool Busy() const { return state_ != State::Idle || reading_; }
+    // The slot's data has reached the last byte of memory: the PC cuts the
+    // slot there and may show its message before it closes the slot.
+    bool AtMemoryEnd() const;
     std::span<const std::uint8_t> Memory() const { return memory_; }
 
     struct SlotInfo {

@@ -20,7 +20,11 @@ const char* kUsage =
     "  --wrong-sum-at N    answer data block N with a wrong sum\n"
     "  --hang-up-at N      close the terminal at data block N\n"
     "  --corrupt OFFSET    store a different byte at this memory offset\n"
+    "  --no-end-mark       a broken module: the last block of a slot keeps its last byte\n"
     "  --paced             receive and send at the line rate of 57600 baud 8N1\n"
+    "  --idle-reset-ms N   give up an exchange the PC left unfinished after N ms of\n"
+    "                      quiet (default 3000; not while the data has reached the\n"
+    "                      memory end, where the PC shows its message first)\n"
     "  --trace FILE        write every byte received and sent to FILE\n"
     "  --link PATH         keep a symlink to the terminal at PATH; after a hang-up a\n"
     "                      new terminal appears there (like a re-plugged adapter)\n"
@@ -51,6 +55,7 @@ std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string
         if (a == "--help" || a == "-h") return SimUsage{kUsage, false};
         if (a == "--no-firmware") { o.Firmware.reset(); continue; }
         if (a == "--paced") { o.Paced = true; continue; }
+        if (a == "--no-end-mark") { o.NoEndMark = true; continue; }
         if (!value(v)) return error("kxvaze-sim: unknown option or missing value: " + a);
         bool ok = true;
         if (a == "--memory") {
@@ -68,6 +73,8 @@ std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string
             ok = ToNumber(v, o.HangUpAtBlock) && o.HangUpAtBlock >= 1;
         } else if (a == "--corrupt") {
             ok = ToNumber(v, o.CorruptOffset) && o.CorruptOffset >= 0;
+        } else if (a == "--idle-reset-ms") {
+            ok = ToNumber(v, o.IdleResetMs) && o.IdleResetMs > 0;
         } else if (a == "--trace") {
             o.TracePath = v;
         } else if (a == "--link") {

@@ -20,9 +20,11 @@ struct SimOptions {
     int HangUpAtBlock = -1;    // close the terminal instead of handling this block
     long CorruptOffset = -1;   // store a different byte at this memory offset
     bool Paced = false;        // 57600 baud 8N1 for everything received and sent
+    bool NoEndMark = false;    // a broken module: a slot's last block does not end with 00
     std::string TracePath;     // a line per exchange: "RX hex..." / "TX hex..."
     std::string LinkPath;      // keep a symlink to the current terminal here
     int MuteRecoveryMs = 1000; // after a stop, a quiet line this long brings the module back
+    int IdleResetMs = 3000;    // an exchange left unfinished this long is given up
     int ReplugMs = 500;        // after a hang-up with a link, the new terminal comes this late
 };
 

@@ -1,0 +1,258 @@
+// DownLoadClick against kxvaze-sim: the bytes on the line, the records
+// afterwards, and the faults.
+#include "TransferFixture.h"
+
+#include <algorithm>
+
+namespace kx::test {
+namespace {
+
+std::string HeaderLine(int code, int page, int length, int flags) {
+    const auto h = SlotHeader(code, page, length, std::uint16_t(flags));
+    return "RX " + Hex(Bytes(h.begin(), h.end()));
+}
+
+TEST_F(TransferTest, DownloadSmallSlotByteForByte) {
+    StartSim();
+    OpenForm();
+    form->A1Servo.SetChecked(true);
+    Fill(1, 0);
+    form->SlotData[1] = {0x10, 0x20, 0x30, 0x00};
+    form->Slots[1].Header.Phase1Len = 3;
+    form->Slots[1].Header.TotalLen = 4;
+    for (int k = 2; k <= 5; ++k) Clear(k);
+    form->ServoCurve[0] = 127;
+    std::vector<int> gauge;
+    form->Gauge.OnViewChange = [&](TComponent&, TChange) {
+        if (form->ProgGroup.Caption() == form->Fort1.Caption()) gauge.push_back(form->Gauge.Progress());
+    };
+
+    form->DownLoadClick(&form->DownLoad);
+
+    EXPECT_TRUE(app.Messages.empty()) << MessageTexts().front();
+    ExpectEndState();
+    ASSERT_FALSE(gauge.empty());
+    EXPECT_EQ(gauge.back(), 100);
+    EXPECT_EQ(gauge[1], 50);  // 4 of the 8 bytes of the progress total
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(form->Slots[k].Changed, 0) << k;
+    EXPECT_EQ(form->Slots[4].Header.StartPage, 0x30);
+    const std::vector<std::string> want = {
+        "RX 50 00 00 00 00 00 04 00 00 2A", "TX 06", "RX 7F 20 30 00", "TX 06",
+        "RX 50 01 00 10 00 00 00 00 00 2A", "TX 06", "RX 00", "TX 06",
+        "RX 50 02 00 20 00 00 00 00 00 2A", "TX 06", "RX 00", "TX 06",
+        "RX 50 03 00 30 00 00 00 00 00 2A", "TX 06", "RX 00", "TX 06",
+        "RX 50 04 00 40 00 00 00 00 00 2A", "TX 06", "RX 00", "TX 06",
+    };
+    EXPECT_EQ(StopSimAndTrace(), want);
+}
+
+TEST_F(TransferTest, DownloadPlacesSlotsByBlockSize) {
+    StartSim();
+    OpenForm();
+    // TotalLen 1 (no audio), 4095, 4096, 4097
+    Fill(1, 0);
+    Fill(2, 4094);
+    Fill(3, 4095);
+    Fill(4, 4096);
+    Clear(5);
+    form->DownLoadClick(nullptr);
+    EXPECT_TRUE(app.Messages.empty());
+    const int pages[] = {0, 0x00, 0x10, 0x20, 0x40, 0x60};
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(form->Slots[k].Header.StartPage, pages[k]) << k;
+    const auto trace = StopSimAndTrace();
+    EXPECT_EQ(trace[0], HeaderLine(0, 0, 1, 0));
+    EXPECT_EQ(trace[1], "TX 06");
+    EXPECT_EQ(trace[2], "RX 00");  // no audio: DataEnd at once
+    EXPECT_NE(std::find(trace.begin(), trace.end(), HeaderLine(4, 0x60, 0, 0)), trace.end());
+}
+
+TEST_F(TransferTest, DownloadEndByteClosingABlockThenEmptyTail) {
+    StartSim();
+    OpenForm();
+    Fill(2, 255, 0x02);  // end byte is the 256th byte
+    const std::uint8_t sum = 0xFE;
+    form->DownLoadClick(nullptr);
+    EXPECT_TRUE(app.Messages.empty()) << MessageTexts().front();
+    EXPECT_EQ(form->Slots[2].Changed, 0);
+    const auto trace = StopSimAndTrace();
+    const auto at = std::find(trace.begin(), trace.end(), HeaderLine(1, 0x10, 256, 0));
+    ASSERT_NE(at, trace.end());
+    ASSERT_GT(trace.end() - at, 5);
+    EXPECT_EQ(at[2].size(), 2u + 256 * 3);  // one full block
+    EXPECT_EQ(at[3], "TX " + Hex({sum}));
+    EXPECT_EQ(at[4], "TX 06");              // the answer to the empty tail
+    EXPECT_EQ(at[5], HeaderLine(2, 0x20, 0, 0));
+}
+
+TEST_F(TransferTest, DownloadServoBytesAndTwoBlockSum) {
+    StartSim();
+    OpenForm();
+    Fill(1, 699, 0x05);
+    form->ServoCurve[0] = 0;
+    form->ServoCurve[1] = 127;
+    form->ServoCurve[2] = 255;
+    form->DownLoadClick(nullptr);
+    EXPECT_TRUE(app.Messages.empty()) << MessageTexts().front();  // both block sums matched
+    const auto trace = StopSimAndTrace();
+    ASSERT_GE(trace.size(), 7u);
+    const auto rx = ReceivedBytes(ReadTrace(TracePath()));
+    ASSERT_GT(rx.size(), 10u + 700);
+    EXPECT_EQ(rx[10 + 0], 2);
+    EXPECT_EQ(rx[10 + 256], 127);
+    EXPECT_EQ(rx[10 + 512], 252);
+    EXPECT_EQ(rx[10 + 1], 0x05);
+    // sum after block 2: 2 + 255*5 + 127 + 255*5 = 2679 -> 0x77
+    EXPECT_EQ(trace[5], "TX 77");
+}
+
+TEST_F(TransferTest, DownloadOnePhaseSlotStopsAtA255) {
+    StartSim();
+    OpenForm();
+    Fill(3, 300, 0x40);
+    form->SlotData[3][260] = 0xFF;
+    form->DownLoadClick(nullptr);
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(form->Slots[3].Header.TotalLen, 301);  // not cut
+    const auto trace = StopSimAndTrace();
+    const auto at = std::find(trace.begin(), trace.end(), HeaderLine(2, 0x20, 301, 0));
+    ASSERT_NE(at, trace.end());
+    // a block of 256, its sum, then the 4 bytes collected since and DataEnd
+    EXPECT_EQ(at[4], "RX 40 40 40 40 00");
+    EXPECT_EQ(at[5], "TX 06");
+}
+
+TEST_F(TransferTest, DownloadSwitchPositionsOnlyInSwitchControl) {
+    StartSim();
+    OpenForm();
+    form->A3SrvTrkBr1.SetPosition(-125);
+    form->A3SrvTrkBr2.SetPosition(0);
+    form->A3SrvTrkBr3.SetPosition(125);
+    form->DownLoadClick(nullptr);
+    form->SteuerSchalt.SetChecked(true);
+    form->DownLoadClick(nullptr);
+    EXPECT_TRUE(app.Messages.empty());
+    const auto trace = StopSimAndTrace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "RX 61 02 62 7F 63 FC 70"), 1);
+    EXPECT_EQ(trace.back(), "TX 06");
+}
+
+TEST_F(TransferTest, DownloadCutAtTheMemoryLimitInB1) {
+    StartSim({"--memory", "16384"});
+    OpenForm();
+    form->ModuleMemorySize = 16384;
+    form->SteuerSchalt.SetChecked(true);
+    form->A1Schalt.SetChecked(true);
+    Fill(1, 1000);
+    Fill(2, 1000);
+    FillPhases(3, 5000, 2000, 3000);
+    form->Slots[3].Header.Rate8k = 1;
+    form->Slots[3].Header.SwitchControl = 1;
+    Fill(4, 100);
+    Fill(5, 100);
+    form->DownLoadClick(nullptr);
+
+    // one error; the budget's own notes (information) may follow while the
+    // later slots are still full
+    std::vector<std::string> errors;
+    for (const auto& m : app.Messages)
+        if (m.Type == TMsgDlgType::mtError) errors.push_back(m.Text);
+    EXPECT_EQ(errors, std::vector<std::string>{form->Flash1.Caption()});
+    ExpectEndState();
+    const SampleHeader& b1 = form->Slots[3].Header;
+    EXPECT_EQ(b1.Phase1Len, 8191);  // offsets 8192..16382 hold data
+    EXPECT_EQ(b1.TotalLen, 8192);
+    EXPECT_EQ(b1.ThreePhases, 0);
+    EXPECT_EQ(form->SlotData[3][8191], 0x00);
+    EXPECT_EQ(form->Slots[3].Changed, 0);
+    EXPECT_EQ(form->Slots[4].Header.TotalLen, 0);
+    EXPECT_EQ(form->Slots[5].Header.TotalLen, 0);
+    const auto trace = StopSimAndTrace();
+    // the second header: loop and 8 kHz only
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_EQ(trace[trace.size() - 2], HeaderLine(2, 0x20, 8192, 0x05));
+    for (const auto& line : trace) EXPECT_EQ(line.find("RX 61"), std::string::npos);
+}
+
+TEST_F(TransferTest, DownloadEmptySlotAtTheMemoryEndIsCutSilently) {
+    StartSim({"--memory", "16384"});
+    OpenForm();
+    form->ModuleMemorySize = 16384;
+    for (int k = 1; k <= 4; ++k) Fill(k, 100);
+    Clear(5);
+    form->DownLoadClick(nullptr);
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(form->Slots[5].Header.TotalLen, 1);
+    EXPECT_EQ(form->Slots[5].Header.StartPage, 0x40);
+    const auto trace = StopSimAndTrace();
+    const std::vector<std::string> tail(trace.end() - 6, trace.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{HeaderLine(4, 0x40, 0, 0), "TX 06", "RX 00", "TX 06",
+                                              HeaderLine(4, 0x40, 1, 0), "TX 06"}));
+}
+
+TEST_F(TransferTest, DownloadNeverReadsPastTheSlotBuffer) {
+    StartSim();
+    OpenForm();
+    Fill(2, 500);
+    form->SlotData[2].resize(300);  // lengths say 501, the buffer holds 300 and no end byte
+    form->DownLoadClick(nullptr);
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(form->Slots[5].Changed, 0);
+}
+
+// Faults: the right message, the window unlocked, nothing lost, and the
+// next detection and download succeed.
+TEST_F(TransferTest, DownloadModuleStopsAnswering) {
+    StartSim({"--stop-after", "1"});
+    OpenForm();
+    Fill(1, 1000, 0x33);
+    const Bytes before = form->SlotData[1];
+    form->DownLoadClick(nullptr);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->Zeit2.Caption()});
+    ExpectEndState();
+    EXPECT_EQ(form->SlotData[1], before);
+    EXPECT_EQ(form->Slots[1].Changed, 1);
+    app.Messages.clear();
+    ASSERT_TRUE(Detect());
+    form->DownLoadClick(nullptr);
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(form->Slots[1].Changed, 0);
+}
+
+TEST_F(TransferTest, DownloadWrongSum) {
+    StartSim({"--wrong-sum-at", "2", "--idle-reset-ms", "300"});
+    OpenForm();
+    Fill(1, 1000, 0x33);
+    const Bytes before = form->SlotData[1];
+    form->DownLoadClick(nullptr);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->CRC1.Caption()});
+    ExpectEndState();
+    EXPECT_EQ(form->SlotData[1], before);
+    EXPECT_EQ(form->Slots[1].Changed, 1);
+    EXPECT_EQ(form->Slots[2].Changed, 1);
+    // the module gives up the broken slot once the line is quiet
+    app.RunFor(500);
+    app.Messages.clear();
+    ASSERT_TRUE(Detect());
+    form->DownLoadClick(nullptr);
+    EXPECT_TRUE(app.Messages.empty());
+}
+
+TEST_F(TransferTest, DownloadHangUpHalfway) {
+    StartSim({"--hang-up-at", "2"}, true);
+    OpenForm();
+    Fill(1, 2000, 0x33);
+    const Bytes before = form->SlotData[1];
+    form->DownLoadClick(nullptr);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->Zeit2.Caption()});
+    ExpectEndState();
+    EXPECT_EQ(form->SlotData[1], before);
+    ASSERT_FALSE(sim->NextLine(3000).empty());  // plugged in again
+    app.Messages.clear();
+    ASSERT_TRUE(Detect());
+    form->DownLoadClick(nullptr);
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(form->Slots[1].Changed, 0);
+}
+
+}  // namespace
+}  // namespace kx::test

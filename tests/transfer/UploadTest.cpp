@@ -1,0 +1,218 @@
+// UploadSlot and its callers against kxvaze-sim.
+#include "TransferFixture.h"
+
+#include <algorithm>
+
+namespace kx::test {
+namespace {
+
+Bytes OnePhase(int audio, std::uint8_t v = 0x40) {
+    Bytes b(std::size_t(audio), v);
+    b.push_back(0x00);
+    return b;
+}
+
+Bytes ThreePhaseImage(int p1, int p2, int p3) {
+    Bytes d(std::size_t(p1), 0x11);
+    d.push_back(0xFF);
+    d.insert(d.end(), std::size_t(p2), 0x22);
+    d.push_back(0xFF);
+    d.insert(d.end(), std::size_t(p3), 0x33);
+    d.push_back(0x00);
+    return d;
+}
+
+// The SlotRead codes in the order the module saw them.
+std::vector<int> SlotReads(const Bytes& rx) {
+    std::vector<int> codes;
+    for (std::size_t i = 0; i + 1 < rx.size(); ++i)
+        if (rx[i] == kSlotRead && rx[i + 1] <= 4) codes.push_back(rx[++i]);
+    return codes;
+}
+
+TEST_F(TransferTest, UploadOnePhaseOf300) {
+    StartSim();
+    Preload(1, 0x10, OnePhase(299), kFlagLoop | kFlagRate8k);
+    OpenForm();
+    form->UploadSlot(2);
+
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_TRUE(form->MFile.Enabled());
+    const SampleDesc_T& s = form->Slots[2];
+    EXPECT_EQ(s.Header.Phase1Len, 299);
+    EXPECT_EQ(s.Header.TotalLen, 300);
+    EXPECT_EQ(s.Header.StartPage, 0x10);
+    EXPECT_EQ(s.Changed, 0);
+    EXPECT_EQ(form->SlotData[2].size(), 768u);
+    EXPECT_EQ(Bytes(form->SlotData[2].begin(), form->SlotData[2].begin() + 300), OnePhase(299));
+    EXPECT_EQ(form->Serial1->RxEventMode(), rxNormal);
+    EXPECT_EQ(form->RxStoreMode, 0);
+    const auto rx = Received();
+    // SlotRead, two block requests, ReadEnd
+    const Bytes tail(rx.end() - 5, rx.end());
+    EXPECT_EQ(tail, (Bytes{kSlotRead, 0x01, kBlockRequest, kBlockRequest, kReadEnd}));
+}
+
+TEST_F(TransferTest, UploadThreePhasesAndSwitchControlBit) {
+    StartSim();
+    Preload(2, 0x20, ThreePhaseImage(10, 20, 30), kFlagLoop | kFlagThreePhases | kFlagSwitchControl);
+    Preload(3, 0x30, OnePhase(5), 0);
+    OpenForm();
+    ASSERT_FALSE(form->SteuerSchalt.Checked());
+    form->UploadSlot(3);
+    EXPECT_TRUE(form->SteuerSchalt.Checked());  // bit 5 switched the window to switch control
+    const SampleHeader& h = form->Slots[3].Header;
+    EXPECT_EQ(h.Phase1Len, 10);
+    EXPECT_EQ(h.Phase2Len, 20);
+    EXPECT_EQ(h.Phase3Len, 30);
+    EXPECT_EQ(h.ThreePhases, 1);
+    EXPECT_EQ(h.TotalLen, 63);
+    form->UploadSlot(4);  // no bit 5: back to memory control
+    EXPECT_TRUE(form->SteuerMem.Checked());
+    EXPECT_EQ(form->Slots[4].Header.TotalLen, 6);
+    EXPECT_TRUE(app.Messages.empty());
+}
+
+TEST_F(TransferTest, UploadA1FillsServoCurveAndReadsPositions) {
+    StartSim();
+    Bytes image = OnePhase(699, 0x40);
+    image[0] = 0x11;
+    image[256] = 0x22;
+    image[512] = 0x33;
+    Preload(0, 0, image, kFlagSwitchControl | kFlagSwitchFunction);
+    PreloadPositions(0x02, 0x7F, 0xFC);
+    OpenForm();
+    form->ServoCurve[3] = 99;
+    std::vector<int> changes;
+    form->A3SrvTrkBr2.OnChange = [&](TObject*) { changes.push_back(1); };
+    form->UploadSlot(1);
+
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(form->ServoCurve[0], 0x11);
+    EXPECT_EQ(form->ServoCurve[1], 0x22);
+    EXPECT_EQ(form->ServoCurve[2], 0x33);
+    EXPECT_EQ(form->ServoCurve[3], 99);
+    EXPECT_EQ(form->Slots[1].Header.SwitchFunction, 1);
+    EXPECT_EQ(form->A3SrvTrkBr1.Position(), -125);
+    EXPECT_EQ(form->A3SrvTrkBr2.Position(), 0);
+    EXPECT_EQ(form->A3SrvTrkBr3.Position(), 125);
+    EXPECT_EQ(form->A3SrvPrm1.Caption(), "-125%");
+    EXPECT_EQ(form->A3SrvPrm3.Caption(), "125%");
+    EXPECT_TRUE(changes.empty());                    // taken off while set
+    EXPECT_TRUE(bool(form->A3SrvTrkBr2.OnChange));   // and put back
+    const auto rx = Received();
+    EXPECT_EQ(rx.back(), kPositionsRead);
+    EXPECT_EQ(std::count(rx.begin(), rx.end(), 0x62), 1);  // only the preload's
+}
+
+TEST_F(TransferTest, UploadAllTakesFourOrFiveSlots) {
+    StartSim();
+    Preload(0, 0, OnePhase(10), 0);
+    OpenForm();
+    form->MIUploadallClick(&form->MIUploadall);
+    EXPECT_TRUE(app.Messages.empty());
+    ExpectEndState();
+    EXPECT_EQ(SlotReads(ReceivedBytes(ReadTrace(TracePath()))), (std::vector<int>{0, 1, 2, 3}));
+
+    // A1 and A2 stored under switch control keep the window there, so A3
+    // is read too, and the positions after A1.
+    form->Serial1->SetActive(false);
+    Preload(0, 0, OnePhase(10), kFlagSwitchControl);
+    Preload(1, 0x10, OnePhase(10), kFlagSwitchControl);
+    form->Serial1->SetActive(true);
+    form->MIUploadallClick(&form->MIUploadall);
+    const auto rx = Received();
+    EXPECT_EQ(SlotReads(rx), (std::vector<int>{0, 1, 2, 3, 0, 1, 4, 2, 3}));
+    EXPECT_EQ(std::count(rx.begin(), rx.end(), kPositionsRead), 1);
+}
+
+TEST_F(TransferTest, UploadChannelButtonsAndSlotMenu) {
+    StartSim();
+    OpenForm();
+    form->AUploadClick(&form->BUpload);
+    EXPECT_TRUE(form->BUpload.Enabled());
+    form->AUploadClick(&form->AUpload);
+    ExpectEndState();
+    for (int tag : {4, 0, 9}) {  // outside 1..5 counts as A1
+        TMenuItem item("Upload");
+        item.Tag = tag;
+        form->POUploadClick(&item);
+    }
+    ExpectEndState();
+    EXPECT_EQ(SlotReads(Received()), (std::vector<int>{2, 3, 0, 1, 3, 0, 0}));
+}
+
+TEST_F(TransferTest, UploadModuleThatKeepsSendingGetsSamp2AndOneReadEnd) {
+    StartSim({"--no-end-mark"});
+    Bytes data(1000, 0x40);
+    data.push_back(0x00);
+    Preload(1, 0x10, data, 0, 10);  // claims 10 bytes, memory holds more
+    OpenForm();
+    Fill(2, 50, 0x55);
+    const Bytes before = form->SlotData[2];
+    const SampleHeader beforeHeader = form->Slots[2].Header;
+    form->UploadSlot(2);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->Samp2.Caption()});
+    EXPECT_EQ(form->SlotData[2], before);  // the old sample stays
+    EXPECT_EQ(form->Slots[2].Header, beforeHeader);
+    const auto rx = Received();
+    EXPECT_EQ(Bytes(rx.end() - 4, rx.end()), (Bytes{kSlotRead, 1, kBlockRequest, kReadEnd}));
+}
+
+TEST_F(TransferTest, UploadNeverWritesPastTheBuffer) {
+    // Length large enough to pass the corrupt-data test, blocks never ending.
+    StartSim({"--no-end-mark", "--memory", "4096"});
+    Bytes data(4096, 0x40);  // the whole memory, then DataEnd
+    data.push_back(0x00);
+    Preload(0, 0, data, 0, 0xFFFFF);
+    OpenForm();
+    form->ModuleMemorySize = 4096;
+    form->UploadSlot(1);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->Samp2.Caption()});
+    const auto rx = Received();
+    const auto read = std::find(rx.rbegin(), rx.rend(), kSlotRead).base();
+    EXPECT_EQ(std::count(read, rx.end(), kBlockRequest), 16);  // 16 blocks fill 4096 bytes
+    EXPECT_EQ(rx.back(), kReadEnd);
+}
+
+TEST_F(TransferTest, UploadModuleStopsAnsweringKeepsTheSlot) {
+    StartSim({"--stop-after", "4"});  // the preload's three blocks and one upload frame
+    Preload(1, 0x10, OnePhase(1000), 0);
+    OpenForm();
+    Fill(2, 50, 0x55);
+    const Bytes before = form->SlotData[2];
+    const SampleHeader beforeHeader = form->Slots[2].Header;
+    form->UploadSlot(2);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->Zeit2.Caption()});
+    EXPECT_EQ(form->SlotData[2], before);
+    EXPECT_EQ(form->Slots[2].Header, beforeHeader);
+    EXPECT_EQ(form->Serial1->RxEventMode(), rxNormal);
+    ExpectEndState();
+    app.Messages.clear();
+    ASSERT_TRUE(Detect());
+    form->UploadSlot(2);
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(form->Slots[2].Header.TotalLen, 1001);
+}
+
+TEST_F(TransferTest, UploadHangUpHalfway) {
+    // the preload's three blocks count first: block 5 is the upload's second
+    StartSim({"--hang-up-at", "5"}, true);
+    Preload(1, 0x10, OnePhase(1000), 0);
+    OpenForm();
+    Fill(2, 50, 0x55);
+    const Bytes before = form->SlotData[2];
+    form->UploadSlot(2);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->Zeit2.Caption()});
+    EXPECT_EQ(form->SlotData[2], before);
+    EXPECT_EQ(form->Slots[2].Header.TotalLen, 51);
+    ASSERT_FALSE(sim->NextLine(3000).empty());
+    app.Messages.clear();
+    ASSERT_TRUE(Detect());
+    form->UploadSlot(2);
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(form->Slots[2].Header.TotalLen, 1001);
+}
+
+}  // namespace
+}  // namespace kx::test
