@@ -9,5 +9,6 @@ namespace kx::cli {
 
 int RunPorts(const TCliArgs& args, TCliIO& io);
 int RunIdentify(const TCliArgs& args, TCliIO& io);
+int RunConvert(const TCliArgs& args, TCliIO& io);
 
 }  // namespace kx::cli

@@ -10,6 +10,11 @@ const std::vector<TCliCommand>& CliCommands() {
          "Choose PORT as the COM menu does and detect the module; prints its memory size,\n"
          "block size and firmware text.",
          true, RunIdentify},
+        {"convert", "convert INPUT OUTPUT.wav [--rate 15625|7812] [--normalize]",
+         "Turn a sound file (WAV of any depth and channel count, FLAC, OGG) into the module's\n"
+         "format: 8-bit mono at 15625 Hz (default) or 7812 Hz, channels mixed down, resampled;\n"
+         "--normalize brings the loudest sample to full scale.",
+         false, RunConvert},
     };
     return commands;
 }

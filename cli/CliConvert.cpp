@@ -1,0 +1,15 @@
+// kxvaze-cli convert: a sound file of any common kind into the module's
+// 8-bit mono WAV.
+#include "CliCommands.h"
+
+#include "convert/ConvertCommand.h"
+
+namespace kx::cli {
+
+static_assert(kExitUsage == 1 && kExitBadArgument == 2, "RunConvertCommand's exit codes");
+
+int RunConvert(const TCliArgs& args, TCliIO& io) {
+    return RunConvertCommand(args.Args, io.Out, io.Err);
+}
+
+}  // namespace kx::cli
