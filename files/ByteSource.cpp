@@ -17,7 +17,8 @@ int TMemorySource::Read(std::uint64_t offset, std::span<std::uint8_t> out) const
 }
 
 TFileSource::TFileSource(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking so that a FIFO picked by mistake cannot hang the window.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
         openError_ = errno;
         return;

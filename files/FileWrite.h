@@ -7,8 +7,12 @@
 
 namespace kx {
 
-// 0 on success, else the errno of the failing step.
-int WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
+struct WriteResult {
+    int Error = 0;         // 0, or the errno of the failing step
+    bool Created = false;  // false: the file could not even be created
+};
+
+WriteResult WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 bool FileExists(const std::string& path);
 

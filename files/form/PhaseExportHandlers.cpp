@@ -1,0 +1,69 @@
+// "Save phases": each phase of a slot to a WAV or raw file, and the servo
+// companion beside the first.
+#include "FileCommands.h"
+#include "files/FileNames.h"
+#include "files/FileWrite.h"
+#include "files/PhaseExport.h"
+#include "files/SampleFile.h"
+
+namespace kx {
+
+using namespace filecmd;
+
+namespace {
+
+const char* const kSoundPatterns = " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm";
+
+// Offers the dialog for one phase and writes it. Returns the name written
+// to (with the extension the filter gives, if one was appended), or "" when
+// the dialog was not shown or cancelled.
+std::string SavePhase(TMainForm& f, int s, int phase, TMenuItem& title) {
+    SampleDesc_T& slot = f.Slots[std::size_t(s)];
+    f.SaveDialog1.Title = title.Caption();
+    f.SaveDialog1.Filter = f.Filt1.Caption() + kSoundPatterns;
+    f.SaveDialog1.FileName.clear();
+    if (PhaseLength(slot.Header, phase) <= 0 || !f.SaveDialog1.Execute()) return {};
+
+    const std::string chosen = f.SaveDialog1.FileName;
+    const std::string name = WithDefaultExtension(chosen, DefaultExtensionFromFilter(f.SaveDialog1.Filter));
+    const auto content = PhaseFileContent(name, slot.Header, f.SlotData[std::size_t(s)], phase);
+    WriteResult w = WriteWholeFile(name, content);
+    // A file that cannot be created is skipped silently; one that was
+    // created but not written whole would be a sample lost without a word.
+    if (w.Created && w.Error != 0) ShowFileError(f, IoError(w.Error));
+    if (w.Created && w.Error == 0) {
+        std::string& field = phase == 1 ? slot.Phase1File : phase == 2 ? slot.Phase2File : slot.Phase3File;
+        field = chosen;
+    }
+    return name;
+}
+
+}  // namespace
+
+void TMainForm::POSaveClick(TObject* Sender) {
+    StopAllTests();
+    Status.SetPanelText(0, Speicher1.Caption());
+    const int s = SlotOf(Sender);
+    if (s != 0) {
+        const std::string first = SavePhase(*this, s, 1, Speicher2);
+        if (!first.empty()) {
+            // Not reported when it cannot be created.
+            WriteWholeFile(CompanionName(first), SampleCompanionContent(s, ServoCurve));
+        }
+        if (Slots[std::size_t(s)].Header.ThreePhases == 1) {
+            SavePhase(*this, s, 2, Speicher3);
+            SavePhase(*this, s, 3, Speicher4);
+        }
+    }
+    ShowSlotCaptions();
+    Status.SetPanelText(0, Ok1.Caption());
+}
+
+bool TMainForm::WriteWaveHeader(std::FILE* File, int s, std::int32_t n) {
+    if (!File || s < 1 || s > kSlotCount || n < 0) return false;
+    std::vector<std::uint8_t> header;
+    kx::WriteWaveHeader(header, Slots[std::size_t(s)].Header, std::uint32_t(n));
+    return std::fwrite(header.data(), 1, header.size(), File) == header.size();
+}
+
+}  // namespace kx

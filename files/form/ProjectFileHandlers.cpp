@@ -1,0 +1,76 @@
+// "Save Project" and "Load Project": the five slots and the servo curve in
+// one ".KXP" file.
+#include "FileCommands.h"
+#include "files/FileNames.h"
+#include "files/FileWrite.h"
+#include "files/ProjectFile.h"
+
+#include <algorithm>
+
+namespace kx {
+
+using namespace filecmd;
+
+namespace {
+const char* const kProjectPatterns = " (*.KXP) |*.KXP";
+}
+
+void TMainForm::Projektspeichern1Click(TObject*) {
+    StopAllTests();
+    Status.SetPanelText(0, Speicher6.Caption() + "...");
+    SaveDialog1.Title = Speicher5.Caption();
+    SaveDialog1.Filter = Filt3.Caption() + kProjectPatterns;
+    SaveDialog1.FileName.clear();
+    if (SaveDialog1.Execute()) {
+        const std::string name = WithDefaultExtension(SaveDialog1.FileName, ".KXP");
+        std::array<ProjectSlot, kSlotCount> slots;
+        for (int s = 1; s <= kSlotCount; ++s)
+            slots[std::size_t(s - 1)] = {Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]};
+        WriteResult w = WriteWholeFile(name, EncodeProjectFile(slots, ServoCurve));
+        if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
+    }
+    ShowSlotCaptions();
+    Status.SetPanelText(0, Ok1.Caption());
+}
+
+void TMainForm::Projektladen1Click(TObject*) {
+    StopAllTests();
+    Status.SetPanelText(0, Load2.Caption() + "...");
+    OpenDialog1.Title = Load2.Caption();
+    OpenDialog1.Filter = Filt3.Caption() + kProjectPatterns;
+    OpenDialog1.FileName.clear();
+    if (OpenDialog1.Execute()) {
+        const std::string path = OpenDialog1.FileName;
+        TFileSource file(path);
+        int err = file.OpenError();
+        if (err == 0) {
+            // All five slots and the curve are read and checked first: a
+            // broken project changes nothing.
+            LoadedProject project = ReadProjectFile(file, ImageLimit(*this));
+            if (project.Error.Msg == FileMsg::Fehler2) {
+                ShowFileError(*this, project.Error);
+                return;
+            }
+            err = project.Error.ErrorNumber;
+            if (project.Ok()) {
+                for (int s = 1; s <= kSlotCount; ++s) {
+                    SampleDesc_T& slot = Slots[std::size_t(s)];
+                    slot.Header = project.Headers[std::size_t(s - 1)];
+                    SlotData[std::size_t(s)] = std::move(project.Images[std::size_t(s - 1)]);
+                    slot.Phase1File = ProjectSlotName(path, s);
+                    slot.Phase2File.clear();
+                    slot.Phase3File.clear();
+                }
+                std::copy_n(project.ServoCurve.begin(), std::min(project.ServoCurve.size(), ServoCurve.size()),
+                            ServoCurve.begin());
+                ShowServoCurve(1);
+            }
+        }
+        if (err != 0) ShowFileError(*this, IoError(err));
+    }
+    for (int s = 1; s <= kSlotCount; ++s) ShowSlotOptions(s);
+    for (int s = 1; s <= kSlotCount; ++s) ApplySlotOptions(s);
+    Status.SetPanelText(0, Ok1.Caption());
+}
+
+}  // namespace kx

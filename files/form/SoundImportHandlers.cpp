@@ -1,0 +1,137 @@
+// The three "Load phase" commands of the slot pop-up menus.
+#include "FileCommands.h"
+#include "files/FileNames.h"
+#include "files/FileWrite.h"
+#include "files/PhaseExport.h"
+#include "files/PhaseSplice.h"
+#include "files/ServoCompanion.h"
+#include "files/SoundImport.h"
+#include "files/WaveCheck.h"
+
+#include <cerrno>
+
+namespace kx {
+
+using namespace filecmd;
+
+namespace {
+
+const char* const kSoundPatterns = " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm";
+
+// Phase 1 may bring the servo curve from a companion beside it.
+void LoadServoCompanion(TMainForm& f, int s, const std::string& soundPath) {
+    const std::string name = CompanionName(soundPath);
+    if (!FileExists(name)) return;
+    TFileSource companion(name);
+    int err = companion.OpenError();
+    if (err == 0 && s == 1) err = ReadServoCompanion(companion, f.ServoCurve);
+    if (err != 0) {
+        ShowFileError(f, IoError(err));
+        return;
+    }
+    f.Slots[std::size_t(s)].ServoLoaded = 1;
+}
+
+void LoadPhase(TMainForm& f, TObject* Sender, int phase) {
+    f.StopAllTests();
+    const int s = SlotOf(Sender);
+    if (s == 0) return;
+
+    TMenuItem& title = phase == 1 ? f.Phase1 : phase == 2 ? f.Phase2 : f.Phase3;
+    f.OpenDialog1.Title = title.Caption();
+    f.OpenDialog1.Filter = f.Filt1.Caption() + kSoundPatterns;
+    f.OpenDialog1.FileName.clear();
+    if (!f.OpenDialog1.Execute()) return;
+    const std::string path = f.OpenDialog1.FileName;
+
+    const SoundKind kind = SoundKindOf(path);
+    if (kind == SoundKind::None) {
+        ShowFileError(f, {FileMsg::Datei1});
+        return;
+    }
+    TFileSource file(path);
+    if (file.OpenError() != 0) {
+        ShowFileError(f, IoError(file.OpenError()));
+        return;
+    }
+
+    SampleDesc_T& slot = f.Slots[std::size_t(s)];
+    const BudgetFigures budget{SumTotalLen(f), PhaseLength(slot.Header, phase), f.ModuleMemorySize};
+    SoundRead read = ReadSoundFile(file, kind, budget);
+    if (!read.Ok()) {
+        ShowFileError(f, read.Error);
+        return;
+    }
+    if (read.Samples.empty()) return;
+
+    // Everything is read: only now does the slot change, all at once.
+    SplicedSlot spliced = SplicePhase(slot.Header, f.SlotData[std::size_t(s)], phase, read.Samples);
+    slot.Header = spliced.Header;
+    f.SlotData[std::size_t(s)] = std::move(spliced.Image);
+    slot.Changed = 1;
+    if (phase == 1) {
+        if (read.IsWave) slot.Header.Rate8k = Rate8kFromWave(read.Rate);
+        slot.Phase1File = path;
+    } else if (phase == 2) {
+        slot.Phase2File = path;
+    } else {
+        slot.Phase3File = path;
+    }
+
+    if (phase == 1) {
+        LoadServoCompanion(f, s, path);
+        f.ShowSlotOptions(s);
+    }
+    f.ApplySlotOptions(s);
+    if (s == 1) f.ShowServoCurve(1);
+}
+
+}  // namespace
+
+void TMainForm::POPhase1Click(TObject* Sender) { LoadPhase(*this, Sender, 1); }
+void TMainForm::POPhase2Click(TObject* Sender) { LoadPhase(*this, Sender, 2); }
+void TMainForm::POPhase3Click(TObject* Sender) { LoadPhase(*this, Sender, 3); }
+
+namespace {
+// The open file as a byte source; its position is left where the last read
+// ended.
+class TStdioSource : public TByteSource {
+public:
+    explicit TStdioSource(std::FILE* f) : f_(f) {
+        if (std::fseek(f_, 0, SEEK_END) == 0) {
+            long end = std::ftell(f_);
+            size_ = end > 0 ? std::uint64_t(end) : 0;
+        }
+    }
+    std::uint64_t Size() const override { return size_; }
+    int Read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+        if (offset > size_ || out.size() > size_ - offset) return kReadError;
+        if (std::fseek(f_, long(offset), SEEK_SET) != 0) return errno ? errno : kReadError;
+        if (std::fread(out.data(), 1, out.size(), f_) != out.size()) return kReadError;
+        return 0;
+    }
+
+private:
+    std::FILE* f_;
+    std::uint64_t size_ = 0;
+};
+}  // namespace
+
+std::int32_t TMainForm::CheckWaveFile(std::FILE*& File, std::int32_t& Rate) {
+    if (!File) return 0;
+    WaveCheck w = kx::CheckWaveFile(TStdioSource(File));
+    // A data chunk beyond what a signed count holds cannot be loaded.
+    if (w.Ok() && w.DataLen > 0x7FFFFFFFu) w.Error = {FileMsg::Flash1};
+    if (!w.Ok()) {
+        if (w.Error.Msg == FileMsg::Rate1) Rate = std::int32_t(w.Error.Rate);
+        ShowFileError(*this, w.Error);
+        std::fclose(File);
+        File = nullptr;
+        return 0;
+    }
+    std::fseek(File, long(w.DataOffset), SEEK_SET);
+    Rate = w.Rate;
+    return std::int32_t(w.DataLen);
+}
+
+}  // namespace kx

@@ -1,0 +1,118 @@
+// A shown main window on the headless application, a scratch folder for
+// the files, and a snapshot of everything a file command may change.
+#pragma once
+
+#include "app/MainForm.h"
+#include "app/TempDir.h"
+#include "platform/HeadlessApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kx::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void WriteBytes(const std::string& path, const Bytes& b) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+inline Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+struct SlotState {
+    std::uint8_t Available = 0, Changed = 0, ServoLoaded = 0;
+    SampleHeader Header;
+    std::string Phase1File, Phase2File, Phase3File;
+    Bytes Data;
+    bool operator==(const SlotState&) const = default;
+};
+
+struct FormState {
+    std::array<SlotState, kSlotCount + 1> Slots;
+    Bytes ServoCurve;
+    bool operator==(const FormState&) const = default;
+};
+
+// Names what differs, for the failure message.
+inline std::string Difference(const FormState& a, const FormState& b) {
+    std::string out;
+    for (int k = 1; k <= kSlotCount; ++k) {
+        const SlotState &x = a.Slots[std::size_t(k)], &y = b.Slots[std::size_t(k)];
+        auto note = [&](const char* what, bool same) {
+            if (!same) out += std::string(SlotName(k)) + "." + what + " ";
+        };
+        note("Available", x.Available == y.Available);
+        note("Changed", x.Changed == y.Changed);
+        note("ServoLoaded", x.ServoLoaded == y.ServoLoaded);
+        note("Header", x.Header == y.Header);
+        note("Files", x.Phase1File == y.Phase1File && x.Phase2File == y.Phase2File && x.Phase3File == y.Phase3File);
+        note("Data", x.Data == y.Data);
+    }
+    if (a.ServoCurve != b.ServoCurve) out += "ServoCurve";
+    return out;
+}
+
+class FileFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("KXVAZE_PORTS", ("1=" + dir.File("no-such-port")).c_str(), 1);
+        form = std::make_unique<TMainForm>(app, TFormEnvironment{dir.Path()});
+        form->FormShow();
+        app.Messages.clear();
+        app.FileDialogs.clear();
+    }
+
+    FormState State() const {
+        FormState st;
+        for (int k = 1; k <= kSlotCount; ++k) {
+            const SampleDesc_T& s = form->Slots[std::size_t(k)];
+            st.Slots[std::size_t(k)] = {s.Available, s.Changed,    s.ServoLoaded, s.Header,
+                                        s.Phase1File, s.Phase2File, s.Phase3File, form->SlotData[std::size_t(k)]};
+        }
+        st.ServoCurve = form->ServoCurve;
+        return st;
+    }
+
+    // Single-phase image of n bytes of value v in slot k.
+    void Fill(int k, int n, std::uint8_t v = 0x80) {
+        SampleHeader& h = form->Slots[std::size_t(k)].Header;
+        h.Phase1Len = n;
+        h.Phase2Len = h.Phase3Len = 0;
+        h.TotalLen = n + 1;
+        form->SlotData[std::size_t(k)].assign(std::size_t(n), v);
+        form->SlotData[std::size_t(k)].push_back(0x00);
+    }
+
+    // Brings controls and records in step, as a load would.
+    void Sync() {
+        for (int k = 1; k <= kSlotCount; ++k) form->ShowSlotOptions(k);
+        for (int k = 1; k <= kSlotCount; ++k) form->ApplySlotOptions(k);
+        app.Messages.clear();
+    }
+
+    void Answer(const std::string& path) { app.FileAnswers.push_back(path); }
+    void Cancel() { app.FileAnswers.push_back(std::nullopt); }
+
+    // The one message shown, trimmed of nothing.
+    std::string OnlyMessage() const {
+        EXPECT_EQ(app.Messages.size(), 1u);
+        return app.Messages.empty() ? std::string() : app.Messages.front().Text;
+    }
+
+    std::string Status() const { return form->Status.PanelText(0); }
+
+    TempDir dir;
+    THeadlessApplication app;
+    std::unique_ptr<TMainForm> form;
+};
+
+}  // namespace kx::test

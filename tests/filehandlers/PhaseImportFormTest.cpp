@@ -1,0 +1,185 @@
+// The three "Load phase" commands on a shown window.
+#include "FileFormFixture.h"
+#include "files/WaveBuilder.h"
+
+namespace kx {
+namespace {
+
+using test::Bytes;
+using test::ReadBytes;
+using test::WriteBytes;
+
+class PhaseImportTest : public test::FileFormTest {
+protected:
+    void LoadPhase(int slot, int phase, const std::string& path) {
+        Answer(path);
+        TMenuItem* item = form->SlotMenuItem(slot, phase);
+        if (phase == 1) form->POPhase1Click(item);
+        else if (phase == 2) form->POPhase2Click(item);
+        else form->POPhase3Click(item);
+    }
+    std::string Wave(const std::string& name, test::WaveSpec spec) {
+        std::string path = dir.File(name);
+        WriteBytes(path, test::MakeWave(spec));
+        return path;
+    }
+};
+
+TEST_F(PhaseImportTest, DialogTakesItsTitleAndFilterFromTheTexts) {
+    Cancel();
+    form->POPhase2Click(form->SlotMenuItem(3, 2));
+    ASSERT_EQ(app.FileDialogs.size(), 1u);
+    EXPECT_EQ(app.FileDialogs[0].Title, form->Phase2.Caption());
+    EXPECT_EQ(app.FileDialogs[0].Filter, form->Filt1.Caption() + " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm");
+    EXPECT_EQ(app.FileDialogs[0].FileName, "");
+    EXPECT_TRUE(app.Messages.empty());
+}
+
+TEST_F(PhaseImportTest, EightKilohertzWaveInA2SwitchesChannelA) {
+    test::WaveSpec spec;
+    spec.rate = 8000;
+    spec.samples = {0x00, 0x7F, 0xFF, 0x80};
+    const std::string path = Wave("low.wav", spec);
+    LoadPhase(2, 1, path);
+    EXPECT_TRUE(app.Messages.empty());
+    const SampleDesc_T& a2 = form->Slots[2];
+    EXPECT_EQ(a2.Header.Phase1Len, 4);
+    EXPECT_EQ(a2.Header.TotalLen, 5);
+    EXPECT_EQ(a2.Phase1File, path);
+    EXPECT_EQ(a2.Changed, 1);
+    EXPECT_EQ(Bytes(form->SlotData[2].begin(), form->SlotData[2].begin() + 5), (Bytes{0x01, 0x7F, 0xFE, 0x80, 0x00}));
+    EXPECT_TRUE(form->A8kHz.Checked());
+    for (int k : {1, 2, 5}) EXPECT_EQ(form->Slots[std::size_t(k)].Header.Rate8k, 1) << k;
+    for (int k : {3, 4}) EXPECT_EQ(form->Slots[std::size_t(k)].Header.Rate8k, 0) << k;
+}
+
+TEST_F(PhaseImportTest, LaterPhasesChangeNoRate) {
+    form->RdGrpA1.SetItemIndex(2);
+    form->RdGrpA1Click(&form->RdGrpA1);
+    Fill(1, 10);
+    test::WaveSpec spec;
+    spec.rate = 8000;
+    LoadPhase(1, 2, Wave("p2.wav", spec));
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(form->Slots[1].Header.Phase2Len, 3);
+    EXPECT_EQ(form->Slots[1].Header.Rate8k, 0);
+    EXPECT_TRUE(form->A16kHz.Checked());
+}
+
+TEST_F(PhaseImportTest, RefusalsShowTheirTextAndChangeNothing) {
+    Fill(1, 100);
+    Fill(4, 50);
+    test::WaveSpec rate;
+    rate.rate = 22050;
+    test::WaveSpec stereo;
+    stereo.channels = 2;
+    test::WaveSpec list;
+    list.otherChunk = "LIST";
+    test::WaveSpec cutData;
+    cutData.announced = 500;
+    WriteBytes(dir.File("song.mp3"), Bytes{1, 2, 3});
+    WriteBytes(dir.File("TONE.WAV"), Bytes(5000, 0x40));
+    WriteBytes(dir.File("tiny.wav"), Bytes{'R', 'I', 'F', 'F'});
+    // 768 + 101 + 51 - 50 + n: one byte over.
+    WriteBytes(dir.File("huge.raw"), Bytes(std::size_t(form->ModuleMemorySize - 870 + 1), 0x40));
+    struct Case {
+        std::string file;
+        std::string text;
+    } cases[] = {
+        {"song.mp3", "Unknown file extension!   "},
+        {"missing.wav", "     I/O error: 2"},
+        {Wave("fast.wav", rate), "      Wrong sample rate: 22050Sps!"},
+        {Wave("stereo.wav", stereo), "         Only mono samples supported!        "},
+        {Wave("list.wav", list), "   Unkown file format!   "},
+        {Wave("cut.wav", cutData), "     I/O error: 5"},
+        {"tiny.wav", "     I/O error: 5"},
+        {"TONE.WAV", "     No wave file!     "},
+        {"huge.raw", "Memory limit reached!          "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const test::FormState before = State();
+        app.Messages.clear();
+        LoadPhase(4, 1, c.file.find('/') == std::string::npos ? dir.File(c.file) : c.file);
+        EXPECT_EQ(OnlyMessage(), c.text);
+        EXPECT_EQ(test::Difference(State(), before), "");
+    }
+}
+
+TEST_F(PhaseImportTest, NoWaveFileUsesTheToolkitsOwnBox) {
+    WriteBytes(dir.File("x.wav"), Bytes(64, 0x20));
+    LoadPhase(1, 1, dir.File("x.wav"));
+    ASSERT_EQ(app.Messages.size(), 1u);
+    EXPECT_EQ(app.Messages[0].Caption, "");
+    EXPECT_TRUE(app.Messages[0].ButtonCaptions.empty());
+    EXPECT_EQ(app.Messages[0].Type, TMsgDlgType::mtError);
+
+    app.Messages.clear();
+    LoadPhase(1, 1, dir.File("x.mp3"));
+    ASSERT_EQ(app.Messages.size(), 1u);
+    EXPECT_FALSE(app.Messages[0].ButtonCaptions.empty());  // through ShowMessageDialog
+}
+
+TEST_F(PhaseImportTest, EmptyRawFileLoadsNothingSilently) {
+    WriteBytes(dir.File("empty.raw"), {});
+    const test::FormState before = State();
+    LoadPhase(3, 1, dir.File("empty.raw"));
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(test::Difference(State(), before), "");
+}
+
+TEST_F(PhaseImportTest, BudgetCountsEverySlotAndFreesTheReplacedPhase) {
+    Fill(2, 1000);  // TotalLen 1001
+    const std::int64_t room = form->ModuleMemorySize - 768 - 1001;
+    WriteBytes(dir.File("fits.raw"), Bytes(std::size_t(room), 0x40));
+    WriteBytes(dir.File("over.raw"), Bytes(std::size_t(room + 1), 0x40));
+    LoadPhase(1, 1, dir.File("over.raw"));
+    EXPECT_EQ(OnlyMessage(), "Memory limit reached!          ");
+    app.Messages.clear();
+    // Loads: the memory display may then warn in whole blocks, but the
+    // import itself does not refuse.
+    auto refused = [&] {
+        for (const auto& m : app.Messages)
+            if (m.Text == form->Flash1.Caption()) return true;
+        return false;
+    };
+    LoadPhase(1, 1, dir.File("fits.raw"));
+    EXPECT_FALSE(refused());
+    EXPECT_EQ(form->Slots[1].Header.Phase1Len, room);
+    // Replacing A2's phase frees its 1000 bytes; A1 now also counts its end
+    // mark, so 999 bytes are what fits exactly.
+    WriteBytes(dir.File("a2.raw"), Bytes(999, 0x40));
+    app.Messages.clear();
+    LoadPhase(2, 1, dir.File("a2.raw"));
+    EXPECT_FALSE(refused());
+    EXPECT_EQ(form->Slots[2].Phase1File, dir.File("a2.raw"));
+}
+
+TEST_F(PhaseImportTest, CompanionCurveOnlyForA1ButMarkedForAnySlot) {
+    WriteBytes(dir.File("horn.raw"), Bytes(600, 0x40));
+    WriteBytes(dir.File("horn.srv"), Bytes{10, 20, 30});
+    const Bytes curveBefore = form->ServoCurve;
+
+    LoadPhase(3, 1, dir.File("horn.raw"));
+    EXPECT_EQ(form->Slots[3].ServoLoaded, 1);
+    EXPECT_EQ(form->ServoCurve, curveBefore);
+
+    LoadPhase(1, 1, dir.File("horn.raw"));
+    EXPECT_EQ(form->Slots[1].ServoLoaded, 1);
+    EXPECT_EQ(form->ServoCurve[0], 10);
+    EXPECT_EQ(form->ServoCurve[2], 30);
+    EXPECT_EQ(form->ServoCurve[3], curveBefore[3]);
+    EXPECT_TRUE(app.Messages.empty());
+}
+
+TEST_F(PhaseImportTest, CancelledDialogChangesNothing) {
+    Fill(1, 10);
+    const test::FormState before = State();
+    Cancel();
+    form->POPhase1Click(form->SlotMenuItem(1, 1));
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(test::Difference(State(), before), "");
+}
+
+}  // namespace
+}  // namespace kx

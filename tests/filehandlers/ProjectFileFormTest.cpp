@@ -1,0 +1,108 @@
+// "Save Project" and "Load Project" on a shown window.
+#include "FileFormFixture.h"
+#include "files/ProjectFile.h"
+
+#include <filesystem>
+
+namespace kx {
+namespace {
+
+using test::Bytes;
+using test::ReadBytes;
+using test::WriteBytes;
+
+class ProjectFileTest : public test::FileFormTest {
+protected:
+    void Save() { form->Projektspeichern1Click(&form->Projektspeichern1); }
+    void Load() { form->Projektladen1Click(&form->Projektladen1); }
+};
+
+TEST_F(ProjectFileTest, SavedAndLoadedBackWithGeneratedNames) {
+    Fill(1, 1802, 0x11);
+    Fill(4, 99, 0x44);
+    form->Slots[1].Header.Momentary = 1;
+    form->ServoCurve[7] = 250;
+    Sync();
+    Answer(dir.File("show.final.KXP"));
+    Save();
+    ASSERT_EQ(app.FileDialogs.size(), 1u);
+    EXPECT_EQ(app.FileDialogs[0].Title, form->Speicher5.Caption());
+    EXPECT_EQ(app.FileDialogs[0].Filter, form->Filt3.Caption() + " (*.KXP) |*.KXP");
+    EXPECT_EQ(ReadBytes(dir.File("show.final.KXP")).size(), 4336u + 1803u + 100u);
+    const test::FormState saved = State();
+
+    // Change everything, then load.
+    Fill(1, 5, 0x66);
+    Fill(4, 0);
+    form->ServoCurve[7] = 127;
+    Answer(dir.File("show.final.KXP"));
+    Load();
+    EXPECT_TRUE(app.Messages.empty());
+    for (int k = 1; k <= kSlotCount; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(form->Slots[std::size_t(k)].Header, saved.Slots[std::size_t(k)].Header);
+        Bytes data = form->SlotData[std::size_t(k)];
+        data.resize(std::size_t(form->Slots[std::size_t(k)].Header.TotalLen));
+        Bytes want = saved.Slots[std::size_t(k)].Data;
+        want.resize(data.size());
+        EXPECT_EQ(data, want);
+    }
+    EXPECT_EQ(form->Slots[4].Phase1File, "show 4.KXS");
+    EXPECT_EQ(form->Slots[4].Phase2File, "");
+    EXPECT_EQ(form->ServoCurve[7], 250);
+    EXPECT_EQ(Status(), form->Ok1.Caption());
+}
+
+TEST_F(ProjectFileTest, NameWithoutExtensionGetsKxp) {
+    Answer(dir.File("live"));
+    Save();
+    EXPECT_EQ(std::filesystem::file_size(dir.File("live.KXP")), 4336u);
+}
+
+TEST_F(ProjectFileTest, CancelledLoadStillRefreshesEverySlot) {
+    form->Status.SetPanelText(0, "x");
+    Cancel();
+    Load();
+    EXPECT_EQ(Status(), form->Ok1.Caption());
+    EXPECT_TRUE(app.Messages.empty());
+}
+
+TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
+    Fill(2, 30, 0x22);
+    form->ServoCurve[3] = 3;
+    std::array<ProjectSlot, kSlotCount> slots;
+    SampleHeader one;
+    one.Phase1Len = 2;
+    one.TotalLen = 3;
+    Bytes image{0x40, 0x41, 0x00};
+    for (auto& s : slots) s = {one, image};
+    const Bytes good = EncodeProjectFile(slots, Bytes(4096, 200));
+    const std::string ioError = form->Fehler1.Caption() + " 5";
+    const std::string foreign = form->Fehler2.Caption();
+    Bytes badThird = good;
+    badThird[2 * 51 + 20] = 99;  // slot B1's TotalLen
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string text;
+    } cases[] = {
+        {"empty", {}, ioError},
+        {"foreign", Bytes(5000, 'z'), foreign},
+        {"curve cut", Bytes(good.begin(), good.end() - 100), ioError},
+        {"cut inside slot 4", Bytes(good.begin(), good.begin() + 3 * 51 + 20), ioError},
+        {"slot 3 disagrees", badThird, foreign},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir.File("bad.KXP"), c.file);
+        const test::FormState before = State();
+        app.Messages.clear();
+        Answer(dir.File("bad.KXP"));
+        Load();
+        EXPECT_EQ(OnlyMessage(), c.text);
+        EXPECT_EQ(test::Difference(State(), before), "");
+    }
+}
+
+}  // namespace
+}  // namespace kx
