@@ -52,6 +52,13 @@ int main(int argc, char** argv) {
     kx::TDeviceWatcher devices("/dev", [&form] { form.FormDeviceChange(); });
 
     if (!screenshot.empty()) {
+        // Nobody is there to answer a dialog: its text goes to the error
+        // output instead.
+        app.MessageHook = [](const kx::TMessageBox& box) {
+            std::fprintf(stderr, "kxvaze: %s\n", kx::QtMessageText(box.Text).toLocal8Bit().constData());
+            return 0;
+        };
+        app.FileHook = [](const kx::TFileDialog&, bool) { return std::optional<std::string>(); };
         window.show();
         while (!window.FirstShowDone()) app.HandleMessage();
         app.ProcessMessages();
