@@ -1,0 +1,48 @@
+// kxvaze-cli convert as a user runs it: exit status, what goes where.
+#include "cli/CliRun.h"
+#include "convert/SoundFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kx {
+namespace {
+
+TEST(CliConvert, ExitStatusAndOutputs) {
+    test::ScratchDir dir;
+    test::WriteSoundFile(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 22050,
+                         test::Tone(1000.0, 44100, 0.5));
+    test::WriteBytes(dir / "readme.txt", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
+    const struct {
+        std::vector<std::string> args;
+        int exit;
+        std::string out, err;  // expected parts; "" for an empty stream
+    } cases[] = {
+        {{"convert", dir / "in.wav", dir / "ok.wav", "--rate", "7812"}, 0,
+         "(8-bit mono, 7812 Hz, 3906 bytes, 0.500 s)\n", ""},
+        {{"convert", dir / "readme.txt", dir / "bad.wav"}, 2, "",
+         "readme.txt: not a sound file that can be read"},
+        {{"convert", dir / "in.wav"}, 1, "", "usage: kxvaze-cli convert INPUT OUTPUT.wav"},
+    };
+    for (const auto& c : cases) {
+        const test::CliResult r = test::RunCli(c.args, "");
+        EXPECT_EQ(r.ExitCode, c.exit) << r.Err;
+        if (c.out.empty()) {
+            EXPECT_EQ(r.Out, "");
+        } else {
+            EXPECT_NE(r.Out.find(c.out), std::string::npos) << r.Out;
+            EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1);
+        }
+        if (c.err.empty()) {
+            EXPECT_EQ(r.Err, "");
+        } else {
+            EXPECT_NE(r.Err.find(c.err), std::string::npos) << r.Err;
+        }
+    }
+    EXPECT_EQ(test::ExpectModuleWav(test::ReadBytes(dir / "ok.wav"), 7812).size(), 3906u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.wav"));
+}
+
+}  // namespace
+}  // namespace kx
