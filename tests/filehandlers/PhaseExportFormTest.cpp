@@ -95,5 +95,19 @@ TEST_F(PhaseExportTest, UncreatableFileIsSkippedSilentlyAndTheRestStillOffered) 
     EXPECT_EQ(app.FileDialogs.size(), 3u);
 }
 
+TEST_F(PhaseExportTest, WriteWaveHeaderOnAnOpenFile) {
+    Fill(2, 10);
+    form->Slots[2].Header.Rate8k = 1;
+    std::FILE* f = std::fopen(dir.File("h.wav").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(form->WriteWaveHeader(f, 2, 10));
+    std::fclose(f);
+    const Bytes h = ReadBytes(dir.File("h.wav"));
+    ASSERT_EQ(h.size(), 44u);
+    EXPECT_EQ(h[4], 46);
+    EXPECT_EQ(h[24] | h[25] << 8, 7812);
+    EXPECT_EQ(h[40], 10);
+}
+
 }  // namespace
 }  // namespace kx
