@@ -147,7 +147,7 @@ private:
     void WakeEventThread();
 
     // Writes bytes; what does not fit now is kept and sent as room appears.
-    // waitMs: how long to wait for the device to take everything.
+    // wait: wait up to Timeout ms for the device to take everything.
     void WriteBytes(const std::uint8_t* data, std::size_t len, bool wait);
     // Sends what is kept from earlier writes; caller holds txMutex_.
     int FlushTxBacklog();
