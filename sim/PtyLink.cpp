@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -145,6 +146,9 @@ void TPtyLink::WriteDue(long long nowUs) {
 int TPtyLink::Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::string&)) {
     std::uint8_t buf[4096];
     lastRxUs_ = NowUs();
+    // Replies go out on time to the microsecond, not to the next
+    // millisecond plus the kernel's default slack.
+    if (opt_.Paced) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     while (!stop.load()) {
         if (hangUp_) {
             pending_.clear();
@@ -159,11 +163,12 @@ int TPtyLink::Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::st
         }
         long long now = NowUs();
         WriteDue(now);
-        int timeoutMs = 200;
-        if (!pending_.empty()) timeoutMs = int(std::clamp<long long>((pending_.front().dueUs - now + 999) / 1000, 0, 200));
-        if (module_.Muted()) timeoutMs = std::min(timeoutMs, opt_.MuteRecoveryMs);
+        long long timeoutUs = 200'000;
+        if (!pending_.empty()) timeoutUs = std::clamp<long long>(pending_.front().dueUs - now, 0, timeoutUs);
+        if (module_.Muted()) timeoutUs = std::min(timeoutUs, opt_.MuteRecoveryMs * 1000LL);
+        const timespec ts{time_t(timeoutUs / 1'000'000), long(timeoutUs % 1'000'000) * 1000};
         pollfd p{master_, POLLIN, 0};
-        const int rc = ::poll(&p, 1, timeoutMs);
+        const int rc = ::ppoll(&p, 1, &ts, nullptr);
         now = NowUs();
         if (rc < 0) {
             if (errno == EINTR) continue;

@@ -125,6 +125,34 @@ TEST(SimProgram, HalfAHeaderIsForgottenWhenThePortCloses) {
     EXPECT_EQ(again.Read(6, 2000).size(), 6u);
 }
 
+TEST(SimProgram, AnUnfinishedExchangeIsGivenUpWhenTheLineIsQuiet) {
+    Session s({"--idle-reset-ms", "200"});
+    s.Ask(B(SlotHeader(0, 0, 1000, 0)), 1);
+    s.port.Write(Bytes(100, 0x40));  // the PC gave up after 100 bytes
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(s.Ask({kModuleIdentify}, 6).size(), 6u);
+}
+
+TEST(SimProgram, AtTheMemoryEndTheSlotWaitsForItsClose) {
+    // The PC shows its message before it closes a slot cut at the memory end.
+    Session s({"--memory", "4096", "--idle-reset-ms", "200"});
+    s.Ask(B(SlotHeader(1, 15, 600, 0)), 1);
+    s.port.Write(Bytes(255, 0x40));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(s.Ask({kDataEnd}, 1), (Bytes{0x06}));
+}
+
+TEST(SimProgram, NoEndMarkLeavesTheLastBlockAsStored) {
+    Session s({"--no-end-mark"});
+    s.Ask(B(SlotHeader(0, 0, 10, 0)), 1);
+    s.Ask(Bytes(300, 0x40), 1);
+    s.Ask({kDataEnd}, 1);
+    s.Ask(B(SlotRead(0)), 7);
+    const Bytes frame = s.Ask({kBlockRequest}, 258);
+    ASSERT_EQ(frame.size(), 258u);
+    EXPECT_EQ(frame.back(), 0x40);
+}
+
 TEST(SimProgram, WrongSumAtBlockAndStopAfterBlocks) {
     Session s({"--wrong-sum-at", "2", "--stop-after", "3"});
     s.Ask(B(SlotHeader(0, 0, 2000, 0)), 1);

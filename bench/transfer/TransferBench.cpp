@@ -1,0 +1,139 @@
+// A 1 MiB download and upload through kxvaze-sim, paced at 57600 baud 8N1
+// and unpaced.
+//
+// Run:  build/bench/transfer/bench_transfer            (both, about 6 minutes)
+//       build/bench/transfer/bench_transfer --unpaced  (seconds)
+//       build/bench/transfer/bench_transfer --paced --size 65536
+//
+// Paced: the time the transfer took against the time the bytes that cross
+// the line need at 5760 bytes/s; the goal is 0.99 or better. Unpaced: what
+// the program itself costs per MiB, wall clock and CPU.
+#include "app/MainForm.h"
+#include "link/Commands.h"
+#include "link/DownloadPlan.h"
+#include "platform/HeadlessApplication.h"
+#include "serial/Quorlan_Serial2.h"
+#include "support/SimProcess.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr double kLineBytesPerSecond = 57600.0 / 10.0;
+constexpr int kSlot = 2;  // A2: no servo bytes, the image goes out as it is
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Measure {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <typename F>
+Measure Time(F f) {
+    const double w0 = Now(), c0 = CpuSeconds();
+    f();
+    return {Now() - w0, CpuSeconds() - c0};
+}
+
+void Report(const char* what, bool paced, std::int64_t imageBytes, std::int64_t lineBytes, const Measure& m,
+            bool ok) {
+    const double mib = double(imageBytes) / double(1 << 20);
+    if (paced) {
+        const double limit = double(lineBytes) / kLineBytesPerSecond;
+        std::printf("%-9s paced    %8.2f s  line limit %8.2f s  ratio %.4f  %s\n", what, m.wall, limit,
+                    limit / m.wall, ok ? "" : "FAILED");
+    } else {
+        std::printf("%-9s unpaced  %8.3f s wall  %8.3f s CPU  per MiB: %.3f s wall, %.3f s CPU  %s\n", what, m.wall,
+                    m.cpu, m.wall / mib, m.cpu / mib, ok ? "" : "FAILED");
+    }
+}
+
+int Run(bool paced, std::int64_t audio) {
+    kx::test::TTempDir dir;
+    std::vector<std::string> args = {"--memory", "4194304"};
+    if (paced) args.push_back("--paced");
+    kx::test::TSimProcess sim(args);
+    if (!sim.Started()) {
+        std::fprintf(stderr, "%s\n", sim.Error().c_str());
+        return 1;
+    }
+    setenv("KXVAZE_PORTS", ("1=" + sim.DevicePath()).c_str(), 1);
+    kx::THeadlessApplication app;
+    kx::TMainForm form(app, kx::TFormEnvironment{dir.Path()});
+    form.FormShow();
+    form.Serial1->SetActive(false);
+    form.ConfigureForModule(1);
+    form.Serial1->SetActive(true);
+    form.ModuleMemorySize = 4194304;
+
+    kx::SampleHeader& h = form.Slots[kSlot].Header;
+    h = kx::SampleHeader{};
+    h.Phase1Len = std::int32_t(audio);
+    h.TotalLen = std::int32_t(audio + 1);
+    auto& data = form.SlotData[kSlot];
+    data.resize(std::size_t(audio) + 1);
+    for (std::int64_t i = 0; i < audio; ++i) data[std::size_t(i)] = std::uint8_t(1 + (i * 7) % 254);
+    data.back() = 0;
+    const auto original = data;
+    const std::int64_t image = audio + 1;
+
+    // Bytes on the line: per slot header and answer; the image, a sum per
+    // full block and the tail's answer; DataEnd and its answer for the four
+    // empty slots.
+    const std::int64_t downLine = 5 * 11 + image + image / 256 + 1 + 4 * 2;
+    app.Messages.clear();
+    const Measure down = Time([&] { form.DownLoadClick(nullptr); });
+    const bool downOk = app.Messages.empty();
+    Report("download", paced, image, downLine, down, downOk);
+
+    // SlotRead and its reply, a request and a frame per block, ReadEnd.
+    const std::int64_t blocks = image / 256 + 1;
+    const std::int64_t upLine = 2 + 7 + blocks * (1 + 258) + 1;
+    form.Slots[kSlot].Header = kx::SampleHeader{};
+    data.assign(3, 0);
+    const Measure up = Time([&] { form.UploadSlot(kSlot); });
+    const bool upOk = app.Messages.empty() && form.SlotData[kSlot].size() >= original.size() &&
+                      std::memcmp(form.SlotData[kSlot].data(), original.data(), original.size()) == 0;
+    // The upload's pause of 100 ms before it asks is part of the measure.
+    Report("upload", paced, image, upLine, up, upOk);
+    return downOk && upOk ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool paced = true, unpaced = true;
+    std::int64_t audio = (1 << 20) - 1;  // a 1 MiB image with its end byte
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--paced")) unpaced = false;
+        else if (!std::strcmp(argv[i], "--unpaced")) paced = false;
+        else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) audio = std::atoll(argv[++i]) - 1;
+        else {
+            std::fprintf(stderr, "usage: bench_transfer [--paced | --unpaced] [--size IMAGE_BYTES]\n");
+            return 2;
+        }
+    }
+    if (audio < 1 || audio > 4000000) {
+        std::fprintf(stderr, "bench_transfer: size out of range\n");
+        return 2;
+    }
+    int rc = 0;
+    if (unpaced) rc |= Run(false, audio);
+    if (paced) rc |= Run(true, audio);
+    return rc;
+}
