@@ -1,18 +1,40 @@
-// kxvaze-cli ports: the COM items the port scan makes, with their devices.
+// kxvaze-cli ports: the COM items the port scan makes, with their devices;
+// with --all, every device of the port table and why it cannot be opened.
 #include "CliCommands.h"
 #include "CliSession.h"
 
 #include "serial/ComMap.h"
+#include "serial/SerialErrors.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <ostream>
 
 namespace kx::cli {
 
+namespace {
+// Devices of the built-in table that do not exist are left out; entries of
+// an override are all shown, so a mistyped path shows up.
+void ListAll(std::ostream& out) {
+    const bool overridden = std::getenv(kPortsEnvVar) != nullptr;
+    for (const auto& e : ComPortTable()) {
+        const int why = ProbeComDevice(e.Device);
+        if (why == ENOENT && !overridden) continue;
+        out << "COM" << e.Number << " " << e.Device << " " << (why == 0 ? std::string("available") : SerialErrorText(why))
+            << "\n";
+    }
+}
+}  // namespace
+
 int RunPorts(const TCliArgs& args, TCliIO& io) {
-    if (!args.Args.empty()) {
-        io.Err << "ports: unexpected argument \"" << args.Args.front() << "\"\n";
-        return kExitUsage;
+    bool all = false;
+    for (const auto& a : args.Args) {
+        if (a == "--all") {
+            all = true;
+        } else {
+            io.Err << "ports: unexpected argument \"" << a << "\"\n";
+            return kExitUsage;
+        }
     }
     std::optional<TPortChoice> port;
     if (args.Port) {
@@ -21,6 +43,14 @@ int RunPorts(const TCliArgs& args, TCliIO& io) {
             io.Err << "bad port \"" << *args.Port << "\"\n";
             return kExitBadArgument;
         }
+    }
+    if (all) {
+        if (port) {
+            io.Err << "ports --all lists the whole table; it takes no --port\n";
+            return kExitUsage;
+        }
+        ListAll(io.Out);
+        return kExitOk;
     }
     TCliSession session(port);
     TMainForm& f = *session.Form;

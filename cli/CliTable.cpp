@@ -4,7 +4,10 @@ namespace kx::cli {
 
 const std::vector<TCliCommand>& CliCommands() {
     static const std::vector<TCliCommand> commands = {
-        {"ports", "ports", "List the ports where a device could be opened: one line \"COM<n> <device>\" each (at most 8).",
+        {"ports", "ports [--all]",
+         "List the ports where a device could be opened: one line \"COM<n> <device>\" each\n"
+         "(at most 8, as the COM menu). With --all: every device of the port table and\n"
+         "whether it can be opened (\"available\", or why not: busy, permission denied, ...).",
          false, RunPorts},
         {"identify", "--port PORT identify",
          "Choose PORT as the COM menu does and detect the module; prints its memory size,\n"

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace kx::test {
 namespace {
 
@@ -21,6 +27,20 @@ TEST(CliPorts, ListsEachPortFoundWithItsDevice) {
     r = RunCli({"ports"}, "");
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Out, "");
+}
+
+TEST(CliPorts, AllTellsWhyADeviceCannotBeOpened) {
+    PtyPair free, busy;
+    int holder = ::open(busy.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    auto r = RunCli({"ports", "--all"},
+                    PortsValue({{2, free.SlavePath()}, {4, busy.SlavePath()}, {9, "/nonexistent/ttyUSB7"}}));
+    ::close(holder);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "COM2 " + free.SlavePath() + " available\n" +
+                         "COM4 " + busy.SlavePath() + " " + std::strerror(EBUSY) + "\n" +
+                         "COM9 /nonexistent/ttyUSB7 " + std::strerror(ENOENT) + "\n");
 }
 
 TEST(CliIdentify, PrintsWhatTheModuleReports) {
@@ -84,6 +104,7 @@ TEST(CliUsage, ExitCodes) {
         {{"--port"}, 1},
         {{"--bogus", "ports"}, 1},
         {{"ports", "extra"}, 1},
+        {{"--port", "COM3", "ports", "--all"}, 1},
         {{"--port", "COM0", "identify"}, 2},
         {{"--port", "257", "identify"}, 2},
         {{"--port", "COMX", "identify"}, 2},
