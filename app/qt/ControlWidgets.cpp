@@ -134,12 +134,11 @@ void TButtonWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TGroupBoxWidget::contextMenuEvent(QContextMenuEvent* e) {
-    if (OnContextMenu) {
-        OnContextMenu(e->globalPos());
+    if (OnContextMenu && OnContextMenu(e->globalPos())) {
         e->accept();
         return;
     }
-    QGroupBox::contextMenuEvent(e);
+    e->ignore();
 }
 
 TRadioGroupWidget::TRadioGroupWidget(TRadioGroup& group, QWidget* parent) : TGroupBoxWidget(parent), group_(group) {

@@ -73,11 +73,14 @@ private:
     TButton& button_;
 };
 
-// A group box that opens its control's pop-up menu on a right click.
+// A group box that opens its control's pop-up menu on a right click. A box
+// without a menu passes the click on to its parent, so that a right click on
+// a panel's inner parts opens the panel's menu.
 class TGroupBoxWidget : public QGroupBox {
 public:
     using QGroupBox::QGroupBox;
-    std::function<void(const QPoint& globalPos)> OnContextMenu;
+    // Returns whether a menu was shown.
+    std::function<bool(const QPoint& globalPos)> OnContextMenu;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;

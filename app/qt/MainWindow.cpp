@@ -94,7 +94,9 @@ void TQtMainWindow::Build(TControl& control, QWidget* parentWidget) {
     } else if (auto* gb = dynamic_cast<TGroupBox*>(&control)) {
         auto* box = new TGroupBoxWidget(parentWidget);
         box->OnContextMenu = [this, gb](const QPoint& pos) {
-            if (gb->PopupMenu()) ShowPopup(*gb->PopupMenu(), pos);
+            if (!gb->PopupMenu()) return false;
+            ShowPopup(*gb->PopupMenu(), pos);
+            return true;
         };
         w = box;
     } else if (auto* b = dynamic_cast<TButton*>(&control)) {

@@ -284,9 +284,10 @@ TEST_F(MainWindowTest, RightClickOnASlotGroupOpensItsPopupMenu) {
         }
         menu->close();
     });
-    QWidget* group = window->WidgetOf(form->B2Group);
-    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), group->mapToGlobal(QPoint(20, 20)));
-    QCoreApplication::sendEvent(group, &e);
+    // On the panel's time group: the panel's menu opens.
+    QWidget* inner = window->WidgetOf(form->TmGrpB2);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), inner->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(inner, &e);
     EXPECT_EQ(texts.size(), 8);
     EXPECT_EQ(texts.value(0), "Load phase1 ");
     EXPECT_EQ(texts.value(7), "Save sample     ");
