@@ -44,9 +44,14 @@ std::optional<TPortChoice> ParsePortArgument(const std::string& text) {
 }
 
 TCliSession::TCliSession(const std::optional<TPortChoice>& port) : port_(port) {
-    if (port_ && !port_->DevicePath.empty()) {
+    if (port_) {
+        // Only the chosen port is scanned: the command names it, a scan that
+        // stops after eight ports cannot hide it, and no other device is
+        // touched. A port without a device is left out of the table.
+        std::string device = port_->DevicePath.empty() ? ComPortDevice(port_->Number) : port_->DevicePath;
         if (const char* old = std::getenv(kPortsEnvVar)) savedPortsEnv_ = old;
-        ::setenv(kPortsEnvVar, ("1=" + port_->DevicePath).c_str(), 1);
+        std::string table = device.empty() ? std::string() : std::to_string(port_->Number) + "=" + device;
+        ::setenv(kPortsEnvVar, table.c_str(), 1);
         envReplaced_ = true;
     }
     TFormEnvironment env;

@@ -23,8 +23,9 @@ std::optional<TPortChoice> ParsePortArgument(const std::string& text);
 
 class TCliSession {
 public:
-    // Maps a device-path port for this run (before the form scans), then
-    // creates the form and shows it (settings, the port scan).
+    // With a port, the port table of this run holds that port alone (a
+    // device path becomes COM1); then creates the form and shows it
+    // (settings, the port scan).
     explicit TCliSession(const std::optional<TPortChoice>& port = std::nullopt);
     ~TCliSession();
     TCliSession(const TCliSession&) = delete;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -47,6 +48,14 @@ TEST(CliIdentify, PrintsWhatTheModuleReports) {
     TSimProcess sim({"--memory", "65536", "--block", "4096", "--firmware", "KX+ V1.30"});
     ASSERT_TRUE(sim.Started()) << sim.Error();
     const std::string expected = "memory: 65536\nblock: 4096\nfirmware: KX+ V1.30\n";
+    // Eight ports before the module's: the menu's scan would stop first.
+    std::vector<std::unique_ptr<PtyPair>> others;
+    std::vector<std::pair<int, std::string>> crowded;
+    for (int p = 1; p <= 8; ++p) {
+        others.push_back(std::make_unique<PtyPair>());
+        crowded.emplace_back(p, others.back()->SlavePath());
+    }
+    crowded.emplace_back(9, sim.DevicePath());
     struct Row {
         std::string port;
         std::string table;
@@ -55,6 +64,7 @@ TEST(CliIdentify, PrintsWhatTheModuleReports) {
         {"COM3", PortsValue({{3, sim.DevicePath()}})},
         {"3", PortsValue({{3, sim.DevicePath()}})},
         {sim.DevicePath(), ""},  // a path needs no table
+        {"COM9", PortsValue(crowded)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.port);
