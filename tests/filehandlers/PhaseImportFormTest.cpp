@@ -18,9 +18,9 @@ protected:
         else if (phase == 2) form->POPhase2Click(item);
         else form->POPhase3Click(item);
     }
-    std::string Wave(const std::string& name, test::WaveSpec spec) {
+    std::string Wave(const std::string& name, test::WaveLayout layout) {
         std::string path = dir.File(name);
-        WriteBytes(path, test::MakeWave(spec));
+        WriteBytes(path, test::MakeWave(layout));
         return path;
     }
 };
@@ -36,10 +36,10 @@ TEST_F(PhaseImportTest, DialogTakesItsTitleAndFilterFromTheTexts) {
 }
 
 TEST_F(PhaseImportTest, EightKilohertzWaveInA2SwitchesChannelA) {
-    test::WaveSpec spec;
-    spec.rate = 8000;
-    spec.samples = {0x00, 0x7F, 0xFF, 0x80};
-    const std::string path = Wave("low.wav", spec);
+    test::WaveLayout layout;
+    layout.rate = 8000;
+    layout.samples = {0x00, 0x7F, 0xFF, 0x80};
+    const std::string path = Wave("low.wav", layout);
     LoadPhase(2, 1, path);
     EXPECT_TRUE(app.Messages.empty());
     const SampleDesc_T& a2 = form->Slots[2];
@@ -57,9 +57,9 @@ TEST_F(PhaseImportTest, LaterPhasesChangeNoRate) {
     form->RdGrpA1.SetItemIndex(2);
     form->RdGrpA1Click(&form->RdGrpA1);
     Fill(1, 10);
-    test::WaveSpec spec;
-    spec.rate = 8000;
-    LoadPhase(1, 2, Wave("p2.wav", spec));
+    test::WaveLayout layout;
+    layout.rate = 8000;
+    LoadPhase(1, 2, Wave("p2.wav", layout));
     EXPECT_TRUE(app.Messages.empty());
     EXPECT_EQ(form->Slots[1].Header.Phase2Len, 3);
     EXPECT_EQ(form->Slots[1].Header.Rate8k, 0);
@@ -69,13 +69,13 @@ TEST_F(PhaseImportTest, LaterPhasesChangeNoRate) {
 TEST_F(PhaseImportTest, RefusalsShowTheirTextAndChangeNothing) {
     Fill(1, 100);
     Fill(4, 50);
-    test::WaveSpec rate;
+    test::WaveLayout rate;
     rate.rate = 22050;
-    test::WaveSpec stereo;
+    test::WaveLayout stereo;
     stereo.channels = 2;
-    test::WaveSpec list;
+    test::WaveLayout list;
     list.otherChunk = "LIST";
-    test::WaveSpec cutData;
+    test::WaveLayout cutData;
     cutData.announced = 500;
     WriteBytes(dir.File("song.mp3"), Bytes{1, 2, 3});
     WriteBytes(dir.File("TONE.WAV"), Bytes(5000, 0x40));
@@ -184,10 +184,10 @@ TEST_F(PhaseImportTest, CancelledDialogChangesNothing) {
 // The form's own CheckWaveFile on an open file: position and rate on
 // success; message, file closed and 0 on failure.
 TEST_F(PhaseImportTest, CheckWaveFileOnAnOpenFile) {
-    test::WaveSpec spec;
-    spec.rate = 16000;
-    spec.fact = true;
-    std::FILE* f = std::fopen(Wave("ok.wav", spec).c_str(), "rb");
+    test::WaveLayout layout;
+    layout.rate = 16000;
+    layout.fact = true;
+    std::FILE* f = std::fopen(Wave("ok.wav", layout).c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::int32_t rate = 0;
     EXPECT_EQ(form->CheckWaveFile(f, rate), 3);
@@ -197,8 +197,8 @@ TEST_F(PhaseImportTest, CheckWaveFileOnAnOpenFile) {
     std::fclose(f);
     EXPECT_TRUE(app.Messages.empty());
 
-    spec.rate = 11025;
-    f = std::fopen(Wave("slow.wav", spec).c_str(), "rb");
+    layout.rate = 11025;
+    f = std::fopen(Wave("slow.wav", layout).c_str(), "rb");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(form->CheckWaveFile(f, rate), 0);
     EXPECT_EQ(f, nullptr);

@@ -35,7 +35,7 @@ TEST(ReadSoundFile, RawIsTakenWholeAndUnmapped) {
 }
 
 TEST(ReadSoundFile, WaveGivesItsSamplesAndRate) {
-    test::WaveSpec s;
+    test::WaveLayout s;
     s.rate = 8000;
     s.fact = true;
     SoundRead r = ReadSoundFile(TMemorySource(test::MakeWave(s)), SoundKind::Wave, kRoomy);
@@ -57,7 +57,7 @@ TEST(ReadSoundFile, NothingToLoadIsSilent) {
     SoundRead raw = ReadSoundFile(TMemorySource(empty), SoundKind::Raw, kRoomy);
     EXPECT_TRUE(raw.Ok());
     EXPECT_TRUE(raw.Samples.empty());
-    test::WaveSpec s;
+    test::WaveLayout s;
     s.samples.clear();
     SoundRead wav = ReadSoundFile(TMemorySource(test::MakeWave(s)), SoundKind::Wave, {0, 0, 0});
     EXPECT_TRUE(wav.Ok());  // no budget message either
@@ -65,7 +65,7 @@ TEST(ReadSoundFile, NothingToLoadIsSilent) {
 }
 
 TEST(ReadSoundFile, DataChunkLongerThanTheFileIsAReadError) {
-    test::WaveSpec s;
+    test::WaveLayout s;
     s.announced = 1000;
     SoundRead r = ReadSoundFile(TMemorySource(test::MakeWave(s)), SoundKind::Wave, kRoomy);
     EXPECT_EQ(r.Error, IoError(kReadError));
@@ -73,7 +73,7 @@ TEST(ReadSoundFile, DataChunkLongerThanTheFileIsAReadError) {
 }
 
 TEST(ReadSoundFile, HugeDataChunkIsRefusedByTheBudgetBeforeAnyRead) {
-    test::WaveSpec s;
+    test::WaveLayout s;
     s.announced = 0xFFFFFFF0;  // negative as a signed count
     EXPECT_EQ(ReadSoundFile(TMemorySource(test::MakeWave(s)), SoundKind::Wave, kRoomy).Error.Msg, FileMsg::Flash1);
 }

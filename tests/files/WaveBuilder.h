@@ -18,7 +18,7 @@ inline void Put16(Bytes& b, std::uint16_t v) {
 }
 inline void PutId(Bytes& b, const std::string& id) { b.insert(b.end(), id.begin(), id.end()); }
 
-struct WaveSpec {
+struct WaveLayout {
     std::string riff = "RIFF", wave = "WAVE", fmt = "fmt ";
     std::uint32_t fmtSize = 16;
     std::uint16_t tag = 1, channels = 1, bits = 8;
@@ -31,7 +31,7 @@ struct WaveSpec {
     std::int64_t announced = -1;   // data size written; -1: samples.size()
 };
 
-inline Bytes MakeWave(const WaveSpec& s) {
+inline Bytes MakeWave(const WaveLayout& s) {
     Bytes b;
     PutId(b, s.riff);
     Put32(b, 0);  // RIFF size, not read

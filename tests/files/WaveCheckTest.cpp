@@ -8,34 +8,34 @@ namespace {
 
 using test::Bytes;
 using test::MakeWave;
-using test::WaveSpec;
+using test::WaveLayout;
 
 WaveCheck Check(const Bytes& b) { return CheckWaveFile(TMemorySource(b)); }
 
 struct Good {
     const char* name;
-    WaveSpec spec;
+    WaveLayout layout;
     std::uint64_t offset;
     std::int32_t rate;
 };
 
 TEST(CheckWaveFile, AcceptsTheHeaderLayoutsItKnows) {
-    WaveSpec fmt16;
-    WaveSpec fmt18;
+    WaveLayout fmt16;
+    WaveLayout fmt18;
     fmt18.fmtSize = 18;
-    WaveSpec fact16;
+    WaveLayout fact16;
     fact16.fact = true;
-    WaveSpec fact18;
+    WaveLayout fact18;
     fact18.fmtSize = 18;
     fact18.fact = true;
-    WaveSpec fmt40;
+    WaveLayout fmt40;
     fmt40.fmtSize = 40;
     fmt40.fact = true;
-    WaveSpec r16000;
+    WaveLayout r16000;
     r16000.rate = 16000;
-    WaveSpec r8000;
+    WaveLayout r8000;
     r8000.rate = 8000;
-    WaveSpec r7812;
+    WaveLayout r7812;
     r7812.rate = 7812;
     const Good cases[] = {
         {"16-byte format chunk, data at 36", fmt16, 44, 15625},
@@ -49,7 +49,7 @@ TEST(CheckWaveFile, AcceptsTheHeaderLayoutsItKnows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes b = MakeWave(c.spec);
+        Bytes b = MakeWave(c.layout);
         WaveCheck r = Check(b);
         ASSERT_TRUE(r.Ok()) << int(r.Error.Msg);
         EXPECT_EQ(r.DataOffset, c.offset);
@@ -60,7 +60,7 @@ TEST(CheckWaveFile, AcceptsTheHeaderLayoutsItKnows) {
 }
 
 TEST(CheckWaveFile, FortyByteChunkTakesDataFromOffset72WhateverLiesBetween) {
-    WaveSpec s;
+    WaveLayout s;
     s.fmtSize = 40;
     s.fact = true;
     Bytes b = MakeWave(s);
@@ -74,36 +74,36 @@ TEST(CheckWaveFile, FortyByteChunkTakesDataFromOffset72WhateverLiesBetween) {
 
 struct Bad {
     const char* name;
-    WaveSpec spec;
+    WaveLayout layout;
     FileMsg msg;
 };
 
 TEST(CheckWaveFile, RefusesWithTheFirstFailingTestsMessage) {
     auto with = [](auto change) {
-        WaveSpec s;
+        WaveLayout s;
         change(s);
         return s;
     };
     const Bad cases[] = {
-        {"not RIFF", with([](WaveSpec& s) { s.riff = "RIFX"; }), FileMsg::Wave1},
-        {"not WAVE", with([](WaveSpec& s) { s.wave = "AVI "; }), FileMsg::Wave1},
-        {"fmt not first", with([](WaveSpec& s) { s.fmt = "LIST"; }), FileMsg::Wave1},
-        {"format size 20", with([](WaveSpec& s) { s.fmtSize = 20; }), FileMsg::PCM1},
-        {"not PCM", with([](WaveSpec& s) { s.tag = 3; }), FileMsg::PCM1},
-        {"stereo", with([](WaveSpec& s) { s.channels = 2; }), FileMsg::Mono1},
-        {"16 bit", with([](WaveSpec& s) { s.bits = 16; }), FileMsg::Bit1},
-        {"LIST before data", with([](WaveSpec& s) { s.otherChunk = "LIST"; }), FileMsg::Format},
-        {"stereo and 22050: channels first", with([](WaveSpec& s) { s.channels = 2; s.rate = 22050; }), FileMsg::Mono1},
-        {"22050 and 16 bit: rate first", with([](WaveSpec& s) { s.rate = 22050; s.bits = 16; }), FileMsg::Rate1},
+        {"not RIFF", with([](WaveLayout& s) { s.riff = "RIFX"; }), FileMsg::Wave1},
+        {"not WAVE", with([](WaveLayout& s) { s.wave = "AVI "; }), FileMsg::Wave1},
+        {"fmt not first", with([](WaveLayout& s) { s.fmt = "LIST"; }), FileMsg::Wave1},
+        {"format size 20", with([](WaveLayout& s) { s.fmtSize = 20; }), FileMsg::PCM1},
+        {"not PCM", with([](WaveLayout& s) { s.tag = 3; }), FileMsg::PCM1},
+        {"stereo", with([](WaveLayout& s) { s.channels = 2; }), FileMsg::Mono1},
+        {"16 bit", with([](WaveLayout& s) { s.bits = 16; }), FileMsg::Bit1},
+        {"LIST before data", with([](WaveLayout& s) { s.otherChunk = "LIST"; }), FileMsg::Format},
+        {"stereo and 22050: channels first", with([](WaveLayout& s) { s.channels = 2; s.rate = 22050; }), FileMsg::Mono1},
+        {"22050 and 16 bit: rate first", with([](WaveLayout& s) { s.rate = 22050; s.bits = 16; }), FileMsg::Rate1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Check(MakeWave(c.spec)).Error.Msg, c.msg);
+        EXPECT_EQ(Check(MakeWave(c.layout)).Error.Msg, c.msg);
     }
 }
 
 TEST(CheckWaveFile, WrongRateCarriesTheFilesRateForTheMessage) {
-    WaveSpec s;
+    WaveLayout s;
     s.rate = 22050;
     WaveCheck r = Check(MakeWave(s));
     EXPECT_EQ(r.Error.Msg, FileMsg::Rate1);
@@ -123,7 +123,7 @@ TEST(CheckWaveFile, HeaderCutShortIsAReadError) {
 }
 
 TEST(CheckWaveFile, FactChunkAnnouncingMoreThanTheFileIsAReadError) {
-    WaveSpec s;
+    WaveLayout s;
     s.fact = true;
     Bytes b = MakeWave(s);
     b[40] = 0xFF;  // fact size 0xFFFFFF04
