@@ -111,6 +111,9 @@ ConvertResult ConvertToModuleWav(const std::string& inputPath, const std::string
     r.outputRate = options.rate;
 
     const double ratio = static_cast<double>(options.rate) / info.samplerate;
+    if (!src_is_valid_ratio(ratio))
+        return Fail(inputPath + ": its rate of " + std::to_string(info.samplerate) + " Hz is too far from " +
+                    std::to_string(options.rate) + " Hz to convert");
     const auto wanted = static_cast<std::size_t>(std::llround(static_cast<double>(mono.size()) * ratio));
     if (wanted == 0) return Fail(inputPath + ": the sound is too short to give one sample at " +
                                  std::to_string(options.rate) + " Hz");

@@ -142,6 +142,7 @@ TEST(ConvertToModuleWav, RefusesBadInputWithAClearMessageAndWritesNothing) {
     test::WriteSoundFile(dir / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 4410,
                          test::Tone(1000.0, 44100, 0.5));
     test::WriteSoundFile(dir / "blip.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 1, test::Tone(1, 1, 0));
+    test::WriteSoundFile(dir / "slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8, 1, 100, test::Tone(1, 8, 0.5));
     const struct {
         std::string input;
         int rate;
@@ -152,6 +153,7 @@ TEST(ConvertToModuleWav, RefusesBadInputWithAClearMessageAndWritesNothing) {
         {dir.path(), 15625, "is a folder, not a sound file"},
         {dir / "empty.wav", 15625, "holds no sound"},
         {dir / "blip.wav", 7812, "too short"},
+        {dir / "slow.wav", 7812, "its rate of 8 Hz is too far from 7812 Hz to convert"},
         {dir / "tone.wav", 22050, "unsupported output rate 22050"},
         {dir / "tone.wav", 16000, "unsupported output rate 16000"},
     };
