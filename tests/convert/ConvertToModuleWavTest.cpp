@@ -83,6 +83,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ToneCase{"Ogg22k_to_7812", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 2, 7812}),
     [](const testing::TestParamInfo<ToneCase>& i) { return std::string(i.param.name); });
 
+TEST(ConvertToModuleWav, ToneAboveTheNewNyquistFrequencyIsFilteredNotFolded) {
+    ScratchDir dir;
+    // 10 kHz cannot exist at 15625 Hz; a converter without a low-pass would
+    // fold it to 5625 Hz at full loudness.
+    test::WriteSoundFile(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100,
+                         test::Tone(10000.0, 44100, 0.5));
+    ASSERT_TRUE(ConvertToModuleWav(dir / "in.wav", dir / "out.wav", {}).ok);
+    const auto bytes = test::ExpectModuleWav(ReadBytes(dir / "out.wav"), 15625);
+    ASSERT_EQ(bytes.size(), 15625u);
+    // The abrupt start and end of the tone are heard as clicks; between them
+    // nothing may be left.
+    for (std::size_t i = 8; i + 8 < bytes.size(); ++i) ASSERT_NEAR(bytes[i], 0x80, 1) << "at " << i;
+}
+
 TEST(ConvertToModuleWav, AveragesTheChannels) {
     ScratchDir dir;
     // At the module's own rate nothing is resampled, so the bytes are exact.
