@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,7 +23,8 @@ class ScratchDir {
 public:
     ScratchDir() {
         char tmpl[] = "/tmp/kx-convert-XXXXXX";
-        path_ = ::mkdtemp(tmpl);
+        if (const char* p = ::mkdtemp(tmpl)) path_ = p;
+        else ADD_FAILURE() << "mkdtemp failed";
     }
     ~ScratchDir() {
         std::error_code ec;
