@@ -10,22 +10,155 @@
 namespace kx {
 namespace {
 
-void Write(TSerial& port, const std::uint8_t* data, std::size_t n) {
-    if (n > 0) port.WriteString(std::string(reinterpret_cast<const char*>(data), n));
-}
+enum class SlotOutcome { Sent, Stopped, MemoryFull };
 
-template <typename Bytes>
-void Write(TSerial& port, const Bytes& bytes) {
-    Write(port, bytes.data(), bytes.size());
-}
+// One run of the download: the form, its port and the progress so far.
+class TDownloadRun {
+public:
+    TDownloadRun(TMainForm& form, TSerial& port) : f_(form), port_(port) {}
+
+    void Run() {
+        std::array<SampleHeader, kSlotCount> headers;
+        for (int k = 1; k <= kSlotCount; ++k) {
+            f_.Slots[k].Changed = 1;
+            headers[k - 1] = f_.Slots[k].Header;
+        }
+        progressTotal_ = DownloadProgressTotal(headers, f_.ModuleMemorySize);
+        for (int k = 1; k <= kSlotCount; ++k)
+            if (SendSlot(k) != SlotOutcome::Sent) return;
+        if (f_.SteuerSchalt.Checked()) SendPositions();
+    }
+
+private:
+    SlotOutcome SendSlot(int k) {
+        TMenuItem* const texts[kSlotCount + 1] = {nullptr, &f_.SchreibeA1, &f_.SchreibeA2, &f_.SchreibeB1,
+                                                  &f_.SchreibeB2, &f_.SchreibeA3};
+        SampleHeader& h = f_.Slots[k].Header;
+        f_.Status.SetPanelText(0, texts[k]->Caption());
+        const std::uint16_t flags = SlotFlags(h, f_.A1Schalt.Checked());
+        const std::int32_t headerLength = h.TotalLen;
+        h.StartPage = std::int32_t(startOffset_ / 256);
+        f_.RxStoreMode = 0;
+
+        f_.RxFlag = false;
+        Write(SlotHeader(SlotCode(k), h.StartPage, headerLength, flags));
+        if (!Acknowledged()) return SlotOutcome::Stopped;
+        f_.RxFlag = false;
+
+        std::int64_t sent = 0;  // data bytes of the slot that went out
+        if (h.Phase1Len > 0) {
+            const std::span<const std::uint8_t> curve =
+                k == 1 ? std::span<const std::uint8_t>(f_.ServoCurve) : std::span<const std::uint8_t>();
+            const SlotDataPlan plan =
+                PlanSlotData(f_.SlotData[k], h.ThreePhases != 0, curve, startOffset_, f_.ModuleMemorySize);
+            const std::size_t fullBlocks = plan.Bytes.size() / kDataBlockSize;
+            std::uint8_t sum = 0;
+            for (std::size_t b = 0; b < fullBlocks; ++b) {
+                const std::span<const std::uint8_t> block(plan.Bytes.data() + b * kDataBlockSize, kDataBlockSize);
+                Write(block);
+                sum = AddToRunningSum(sum, block);
+                Progress(kDataBlockSize);
+                sent += kDataBlockSize;
+                if (!Acknowledged()) return SlotOutcome::Stopped;
+                f_.RxFlag = false;
+                if (f_.LastRxByte != sum) {
+                    Error(f_.CRC1);
+                    return SlotOutcome::Stopped;
+                }
+            }
+            const std::span<const std::uint8_t> pending(plan.Bytes.data() + fullBlocks * kDataBlockSize,
+                                                        plan.Bytes.size() - fullBlocks * kDataBlockSize);
+            Progress(std::int64_t(pending.size()));
+            sent += std::int64_t(pending.size());
+            if (plan.End == SlotDataEnd::EndByte) {
+                Write(pending);  // the tail; empty when the end byte closed a block
+                if (!Acknowledged()) return SlotOutcome::Stopped;
+                return SlotDone(k, headerLength);
+            }
+            if (plan.End == SlotDataEnd::MemoryLimit) Error(f_.Flash1);
+            Write(pending);
+        }
+
+        // A slot without data, or whose data stopped early.
+        port_.WriteByte(DataEnd());
+        Progress(1);
+        if (!Acknowledged()) return SlotOutcome::Stopped;
+        if (startOffset_ + sent < std::int64_t(f_.ModuleMemorySize) - 1) return SlotDone(k, headerLength);
+        Cut(k, sent);
+        return SlotOutcome::MemoryFull;
+    }
+
+    SlotOutcome SlotDone(int k, std::int32_t headerLength) {
+        f_.Slots[k].Changed = 0;
+        startOffset_ += RoundUpToBlock(headerLength, f_.BlockSize);
+        return SlotOutcome::Sent;
+    }
+
+    // Module memory is full: the slot keeps what fits, the later slots are
+    // cleared and not sent.
+    void Cut(int k, std::int64_t kept) {
+        SampleHeader& h = f_.Slots[k].Header;
+        const std::uint16_t flags = CutSlotFlags(h);
+        f_.Slots[k].Changed = 0;
+        h.Phase1Len = std::int32_t(kept);
+        h.Phase2Len = 0;
+        h.Phase3Len = 0;
+        h.ThreePhases = 0;
+        h.TotalLen = std::int32_t(kept + 1);
+        f_.RxFlag = false;
+        Write(SlotHeader(SlotCode(k), h.StartPage, h.TotalLen, flags));
+        Acknowledged();  // a time-out is shown; the cut is completed all the same
+        std::vector<std::uint8_t>& data = f_.SlotData[k];
+        if (std::int64_t(data.size()) <= kept) data.resize(std::size_t(kept) + 1, 0);
+        data[std::size_t(kept)] = 0x00;
+        f_.ApplySlotOptions(k);
+        for (int later = k + 1; later <= kSlotCount; ++later) {
+            TMenuItem item("ClearAfterCut");
+            item.Tag = later;
+            f_.POClearClick(&item);
+        }
+    }
+
+    void SendPositions() {
+        for (int n = 1; n <= 3; ++n) Write(PositionSet(n, f_.SwitchSlider(n)->Position()));
+        port_.WriteByte(PositionsStore());
+        f_.RxFlag = false;
+        Acknowledged();
+    }
+
+    template <typename Bytes>
+    void Write(const Bytes& bytes) {
+        if (!bytes.empty()) port_.WriteString(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+
+    // Waits for the module's one-byte answer; false (after the message) on
+    // a time-out.
+    bool Acknowledged() {
+        if (!f_.WaitForAnyByte(5000)) return true;
+        Error(f_.Zeit2);
+        return false;
+    }
+
+    void Error(TMenuItem& text) {
+        f_.ShowMessageDialog(text.Caption(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
+    }
+
+    void Progress(std::int64_t bytes) {
+        progressCount_ += bytes;
+        f_.Gauge.SetProgress(ProgressPercent(progressCount_, progressTotal_));
+    }
+
+    TMainForm& f_;
+    TSerial& port_;
+    std::int64_t startOffset_ = 0;
+    std::int64_t progressCount_ = 0;
+    std::int64_t progressTotal_ = 1;
+};
 
 }  // namespace
 
 void TMainForm::DownLoadClick(TObject*) {
     if (!Serial1) return;
-    TSerial& port = *Serial1;
-    TMenuItem* const slotTexts[kSlotCount + 1] = {nullptr, &SchreibeA1, &SchreibeA2, &SchreibeB1, &SchreibeB2, &SchreibeA3};
-
     LockWindow();
     App.SetCursor(TCursor::crHourGlass);
     StopAllTests();
@@ -33,125 +166,9 @@ void TMainForm::DownLoadClick(TObject*) {
     Gauge.SetProgress(0);
     Gauge.SetForeColor(clBtnText);
 
-    std::array<SampleHeader, kSlotCount> headers;
-    for (int k = 1; k <= kSlotCount; ++k) {
-        Slots[k].Changed = 1;
-        headers[k - 1] = Slots[k].Header;
-    }
-    const std::int64_t progressTotal = DownloadProgressTotal(headers, ModuleMemorySize);
-    std::int64_t progressCount = 0;
-    std::int64_t startOffset = 0;
-    auto progress = [&](std::int64_t bytes) {
-        progressCount += bytes;
-        Gauge.SetProgress(ProgressPercent(progressCount, progressTotal));
-    };
-    auto error = [&](TMenuItem& text) { ShowMessageDialog(text.Caption(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, ""); };
-    // One acknowledged write: false (after the message) on a time-out.
-    auto acknowledged = [&]() {
-        if (WaitForAnyByte(5000)) {
-            error(Zeit2);
-            return false;
-        }
-        return true;
-    };
+    TDownloadRun(*this, *Serial1).Run();
 
-    bool finished = true;  // every slot went out: the positions follow
-    for (int k = 1; k <= kSlotCount && finished; ++k) {
-        finished = false;
-        SampleHeader& h = Slots[k].Header;
-        Status.SetPanelText(0, slotTexts[k]->Caption());
-        const std::uint16_t flags = SlotFlags(h, A1Schalt.Checked());
-        const std::int32_t headerLength = h.TotalLen;
-        h.StartPage = std::int32_t(startOffset / 256);
-        RxStoreMode = 0;
-
-        RxFlag = false;
-        Write(port, SlotHeader(SlotCode(k), h.StartPage, headerLength, flags));
-        if (!acknowledged()) break;
-        RxFlag = false;
-
-        std::int64_t i = 0;
-        if (h.Phase1Len > 0) {
-            const std::span<const std::uint8_t> curve =
-                k == 1 ? std::span<const std::uint8_t>(ServoCurve) : std::span<const std::uint8_t>();
-            const SlotDataPlan plan = PlanSlotData(SlotData[k], h.ThreePhases != 0, curve, startOffset, ModuleMemorySize);
-            const std::size_t fullBlocks = plan.Bytes.size() / kDataBlockSize;
-            std::uint8_t sum = 0;
-            bool ok = true;
-            for (std::size_t b = 0; b < fullBlocks && ok; ++b) {
-                const std::uint8_t* block = plan.Bytes.data() + b * kDataBlockSize;
-                Write(port, block, kDataBlockSize);
-                sum = AddToRunningSum(sum, {block, std::size_t(kDataBlockSize)});
-                progress(kDataBlockSize);
-                i += kDataBlockSize;
-                if (!acknowledged()) {
-                    ok = false;
-                } else {
-                    RxFlag = false;
-                    if (LastRxByte != sum) {
-                        error(CRC1);
-                        ok = false;
-                    }
-                }
-            }
-            if (!ok) break;
-            const std::uint8_t* pending = plan.Bytes.data() + fullBlocks * kDataBlockSize;
-            const std::size_t pendingCount = plan.Bytes.size() - fullBlocks * kDataBlockSize;
-            progress(std::int64_t(pendingCount));
-            i += std::int64_t(pendingCount);
-            if (plan.End == SlotDataEnd::EndByte) {
-                Write(port, pending, pendingCount);  // the tail, empty when the end byte closed a block
-                if (!acknowledged()) break;
-                Slots[k].Changed = 0;
-                startOffset += RoundUpToBlock(headerLength, BlockSize);
-                finished = true;
-                continue;
-            }
-            if (plan.End == SlotDataEnd::MemoryLimit) error(Flash1);
-            Write(port, pending, pendingCount);
-        }
-
-        // A slot without data, or whose data stopped early.
-        port.WriteByte(DataEnd());
-        progress(1);
-        if (!acknowledged()) break;
-        if (startOffset + i < std::int64_t(ModuleMemorySize) - 1) {
-            Slots[k].Changed = 0;
-            startOffset += RoundUpToBlock(headerLength, BlockSize);
-            finished = true;
-            continue;
-        }
-
-        // Module memory is full: the slot keeps what fits, the later slots
-        // are cleared, and no positions are sent.
-        const std::uint16_t cutFlags = CutSlotFlags(h);
-        Slots[k].Changed = 0;
-        h.Phase1Len = std::int32_t(i);
-        h.Phase2Len = 0;
-        h.Phase3Len = 0;
-        h.ThreePhases = 0;
-        h.TotalLen = std::int32_t(i + 1);
-        RxFlag = false;
-        Write(port, SlotHeader(SlotCode(k), h.StartPage, h.TotalLen, cutFlags));
-        acknowledged();  // a time-out is shown; the cut is completed all the same
-        if (std::int64_t(SlotData[k].size()) <= i) SlotData[k].resize(std::size_t(i) + 1, 0);
-        SlotData[k][std::size_t(i)] = 0x00;
-        ApplySlotOptions(k);
-        for (int later = k + 1; later <= kSlotCount; ++later) {
-            TMenuItem item("ClearForCut");
-            item.Tag = later;
-            POClearClick(&item);
-        }
-        break;
-    }
-
-    if (finished && SteuerSchalt.Checked()) {
-        for (int n = 1; n <= 3; ++n) Write(port, PositionSet(n, SwitchSlider(n)->Position()));
-        port.WriteByte(PositionsStore());
-        RxFlag = false;
-        acknowledged();
-    }
-
+    // The same after success and after every error.
     Status.SetPanelText(0, Ok1.Caption());
     ShowMemoryUsage();
     App.SetCursor(TCursor::crDefault);
