@@ -177,7 +177,12 @@ bool TRawPort::HungUp(int timeoutMs) {
 
 TTempDir::TTempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "kxvaze-test-XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) dir_ = tmpl;
+    if (!::mkdtemp(tmpl.data())) {
+        // Nothing sensible can follow: the files would land elsewhere.
+        std::fprintf(stderr, "cannot make a temporary folder %s: %s\n", tmpl.c_str(), std::strerror(errno));
+        std::abort();
+    }
+    dir_ = tmpl;
 }
 
 TTempDir::~TTempDir() {
