@@ -6,7 +6,9 @@
 #include "serial/Quorlan_Serial2.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace kx {
 namespace {
@@ -19,131 +21,149 @@ void Pause(TApplication& app, unsigned ms) {
     app.StopTimer(t);
 }
 
-void DropWaitingBytes(TSerial& port) {
-    std::uint8_t b;
-    while (port.ReadByte(b) > 0) {
+// One slot's upload. The slot keeps its description, data and curve until
+// the new data is complete: a failed upload must not lose the user's sample.
+class TUploadRun {
+public:
+    TUploadRun(TMainForm& form, TSerial& port, int k) : f_(form), port_(port), k_(k), slot_(form.Slots[k]) {}
+
+    void Run() {
+        const SampleHeader oldHeader = slot_.Header;
+        const std::uint8_t oldServoLoaded = slot_.ServoLoaded;
+        bool switchControl = slot_.Header.SwitchControl != 0;
+        if (const auto reply = ReadDescription()) {
+            switchControl = slot_.Header.SwitchControl != 0;
+            if (switchControl && !f_.SteuerSchalt.Checked()) f_.SteuerSchaltClick(&f_.SteuerSchalt);
+            if (!switchControl) f_.SteuerMemClick(&f_.SteuerMem);
+            if (!ReadBlocks(ExpectedUploadLength(*reply))) {
+                slot_.Header = oldHeader;
+                slot_.ServoLoaded = oldServoLoaded;
+            }
+        }
+        if (k_ == 1 && switchControl) ReadPositions();
     }
-}
+
+private:
+    // SlotRead; the reply's description goes into the record.
+    std::optional<SlotReadReply> ReadDescription() {
+        StartCountedReply();
+        const auto command = SlotRead(SlotCode(k_));
+        port_.WriteString(std::string(command.begin(), command.end()));
+        if (f_.WaitForBytes(3000, kSlotReadReplySize)) {
+            Error(f_.Zeit2);
+            return std::nullopt;
+        }
+        const auto reply = DecodeSlotRead(std::span<const std::uint8_t>(f_.RxBuffer.data(), kSlotReadReplySize));
+        slot_.Available = 1;
+        slot_.ServoLoaded = 0;
+        slot_.Header.StartPage = reply->StartPage;
+        DecodeSlotFlags(reply->Flags, slot_.Header);
+        slot_.Header.Phase1Len = 0;
+        return reply;
+    }
+
+    // Block requests until a block ends with 00; true when the slot's new
+    // data is in.
+    bool ReadBlocks(std::int64_t expected) {
+        f_.Gauge.SetProgress(0);
+        f_.Gauge.SetForeColor(clBtnText);
+        port_.SetRxEventMode(rxMessage);
+        std::vector<std::uint8_t> data;
+        std::vector<std::uint8_t> curve;
+        // No more blocks than the slot's buffer can hold.
+        const std::int64_t capacity = std::max<std::int64_t>(f_.ModuleMemorySize, kDataBlockSize);
+        for (std::int64_t n = 0;;) {
+            if ((n + 1) * kDataBlockSize > capacity) {
+                Error(f_.Samp2);
+                port_.WriteByte(ReadEnd());
+                return false;
+            }
+            f_.RxFlag = false;
+            port_.WriteByte(BlockRequest());
+            if (f_.WaitForAnyByte(5000)) {
+                Error(f_.Zeit2);
+                return false;
+            }
+            const auto& block = f_.RxBuffer;
+            data.insert(data.end(), block.begin(), block.end());
+            if (k_ == 1 && n < std::int64_t(f_.ServoCurve.size())) curve.push_back(block[0]);
+            ++n;
+            if (expected > 0) f_.Gauge.SetProgress(ProgressPercent((n + 1) * kDataBlockSize, expected));
+            const std::uint8_t last = block[kDataBlockSize - 1];
+            if (expected < n * kDataBlockSize && last != 0) {
+                Error(f_.Samp2);
+                port_.WriteByte(ReadEnd());
+                return false;
+            }
+            if (last != 0) continue;
+
+            data.resize(std::size_t(n + 1) * kDataBlockSize, 0);
+            f_.Status.SetPanelText(0, f_.Daten1.Caption());
+            const PhaseSplit split = SplitPhases(data, slot_.Header.ThreePhases != 0);
+            SampleHeader& h = slot_.Header;
+            h.Phase1Len = split.Phase1Len;
+            h.Phase2Len = split.Phase2Len;
+            h.Phase3Len = split.Phase3Len;
+            h.ThreePhases = split.ThreePhases;
+            h.TotalLen = split.TotalLen;
+            slot_.Changed = 0;
+            f_.SlotData[k_] = std::move(data);
+            std::copy(curve.begin(), curve.end(), f_.ServoCurve.begin());
+            port_.WriteByte(ReadEnd());
+            return true;
+        }
+    }
+
+    // The three switch positions, set without sending them back.
+    void ReadPositions() {
+        StartCountedReply();
+        port_.SetRxEventMode(rxNormal);
+        port_.WriteByte(PositionsRead());
+        if (f_.WaitForBytes(3000, kPositionsReplySize)) return;  // silent
+        const auto positions = *DecodePositionsRead(std::span<const std::uint8_t>(f_.RxBuffer.data(), 3));
+        for (int n = 1; n <= 3; ++n) {
+            TTrackBar* bar = f_.SwitchSlider(n);
+            TNotifyEvent handler = std::exchange(bar->OnChange, nullptr);
+            bar->SetPosition(positions[n - 1]);
+            f_.SwitchLabel(n)->SetCaption(std::to_string(bar->Position()) + "%");
+            bar->OnChange = std::move(handler);
+        }
+    }
+
+    // Pause, drop what is waiting, collect from the start.
+    void StartCountedReply() {
+        Pause(f_.App, 100);
+        std::uint8_t b;
+        while (port_.ReadByte(b) > 0) {
+        }
+        f_.RxCount = 0;
+        f_.RxStoreMode = 1;
+    }
+
+    void Error(TMenuItem& text) {
+        f_.ShowMessageDialog(text.Caption(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
+    }
+
+    TMainForm& f_;
+    TSerial& port_;
+    const int k_;
+    SampleDesc_T& slot_;
+};
 
 }  // namespace
 
 void TMainForm::UploadSlot(int k) {
     if (k < 1 || k > kSlotCount || !Serial1) return;
-    TSerial& port = *Serial1;
-    SampleDesc_T& slot = Slots[k];
-    auto error = [&](TMenuItem& text) { ShowMessageDialog(text.Caption(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, ""); };
-
     LockWindow();
     App.SetCursor(TCursor::crHourGlass);
     StopAllTests();
     ProgGroup.SetCaption(Fort1.Caption());
 
-    // The slot keeps its description, data and curve until the new data is
-    // complete: a failed upload must not lose the user's sample.
-    const SampleHeader oldHeader = slot.Header;
-    const std::uint8_t oldServoLoaded = slot.ServoLoaded;
-    std::vector<std::uint8_t> data;
-    std::vector<std::uint8_t> curve;
-    bool complete = false;
-    bool replied = false;
-    bool switchControl = slot.Header.SwitchControl != 0;
-
-    Pause(App, 100);
-    DropWaitingBytes(port);
-    RxCount = 0;
-    RxStoreMode = 1;
-    const auto readCommand = SlotRead(SlotCode(k));
-    port.WriteString(std::string(readCommand.begin(), readCommand.end()));
-    if (WaitForBytes(3000, kSlotReadReplySize)) {
-        error(Zeit2);
-    } else {
-        replied = true;
-        const SlotReadReply reply = *DecodeSlotRead(std::span<const std::uint8_t>(RxBuffer.data(), kSlotReadReplySize));
-        slot.Available = 1;
-        slot.ServoLoaded = 0;
-        slot.Header.StartPage = reply.StartPage;
-        DecodeSlotFlags(reply.Flags, slot.Header);
-        slot.Header.Phase1Len = 0;
-        switchControl = slot.Header.SwitchControl != 0;
-        const std::int64_t expected = ExpectedUploadLength(reply);
-
-        if (switchControl && !SteuerSchalt.Checked()) SteuerSchaltClick(&SteuerSchalt);
-        if (!switchControl) SteuerMemClick(&SteuerMem);
-
-        Gauge.SetProgress(0);
-        Gauge.SetForeColor(clBtnText);
-        port.SetRxEventMode(rxMessage);
-        // No more blocks than the slot's buffer can hold.
-        const std::int64_t capacity = std::max<std::int64_t>(ModuleMemorySize, kDataBlockSize);
-        for (std::int64_t n = 0;;) {
-            if ((n + 1) * kDataBlockSize > capacity) {
-                error(Samp2);
-                port.WriteByte(ReadEnd());
-                break;
-            }
-            RxFlag = false;
-            port.WriteByte(BlockRequest());
-            if (WaitForAnyByte(5000)) {
-                error(Zeit2);
-                break;
-            }
-            data.resize(std::size_t(n + 1) * kDataBlockSize);
-            std::copy(RxBuffer.begin(), RxBuffer.end(), data.begin() + n * kDataBlockSize);
-            if (k == 1 && n < std::int64_t(ServoCurve.size())) curve.push_back(RxBuffer[0]);
-            ++n;
-            if (expected > 0) Gauge.SetProgress(ProgressPercent((n + 1) * kDataBlockSize, expected));
-            const std::uint8_t last = RxBuffer[kDataBlockSize - 1];
-            if (expected < n * kDataBlockSize && last != 0) {
-                error(Samp2);
-                port.WriteByte(ReadEnd());
-                break;
-            }
-            if (last != 0) continue;
-
-            data.resize(std::size_t(n + 1) * kDataBlockSize, 0);
-            Status.SetPanelText(0, Daten1.Caption());
-            const PhaseSplit split = SplitPhases(data, slot.Header.ThreePhases != 0);
-            slot.Header.Phase1Len = split.Phase1Len;
-            slot.Header.Phase2Len = split.Phase2Len;
-            slot.Header.Phase3Len = split.Phase3Len;
-            slot.Header.ThreePhases = split.ThreePhases;
-            slot.Header.TotalLen = split.TotalLen;
-            slot.Changed = 0;
-            SlotData[k] = std::move(data);
-            std::copy(curve.begin(), curve.end(), ServoCurve.begin());
-            complete = true;
-            port.WriteByte(ReadEnd());
-            break;
-        }
-    }
-    if (replied && !complete) {
-        slot.Header = oldHeader;
-        slot.ServoLoaded = oldServoLoaded;
-    }
-
-    if (k == 1 && switchControl) {
-        Pause(App, 100);
-        DropWaitingBytes(port);
-        RxCount = 0;
-        RxStoreMode = 1;
-        port.SetRxEventMode(rxNormal);
-        port.WriteByte(PositionsRead());
-        if (!WaitForBytes(3000, kPositionsReplySize)) {
-            const auto positions = *DecodePositionsRead(std::span<const std::uint8_t>(RxBuffer.data(), 3));
-            for (int n = 1; n <= 3; ++n) {
-                TTrackBar* bar = SwitchSlider(n);
-                TNotifyEvent handler = std::move(bar->OnChange);  // nothing goes back to the module
-                bar->OnChange = nullptr;
-                bar->SetPosition(positions[n - 1]);
-                SwitchLabel(n)->SetCaption(std::to_string(bar->Position()) + "%");
-                bar->OnChange = std::move(handler);
-            }
-        }
-    }
+    TUploadRun(*this, *Serial1, k).Run();
 
     RxCount = 0;
     RxStoreMode = 0;
-    port.SetRxEventMode(rxNormal);
+    Serial1->SetRxEventMode(rxNormal);
     App.SetCursor(TCursor::crDefault);
     UnlockWindow();
 }
