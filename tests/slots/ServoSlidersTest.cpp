@@ -1,0 +1,148 @@
+#include "FormFixture.h"
+
+namespace kx::test {
+namespace {
+
+class SlotsServo : public FormTest {
+protected:
+    // Slot A1 with totalLen image bytes, shown and applied.
+    void A1Of(int totalLen) {
+        Fill(1, totalLen - 1);
+        form->ShowSlotOptions(1);
+        form->ApplySlotOptions(1);
+    }
+};
+
+TEST_F(SlotsServo, ShortSlotDisablesAndZeroesTheSliders) {
+    A1Of(19 * 256);
+    form->A1Hilf.SetChecked(true);
+    form->A1SrvTrkBr3.SetPosition(40);
+    ASSERT_TRUE(form->A1SrvTrkBr3.Enabled());
+
+    A1Of(4863);
+    for (int n = 1; n <= 19; ++n) {
+        EXPECT_FALSE(form->ServoSlider(n)->Enabled()) << n;
+        EXPECT_EQ(form->ServoSlider(n)->Position(), 0) << n;
+    }
+    EXPECT_EQ(form->A1SrvPrm3.Caption(), "0%");
+    EXPECT_FALSE(form->A1SetToZero.Enabled());
+    EXPECT_FALSE(form->A1Hilf.Checked());
+    EXPECT_FALSE(form->A1Hilf.Enabled());
+
+    A1Of(4864);
+    for (int n = 1; n <= 19; ++n) EXPECT_TRUE(form->ServoSlider(n)->Enabled()) << n;
+    EXPECT_TRUE(form->A1SetToZero.Enabled());
+    EXPECT_TRUE(form->A1Hilf.Enabled());
+}
+
+TEST_F(SlotsServo, SliderLabelsShowTheNegatedPosition) {
+    A1Of(40 * 256);
+    form->A1SrvTrkBr1.SetPosition(-125);
+    form->A1SrvTrkBr19.SetPosition(60);
+    EXPECT_EQ(form->A1SrvPrm1.Caption(), "125%");
+    EXPECT_EQ(form->A1SrvPrm19.Caption(), "-60%");
+}
+
+TEST_F(SlotsServo, ZeroKeyCentresTheSlider) {
+    A1Of(40 * 256);
+    form->A1SrvTrkBr7.SetPosition(-40);
+    form->Slots[1].ServoLoaded = 1;
+    form->A1SrvTrkBr7.KeyDown(0x30, {});
+    EXPECT_EQ(form->A1SrvTrkBr7.Position(), 0);
+    EXPECT_EQ(form->A1SrvPrm7.Caption(), "0%");
+    EXPECT_EQ(form->Slots[1].ServoLoaded, 0);
+    form->A1SrvTrkBr7.SetPosition(30);
+    form->A1SrvTrkBr7.KeyDown(0x60, {});
+    EXPECT_EQ(form->A1SrvTrkBr7.Position(), 0);
+    // Any other key stops a pending rebuild so that its own move starts it afresh.
+    ASSERT_TRUE(form->Timer2.Enabled());
+    form->A1SrvTrkBr7.KeyDown(0x26, {});
+    EXPECT_FALSE(form->Timer2.Enabled());
+}
+
+TEST_F(SlotsServo, MovingASliderRebuildsTheCurveAfterTheDelay) {
+    A1Of(36 * 256);  // step 2
+    form->A1Hilf.SetChecked(true);
+    form->Slots[1].Changed = 0;
+    form->Slots[1].ServoLoaded = 1;
+    form->A1SrvTrkBr2.SetPosition(-10);
+    EXPECT_EQ(form->Slots[1].ServoLoaded, 0);
+    EXPECT_TRUE(form->Timer2.Enabled());
+    EXPECT_EQ(form->ServoCurve[2], 127);  // not yet
+    ASSERT_TRUE(app.RunUntil([&] { return !form->Timer2.Enabled(); }, 5000));
+    EXPECT_EQ(form->ServoCurve[2], 137);
+    EXPECT_EQ(form->ServoCurve[1], 132);
+    EXPECT_EQ(form->Slots[1].Changed, 1);
+}
+
+TEST_F(SlotsServo, WithoutLinesTheTimerKeepsRebuildingUntilSomethingIsDrawn) {
+    A1Of(36 * 256);
+    form->A1Hilf.SetChecked(false);
+    form->A1SrvTrkBr2.SetPosition(-10);
+    ASSERT_TRUE(app.RunUntil([&] { return form->ServoCurve[2] == 137; }, 5000));
+    EXPECT_TRUE(form->Timer2.Enabled());
+    form->A1SrvTrkBr2.SetPosition(-20);
+    ASSERT_TRUE(app.RunUntil([&] { return form->ServoCurve[2] == 147; }, 5000));
+    form->DrawWaveform(3);
+    EXPECT_FALSE(form->Timer2.Enabled());
+}
+
+TEST_F(SlotsServo, ResetSetsEverythingToTheCentreAtOnce) {
+    A1Of(36 * 256);
+    form->A1SrvTrkBr4.SetPosition(80);
+    form->A1SrvTrkBr1.SetPosition(-80);
+    form->Slots[1].ServoLoaded = 1;
+    form->A1SetToZero.Click();
+    for (int n = 1; n <= 19; ++n) EXPECT_EQ(form->ServoSlider(n)->Position(), 0) << n;
+    for (int i = 0; i <= 36; ++i) EXPECT_EQ(form->ServoCurve[i], 127) << i;
+    EXPECT_EQ(form->Slots[1].ServoLoaded, 0);
+}
+
+TEST_F(SlotsServo, ALoadedCurveIsNotRebuiltFromTheSliders) {
+    A1Of(36 * 256);
+    form->ServoCurve[5] = 200;
+    form->Slots[1].ServoLoaded = 1;
+    form->BuildServoCurve(form->ServoCurve, int(form->ServoCurve.size()) - 1, 1);
+    EXPECT_EQ(form->ServoCurve[5], 200);
+}
+
+TEST_F(SlotsServo, SlidersFollowACurveFromOutside) {
+    A1Of(54 * 256);  // step 3
+    std::fill(form->ServoCurve.begin(), form->ServoCurve.end(), 127);
+    form->ServoCurve[3] = 150;
+    form->ServoCurve[6] = 255;  // no value: slider 3 as slider 2
+    form->ServoCurve[54] = 2;
+    form->Slots[1].Changed = 0;
+    form->ShowServoCurve(1);
+    EXPECT_EQ(form->A1SrvTrkBr2.Position(), -23);
+    EXPECT_EQ(form->A1SrvTrkBr3.Position(), -23);
+    EXPECT_EQ(form->A1SrvTrkBr19.Position(), 125);
+    EXPECT_EQ(form->A1SrvPrm19.Caption(), "-125%");
+    // Setting the sliders from the curve starts no rebuild.
+    EXPECT_FALSE(form->Timer2.Enabled());
+    EXPECT_EQ(form->SlidersLive, 1);
+    // Other slots do nothing.
+    form->ServoCurve[3] = 100;
+    form->ShowServoCurve(2);
+    EXPECT_EQ(form->A1SrvTrkBr2.Position(), -23);
+}
+
+TEST_F(SlotsServo, ServoAndSwitchFunctionButtons) {
+    form->Slots[1].Changed = 0;
+    form->A1Schalt.Click();
+    EXPECT_TRUE(form->A1Schalt.Checked());
+    EXPECT_FALSE(form->A1Servo.Checked());
+    EXPECT_EQ(form->Slots[1].Header.SwitchFunction, 1);
+    EXPECT_EQ(form->Slots[1].Changed, 1);
+    // A change of A1's mode keeps it.
+    form->RdGrpA1.ClickItem(1);
+    EXPECT_TRUE(form->A1Schalt.Checked());
+    EXPECT_EQ(form->Slots[1].Header.SwitchFunction, 1);
+
+    form->A1Servo.Click();
+    EXPECT_FALSE(form->A1Schalt.Checked());
+    EXPECT_EQ(form->Slots[1].Header.SwitchFunction, 0);
+}
+
+}  // namespace
+}  // namespace kx::test

@@ -1,0 +1,155 @@
+#include "FormFixture.h"
+#include "serial/Quorlan_Serial2.h"
+
+#include <vector>
+
+namespace kx::test {
+namespace {
+
+// The form's port open on kxvaze-sim, whose trace shows what the module heard.
+class SlotsTestPlayback : public FormTest {
+protected:
+    void SetUp() override {
+        trace = dir.File("trace.txt");
+        sim = std::make_unique<TSimProcess>(std::vector<std::string>{"--trace", trace});
+        ASSERT_TRUE(sim->Started()) << sim->Error();
+        Open(PortsValue({{1, sim->DevicePath()}}));
+        form->Serial1->SetPort(1);
+        form->Serial1->SetActive(true);
+        ASSERT_TRUE(form->Serial1->Active());
+    }
+    void TearDown() override {
+        form.reset();
+        sim.reset();
+    }
+
+    // Everything the module received so far, once it holds at least n bytes.
+    std::vector<std::uint8_t> Heard(std::size_t n) {
+        std::vector<std::uint8_t> got;
+        app.RunUntil(
+            [&] {
+                got = ReceivedBytes(ReadTrace(trace));
+                return got.size() >= n;
+            },
+            5000);
+        return got;
+    }
+
+    // Everything the module received, once it has stopped: bytes that get
+    // no answer reach the trace only when the simulator ends.
+    std::vector<std::uint8_t> HeardInTheEnd() {
+        app.RunFor(100);
+        sim->Stop();
+        return ReceivedBytes(ReadTrace(trace));
+    }
+
+    void Press(TButton& b, TMouseButton mb = TMouseButton::mbLeft) { b.MouseDown(mb, {}, 10, 5); }
+    void Release(TButton& b, TMouseButton mb = TMouseButton::mbLeft) { b.MouseUp(mb, {}, 10, 5); }
+
+    std::string trace;
+    std::unique_ptr<TSimProcess> sim;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST_F(SlotsTestPlayback, B1TogglesWithItsOwnStopCode) {
+    form->RdGrpB1.ClickItem(1);
+    form->B2Test.SetEnabled(true);
+    Press(form->B1Test);
+    EXPECT_EQ(form->B1Test.Caption(), form->Stop1.Caption());
+    EXPECT_EQ(form->B1Test.Tag, 1);
+    EXPECT_FALSE(form->B2Test.Enabled());
+    Release(form->B1Test);  // no release handler in toggle style
+    Press(form->B1Test);
+    EXPECT_EQ(form->B1Test.Caption(), form->Test1.Caption());
+    EXPECT_EQ(form->B1Test.Tag, 0);
+    EXPECT_TRUE(form->B2Test.Enabled());
+    EXPECT_EQ(Heard(2), (Bytes{0x33, 0xA7})) << Hex(Heard(2));
+}
+
+TEST_F(SlotsTestPlayback, B1StopLeavesB2OffUnderSwitchControl) {
+    form->SteuerSchalt.SetEnabled(true);
+    form->SteuerSchalt.Click();
+    form->RdGrpB1.ClickItem(1);
+    Press(form->B1Test);
+    Press(form->B1Test);
+    EXPECT_FALSE(form->B2Test.Enabled());
+    EXPECT_EQ(Heard(2), (Bytes{0x33, 0xA7}));
+}
+
+TEST_F(SlotsTestPlayback, A1InNoLoopPlaysWhileHeld) {
+    Press(form->A1Test);
+    EXPECT_EQ(form->A1Test.Caption(), form->Test1.Caption());
+    EXPECT_EQ(form->A1Test.Tag, 0);
+    Release(form->A1Test);
+    EXPECT_TRUE(form->A1Test.Enabled());
+    // Still momentary: a second press and release play and stop again.
+    Press(form->A1Test);
+    Release(form->A1Test);
+    EXPECT_EQ(Heard(4), (Bytes{0x31, 0x21, 0x31, 0x21}));
+    form->StopAllTests();  // not playing: nothing more is sent
+    form->RxFlag = false;
+    app.RunFor(200);
+    EXPECT_EQ(Heard(4).size(), 4u);
+}
+
+TEST_F(SlotsTestPlayback, MomentaryBoxCountsOnlyForItsChannel) {
+    form->RdGrpA1.ClickItem(1);
+    form->AMomentary.Click();
+    form->RdGrpB2.ClickItem(1);
+    Press(form->A1Test);
+    Release(form->A1Test);
+    Press(form->B2Test);  // AMomentary has no say over channel B: toggles
+    EXPECT_EQ(form->B2Test.Caption(), form->Stop1.Caption());
+    Release(form->B2Test);
+    EXPECT_EQ(Heard(3), (Bytes{0x31, 0x21, 0x34}));
+}
+
+TEST_F(SlotsTestPlayback, RightButtonPressDoesNothingButReleaseStops) {
+    Press(form->A3Test, TMouseButton::mbRight);
+    Release(form->A3Test, TMouseButton::mbRight);  // the release handler is attached from the start
+    EXPECT_EQ(Heard(1), (Bytes{0x25}));
+}
+
+TEST_F(SlotsTestPlayback, StopAllTestsStopsThePlayingButtonsInOrder) {
+    form->RdGrpA2.ClickItem(1);
+    form->RdGrpB1.ClickItem(1);
+    Press(form->B1Test);
+    Press(form->A2Test);
+    EXPECT_FALSE(form->A1Test.Enabled());
+    form->A3Test.SetEnabled(false);
+    form->StopAllTests();
+    EXPECT_EQ(Heard(4), (Bytes{0x33, 0x32, 0x22, 0xA7}));
+    for (TButton* b : {&form->A2Test, &form->B1Test}) {
+        EXPECT_EQ(b->Caption(), form->Test1.Caption());
+        EXPECT_EQ(b->Tag, 0);
+    }
+    EXPECT_TRUE(form->A1Test.Enabled());
+    EXPECT_TRUE(form->A3Test.Enabled());
+}
+
+TEST_F(SlotsTestPlayback, SwitchPositionsAreSentOnEveryChange) {
+    form->A3SrvTrkBr3.SetPosition(-125);
+    form->A3SrvTrkBr3.SetPosition(125);
+    EXPECT_EQ(form->A3SrvPrm3.Caption(), "125%");
+    form->A3SrvTrkBr2.SetPosition(40);
+    form->A3SrvTrkBr2.KeyDown(0x30, {});
+    EXPECT_EQ(form->A3SrvTrkBr2.Position(), 0);
+    EXPECT_EQ(form->A3SrvPrm2.Caption(), "0%");
+    form->A3SrvTrkBr1.SetPosition(-1);
+    form->A3SrvTrkBr1.KeyDown(0x60, {});
+    EXPECT_EQ(HeardInTheEnd(), (Bytes{0x63, 0x02, 0x63, 0xFC, 0x62, 0xA7, 0x62, 0x7F, 0x61, 0x7E, 0x61, 0x7F}));
+}
+
+TEST_F(SlotsTestPlayback, ControlModeSendsNothing) {
+    form->SteuerSchalt.SetEnabled(true);
+    form->SteuerSchalt.Click();
+    form->SteuerMem.Click();
+    form->SteuerMem.Click();  // already checked: still refreshes every slot
+    EXPECT_TRUE(form->SteuerMem.Checked());
+    form->A3SrvTrkBr1.SetPosition(5);
+    EXPECT_EQ(HeardInTheEnd(), (Bytes{0x61, 0x84}));
+}
+
+}  // namespace
+}  // namespace kx::test

@@ -1,0 +1,116 @@
+#include "FormFixture.h"
+#include "model/WaveformRaster.h"
+
+namespace kx::test {
+namespace {
+
+using SlotsWaveform = FormTest;
+
+int Count(const TBitmap& b, TColor c) {
+    int n = 0;
+    for (TColor p : b.Pixels) n += p == c;
+    return n;
+}
+
+TEST_F(SlotsWaveform, DrawingStoresThePictureAndEnablesTheItems) {
+    Fill(3, 3);
+    form->DrawWaveform(3);
+    const TBitmap& canvas = form->B1Paint.Canvas();
+    EXPECT_EQ(canvas.At(64, 31), kWavePhase1);
+    EXPECT_EQ(canvas.At(127, 31), kWavePhase1);
+    EXPECT_EQ(canvas.At(128, 31), clBtnFace);
+    EXPECT_EQ(form->Slots[3].WaveBitmap, canvas);
+    for (int row : {6, 9, 10}) EXPECT_TRUE(form->SlotMenuItem(3, row)->Enabled()) << row;
+}
+
+TEST_F(SlotsWaveform, AnEmptySlotLeavesItsItemsAlone) {
+    form->Speichern2.SetEnabled(true);
+    form->Clear2.SetEnabled(false);
+    form->DrawWaveform(3);
+    EXPECT_TRUE(form->Speichern2.Enabled());
+    EXPECT_FALSE(form->Clear2.Enabled());
+    EXPECT_EQ(Count(form->B1Paint.Canvas(), clBtnFace), 256 * 64);
+}
+
+TEST_F(SlotsWaveform, A2OutOfUseIsSilverA1NeverIs) {
+    Fill(1, 2000);
+    Fill(2, 2000);
+    form->AMomentary.Click();  // A2 out of use; repaints A2 and A1
+    EXPECT_GT(Count(form->A2Paint.Canvas(), kWaveOutOfUse), 0);
+    EXPECT_EQ(Count(form->A2Paint.Canvas(), kWavePhase1), 0);
+    EXPECT_GT(Count(form->A1Paint.Canvas(), kWavePhase1), 0);
+    EXPECT_EQ(Count(form->A1Paint.Canvas(), kWaveOutOfUse), 0);
+}
+
+TEST_F(SlotsWaveform, ServoLinesOnlyUnderMemoryControl) {
+    Fill(1, 40 * 256);
+    form->ShowSlotOptions(1);
+    form->ApplySlotOptions(1);
+    form->A1Hilf.SetChecked(true);  // its handler redraws A1
+    EXPECT_GT(Count(form->A1Paint.Canvas(), kWaveServo), 0);
+    form->SteuerSchalt.SetEnabled(true);
+    form->SteuerSchalt.Click();
+    EXPECT_EQ(Count(form->A1Paint.Canvas(), kWaveServo), 0);
+}
+
+TEST_F(SlotsWaveform, PaintingA3DoesNotAskForEndlessRepaints) {
+    Fill(5, 500);
+    int repaints = 0;
+    form->A3Paint.OnViewChange = [&](TComponent&, TChange c) { repaints += c == TChange::Picture; };
+    form->A3Paint.Paint();
+    form->A3Paint.Paint();
+    EXPECT_LE(repaints, 1);
+    EXPECT_GT(Count(form->A3Paint.Canvas(), kWavePhase1), 0);
+}
+
+TEST_F(SlotsWaveform, ChannelBoxesAreRepaintedFromTheStoredPictures) {
+    form->A1Paint.Paint();  // first paint: the pictures take the look of the empty boxes
+    ASSERT_FALSE(form->FirstPaint);
+    Fill(4, 800);
+    form->DrawWaveform(4);
+    const TBitmap drawn = form->B2Paint.Canvas();
+    form->B2Paint.Canvas() = TBitmap(256, 64, 0x123456);  // the screen lost it
+    form->A1Paint.Paint();
+    EXPECT_EQ(form->B2Paint.Canvas(), drawn);
+}
+
+TEST_F(SlotsWaveform, CaptionsUnderMemoryControl) {
+    form->Slots[1].Phase1File = "/sounds/engine##2.wav";
+    form->Slots[2].Phase1File = "/sounds/horn.wav";
+    form->Slots[5].Phase1File = "/sounds/idle##x.raw";
+    form->Slots[3].Phase1File = "/sounds/b##1.pcm";
+    form->ShowSlotCaptions();
+    EXPECT_EQ(form->A1Group.Caption(), "   Sample    A1   (short pulse)     engine.wav");
+    EXPECT_EQ(form->A2Group.Caption(), "   Sample    A2   (long pulse)      horn.wav");
+    EXPECT_EQ(form->A3Group.Caption(), "   Sample    A3  idle.raw");
+    EXPECT_EQ(form->B1Group.Caption(), "   Sample    B1    (short pulse / VSK)    b.pcm");
+    EXPECT_EQ(form->B2Group.Caption(), "   Sample    B2   (long pulse)      ");
+    EXPECT_EQ(form->Status.PanelText(1), "      Control: Memory   ");
+    EXPECT_EQ(form->PageControl1.ActivePage(), &form->MemSheet);
+
+    form->Slots[1].Header.Momentary = 1;
+    form->Slots[3].Header.Momentary = 1;
+    form->Slots[4].Phase1File = "/x/b2.wav";
+    form->ShowSlotCaptions();
+    EXPECT_EQ(form->A1Group.Caption(), "   Sample    A1 (Mom. function)    engine.wav");
+    EXPECT_EQ(form->A2Group.Caption(), "   Sample    A2        (N/A)        ");
+    EXPECT_EQ(form->B1Group.Caption(), "   Sample    B1 (Mom. function)    b.pcm");
+    EXPECT_EQ(form->B2Group.Caption(), "   Sample    B2        (N/A)        ");
+}
+
+TEST_F(SlotsWaveform, CaptionsUnderSwitchControl) {
+    form->Slots[2].Phase1File = "/sounds/horn.wav";
+    form->Slots[4].Phase1File = "/x/b2.wav";
+    form->SteuerSchalt.SetEnabled(true);
+    form->SteuerSchalt.Click();
+    EXPECT_EQ(form->A1Group.Caption(), "   Sample    A1   (Positive)    ");
+    EXPECT_EQ(form->A2Group.Caption(), "   Sample    A2   (Negative)    horn.wav");
+    EXPECT_EQ(form->A3Group.Caption(), "   Sample    A3    (Neutral)    ");
+    EXPECT_EQ(form->B1Group.Caption(), "   Sample    B1    (VSK)    ");
+    EXPECT_EQ(form->B2Group.Caption(), "   Sample    B2        (N/A)        b2.wav");
+    EXPECT_EQ(form->Status.PanelText(1), "      Control: Switch       ");
+    EXPECT_EQ(form->PageControl1.ActivePage(), &form->SchaltSheet);
+}
+
+}  // namespace
+}  // namespace kx::test
