@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,8 @@ namespace kx {
 class TApplication;
 class TSerial;
 
+// Direction of traced bytes, seen from the program.
+enum class TTraceDirection { Sent, Received };
 
 // The 15 rates the component accepts, in table order.
 bool IsValidBaudrate(std::int32_t rate);
@@ -114,6 +117,13 @@ public:
     TNotifyEvent OnRing;
     TSignalChangeEvent OnSignalChange;
     TWriteCompletedEvent OnWriteCompleted;  // stored, never raised
+
+    // Sees every write as the program made it and every byte it read, with
+    // the time on TApplication's clock (ms), on the thread that wrote or
+    // read. For diagnostics; unassigned it costs nothing.
+    using TTraceEvent =
+        std::function<void(TTraceDirection direction, std::span<const std::uint8_t> bytes, long long timeMs)>;
+    TTraceEvent OnTrace;
 
     // True while the port is open. Writing closes an open port and then,
     // for true, opens it (so true on an open port reopens it).

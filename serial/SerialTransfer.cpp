@@ -66,6 +66,7 @@ int TSerial::FlushTxBacklog() {
 }
 
 void TSerial::WriteBytes(const std::uint8_t* data, std::size_t len, bool wait) {
+    if (OnTrace) OnTrace(TTraceDirection::Sent, {data, len}, TApplication::NowMs());
     int err = 0;
     bool pending = false;
     {
@@ -114,6 +115,7 @@ int TSerial::ReadByte(std::uint8_t& b) {
     if (n == 1) {
         ++rxTaken_;
         b = byte;
+        if (OnTrace) OnTrace(TTraceDirection::Received, {&byte, 1}, TApplication::NowMs());
         return 1;
     }
     if (n < 0 && n != -EAGAIN) ReportLastError(static_cast<int>(-n));
