@@ -1,0 +1,100 @@
+// kxvaze-cli --port PORT play SLOT [--seconds S]: the module plays a slot
+// for a while, as a held test button would.
+#include "CliCommands.h"
+#include "CliSession.h"
+
+#include "link/Commands.h"
+#include "serial/Quorlan_Serial2.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <ostream>
+
+namespace kx::cli {
+
+namespace {
+
+// "A1", "A2", "B1", "B2", "A3" (any case) -> slot number; 0 for others.
+int SlotFromName(std::string name) {
+    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (int s = 1; s <= kSlotCount; ++s)
+        if (name == SlotName(s)) return s;
+    return 0;
+}
+
+// Seconds from 0 to an hour, decimals allowed.
+std::optional<double> ParseSeconds(const std::string& text) {
+    double v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v < 0 || v > 3600)
+        return std::nullopt;
+    return v;
+}
+
+// Writes a test command and waits for the module's answer; true when it came.
+bool Exchange(TMainForm& f, std::uint8_t command) {
+    f.RxFlag = false;
+    f.Serial1->WriteByte(command);
+    return !f.WaitForAnyByte(5000);
+}
+
+}  // namespace
+
+int RunPlay(const TCliArgs& args, TCliIO& io) {
+    int slot = 0;
+    double seconds = 2;
+    for (std::size_t i = 0; i < args.Args.size(); ++i) {
+        const std::string& a = args.Args[i];
+        if (a == "--seconds") {
+            if (i + 1 >= args.Args.size()) {
+                io.Err << "play: --seconds needs a value\n";
+                return kExitUsage;
+            }
+            auto s = ParseSeconds(args.Args[++i]);
+            if (!s) {
+                io.Err << "play: bad --seconds \"" << args.Args[i] << "\" (0 to 3600)\n";
+                return kExitBadArgument;
+            }
+            seconds = *s;
+        } else if (slot == 0 && !a.starts_with("-")) {
+            slot = SlotFromName(a);
+            if (slot == 0) {
+                io.Err << "play: bad slot \"" << a << "\" (A1, A2, B1, B2 or A3)\n";
+                return kExitBadArgument;
+            }
+        } else {
+            io.Err << "play: unexpected argument \"" << a << "\"\n";
+            return kExitUsage;
+        }
+    }
+    if (slot == 0) {
+        io.Err << "play: which slot? (A1, A2, B1, B2 or A3)\n";
+        return kExitUsage;
+    }
+    auto port = ParsePortArgument(*args.Port);
+    if (!port) {
+        io.Err << "bad port \"" << *args.Port << "\"\n";
+        return kExitBadArgument;
+    }
+
+    TCliSession session(port);
+    if (int rc = session.SelectPort(io.Err)) return rc;
+    TMainForm& f = *session.Form;
+
+    const bool played = Exchange(f, *TestPlay(slot));
+    io.Out << "playing " << SlotName(slot) << "\n";
+    session.App.RunFor(unsigned(std::lround(seconds * 1000)));
+    // The stop goes out even when the play got no answer: the module may
+    // have heard it all the same.
+    const bool stopped = Exchange(f, *TestStop(slot));
+    if (!played || !stopped) {
+        io.Err << Trimmed(f.Zeit2.Caption()) << "\n" << "the module did not answer the "
+               << (played ? "stop" : "play") << " command\n";
+        return kExitTransfer;
+    }
+    io.Out << "stopped " << SlotName(slot) << "\n";
+    return kExitOk;
+}
+
+}  // namespace kx::cli
