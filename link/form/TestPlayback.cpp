@@ -55,7 +55,12 @@ void TestPress(TMainForm& f, int s, TMouseButton button) {
     if (button != TMouseButton::mbLeft) return;
     TButton& b = *f.TestButton(s);
     const TCheckBox* momentaryBox = MomentaryBox(f, s);
-    const bool momentary = f.ModeGroup(s)->ItemIndex() <= 0 || (momentaryBox && momentaryBox->Checked());
+    // A button that plays in toggle style is stopped by its next press even
+    // if its mode or momentary box changed meanwhile; otherwise it could
+    // never be stopped and StopAllTests would start it again.
+    const bool playing = b.Tag != 0;
+    const bool momentary =
+        !playing && (f.ModeGroup(s)->ItemIndex() <= 0 || (momentaryBox && momentaryBox->Checked()));
     std::uint8_t command;
     if (momentary) {
         b.SetCaption(f.Test1.Caption());
@@ -65,7 +70,7 @@ void TestPress(TMainForm& f, int s, TMouseButton button) {
         };
         command = *TestPlay(s);
     } else {
-        if (b.Tag == 0) {
+        if (!playing) {
             for (TButton* p : Partners(f, s)) p->SetEnabled(false);
             b.SetCaption(f.Stop1.Caption());
             b.Tag = 1;

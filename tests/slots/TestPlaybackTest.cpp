@@ -128,6 +128,20 @@ TEST_F(SlotsTestPlayback, StopAllTestsStopsThePlayingButtonsInOrder) {
     EXPECT_TRUE(form->A3Test.Enabled());
 }
 
+TEST_F(SlotsTestPlayback, APlayingButtonStopsEvenAfterItsModeChanged) {
+    form->RdGrpB1.ClickItem(1);
+    Press(form->B1Test);
+    form->RdGrpB1.ClickItem(0);  // "No loop" would now mean momentary style
+    form->StopAllTests();
+    EXPECT_EQ(form->B1Test.Caption(), form->Test1.Caption());
+    EXPECT_EQ(form->B1Test.Tag, 0);
+    EXPECT_EQ(Heard(2), (Bytes{0x33, 0xA7}));
+    // From now on the button is momentary again.
+    Press(form->B1Test);
+    Release(form->B1Test);
+    EXPECT_EQ(Heard(4), (Bytes{0x33, 0xA7, 0x33, 0xA7}));
+}
+
 TEST_F(SlotsTestPlayback, SwitchPositionsAreSentOnEveryChange) {
     form->A3SrvTrkBr3.SetPosition(-125);
     form->A3SrvTrkBr3.SetPosition(125);
