@@ -10,5 +10,8 @@ namespace kx::cli {
 int RunPorts(const TCliArgs& args, TCliIO& io);
 int RunIdentify(const TCliArgs& args, TCliIO& io);
 int RunConvert(const TCliArgs& args, TCliIO& io);
+int RunDownload(const TCliArgs& args, TCliIO& io);
+int RunUpload(const TCliArgs& args, TCliIO& io);
+int RunPlay(const TCliArgs& args, TCliIO& io);
 
 }  // namespace kx::cli

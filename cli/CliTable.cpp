@@ -13,11 +13,23 @@ const std::vector<TCliCommand>& CliCommands() {
          "Choose PORT as the COM menu does and detect the module; prints its memory size,\n"
          "block size and firmware text.",
          true, RunIdentify},
+        {"play", "--port PORT play SLOT [--seconds S]", "Detect the module, make it play SLOT (A1, A2, B1, B2, A3) for S seconds (default 2), then stop it.", true, RunPlay},
         {"convert", "convert INPUT OUTPUT.wav [--rate 15625|7812] [--normalize]",
          "Turn a sound file (WAV of any depth and channel count, FLAC, OGG) into the module's\n"
          "format: 8-bit mono at 15625 Hz (default) or 7812 Hz, channels mixed down, resampled;\n"
          "--normalize brings the loudest sample to full scale.",
          false, RunConvert},
+        {"download", "--port PORT download PROJECT.KXP [--switch-control] [--positions P,N,Z] [--verify] [--trace]",
+         "Load the project as \"Load Project\" does and send it as \"Download samples\" does.\n"
+         "--switch-control chooses \"Switch Control\" first (the module must report a firmware\n"
+         "text); --positions sets its three switch positions in percent, -125..125 (default\n"
+         "0,0,0). --verify reads every slot back and names the first byte that differs.\n"
+         "--trace writes every byte sent (->) and received (<-) to the error output.",
+         true, RunDownload},
+        {"upload", "--port PORT upload PROJECT.KXP [--trace]",
+         "\"Upload all samples\", then \"Save Project\" to PROJECT.KXP. In switch control the\n"
+         "three switch positions, which a project does not hold, are printed.",
+         true, RunUpload},
     };
     return commands;
 }

@@ -1,0 +1,106 @@
+#include "CliVerify.h"
+
+#include "CliCommand.h"
+#include "CliProgress.h"
+#include "link/Commands.h"
+#include "link/DownloadPlan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+namespace kx::cli {
+
+namespace {
+
+std::string HexByte(unsigned v) {
+    char s[8];
+    std::snprintf(s, sizeof s, "%02X", v & 0xFFu);
+    return s;
+}
+
+std::string PositionsText(const std::array<int, 3>& p) {
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+std::array<int, 3> SwitchPositions(TMainForm& form) {
+    return {form.SwitchSlider(1)->Position(), form.SwitchSlider(2)->Position(), form.SwitchSlider(3)->Position()};
+}
+
+}  // namespace
+
+TSentState CaptureSent(TMainForm& form) {
+    TSentState sent;
+    std::int64_t start = 0;
+    for (int k = 1; k <= kSlotCount; ++k) {
+        const SampleHeader& h = form.Slots[std::size_t(k)].Header;
+        TSentSlot& s = sent.Slots[std::size_t(k - 1)];
+        s.Flags = std::uint8_t(SlotFlags(h, form.A1Schalt.Checked()));
+        if (h.Phase1Len > 0) {
+            const std::span<const std::uint8_t> curve =
+                k == 1 ? std::span<const std::uint8_t>(form.ServoCurve) : std::span<const std::uint8_t>();
+            SlotDataPlan plan =
+                PlanSlotData(form.SlotData[std::size_t(k)], h.ThreePhases != 0, curve, start, form.ModuleMemorySize);
+            s.Image = std::move(plan.Bytes);
+            if (plan.End != SlotDataEnd::EndByte) s.Image.push_back(DataEnd());
+        } else {
+            s.Image = {DataEnd()};
+        }
+        start += RoundUpToBlock(h.TotalLen, form.BlockSize);
+    }
+    if (form.SteuerSchalt.Checked()) sent.Positions = SwitchPositions(form);
+    return sent;
+}
+
+std::optional<std::size_t> FirstDifference(std::span<const std::uint8_t> expected,
+                                           std::span<const std::uint8_t> actual) {
+    const auto [e, a] = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+    if (e == expected.end() && a == actual.end()) return std::nullopt;
+    return std::size_t(e - expected.begin());
+}
+
+int VerifyAgainstModule(TMainForm& form, THeadlessApplication& app, const TSentState& sent, std::ostream& out,
+                        std::ostream& err) {
+    TMenuItem* const texts[kSlotCount + 1] = {nullptr, &form.LeseA1, &form.LeseA2, &form.LeseB1, &form.LeseB2,
+                                              &form.LeseA3};
+    std::optional<std::array<int, 3>> positionsBack;
+    for (int k = 1; k <= kSlotCount; ++k) {
+        const std::size_t mark = app.Messages.size();
+        form.Status.SetPanelText(0, texts[k]->Caption());
+        form.UploadSlot(k);
+        if (auto e = ErrorShownSince(app, mark)) {
+            err << *e << "\n" << "verify: reading back slot " << SlotName(k) << " failed\n";
+            return kExitTransfer;
+        }
+        if (k == 1 && sent.Positions) positionsBack = SwitchPositions(form);
+
+        const TSentSlot& s = sent.Slots[std::size_t(k - 1)];
+        const SampleHeader& h = form.Slots[std::size_t(k)].Header;
+        const std::vector<std::uint8_t>& data = form.SlotData[std::size_t(k)];
+        const std::span<const std::uint8_t> back(
+            data.data(), std::min(data.size(), std::size_t(std::max<std::int32_t>(h.TotalLen, 0))));
+        if (auto at = FirstDifference(s.Image, back)) {
+            err << "verify: slot " << SlotName(k) << " differs at byte " << *at << ": sent "
+                << (*at < s.Image.size() ? HexByte(s.Image[*at]) : std::string("nothing more")) << ", module holds "
+                << (*at < back.size() ? HexByte(back[*at]) : std::string("nothing more")) << "\n";
+            return kExitTransfer;
+        }
+        const std::uint8_t flagsBack = std::uint8_t(SlotFlags(h, h.SwitchFunction != 0));
+        if (flagsBack != s.Flags) {
+            err << "verify: slot " << SlotName(k) << " options differ: sent flags " << HexByte(s.Flags)
+                << ", module holds " << HexByte(flagsBack) << "\n";
+            return kExitTransfer;
+        }
+    }
+    if (sent.Positions && positionsBack != sent.Positions) {
+        err << "verify: switch positions differ: sent " << PositionsText(*sent.Positions) << ", module holds "
+            << (positionsBack ? PositionsText(*positionsBack) : std::string("none")) << "\n";
+        return kExitTransfer;
+    }
+    form.Status.SetPanelText(0, form.Ok1.Caption());
+    out << "verified: the module holds what was sent\n";
+    return kExitOk;
+}
+
+}  // namespace kx::cli
