@@ -1,0 +1,371 @@
+// kxvaze-cli download and upload end to end: the built program against
+// kxvaze-sim, projects written and read with the program's own file code.
+#include "cli/CliRun.h"
+#include "PtyPair.h"
+#include "files/ProjectFile.h"
+#include "link/DownloadPlan.h"
+#include "support/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kx::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Audio bytes 1..254 that change from byte to byte, so a shifted or lost
+// byte shows.
+Bytes Audio(int n, int seed) {
+    Bytes b(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) b[std::size_t(i)] = std::uint8_t(1 + (i * 7 + seed) % 254);
+    return b;
+}
+
+struct TSlot {
+    SampleHeader Header;
+    Bytes Image;  // TotalLen bytes
+};
+
+TSlot OnePhase(int n, int seed, bool loop = false) {
+    TSlot s;
+    s.Image = Audio(n, seed);
+    s.Image.push_back(0x00);
+    s.Header.Phase1Len = n;
+    s.Header.TotalLen = n + 1;
+    s.Header.Loop = loop ? 1 : 0;
+    return s;
+}
+
+TSlot ThreePhases(int p1, int p2, int p3) {
+    TSlot s;
+    for (auto [n, seed] : {std::pair{p1, 1}, std::pair{p2, 2}, std::pair{p3, 3}}) {
+        if (!s.Image.empty()) s.Image.push_back(0xFF);
+        Bytes a = Audio(n, seed);
+        s.Image.insert(s.Image.end(), a.begin(), a.end());
+    }
+    s.Image.push_back(0x00);
+    s.Header.Phase1Len = p1;
+    s.Header.Phase2Len = p2;
+    s.Header.Phase3Len = p3;
+    s.Header.TotalLen = p1 + p2 + p3 + 3;
+    s.Header.Loop = 1;
+    s.Header.ThreePhases = 1;
+    return s;
+}
+
+struct TProject {
+    std::array<TSlot, kSlotCount> Slots;  // A1, A2, B1, B2, A3
+    Bytes Curve = Bytes(kProjectServoBytes, 127);
+};
+
+void WriteProject(const std::string& path, const TProject& p) {
+    std::array<ProjectSlot, kSlotCount> slots;
+    for (int i = 0; i < kSlotCount; ++i) slots[std::size_t(i)] = {p.Slots[std::size_t(i)].Header, p.Slots[std::size_t(i)].Image};
+    const Bytes bytes = EncodeProjectFile(slots, p.Curve);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the module stores of a slot: its image as the download sends it
+// (A1 with a servo byte opening every 256-byte block), an empty slot as
+// its end byte alone.
+Bytes Stored(const TProject& p, int slot) {
+    const TSlot& s = p.Slots[std::size_t(slot - 1)];
+    if (s.Header.Phase1Len == 0) return {0x00};
+    Bytes b = s.Image;
+    if (slot == 1)
+        for (std::size_t i = 0; i < b.size(); i += 256)
+            if (b[i] != 0x00 && b[i] != 0xFF) b[i] = ServoByteToSend(p.Curve[i / 256]);
+    return b;
+}
+
+class CliTransfer : public ::testing::Test {
+protected:
+    void StartSim(std::vector<std::string> args = {}) {
+        sim = std::make_unique<TSimProcess>(args);
+        ASSERT_TRUE(sim->Started()) << sim->Error();
+    }
+    CliResult Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--port", sim->DevicePath()});
+        return RunCli(args, "");
+    }
+
+    // Checks a project uploaded after the download of `sent`: every slot
+    // uploaded holds what the module stored.
+    void ExpectStoredIn(const std::string& path, const TProject& sent, bool switchControl) {
+        const Bytes file = ReadBytes(path);
+        TMemorySource source(file);
+        const LoadedProject back = ReadProjectFile(source, 1 << 24);
+        ASSERT_TRUE(back.Ok()) << path;
+        const std::uint8_t switchFunction = sent.Slots[0].Header.SwitchFunction;  // A1's, sent with every slot
+        for (int k = 1; k <= kSlotCount; ++k) {
+            SCOPED_TRACE(SlotName(k));
+            const SampleHeader& want = sent.Slots[std::size_t(k - 1)].Header;
+            const SampleHeader& got = back.Headers[std::size_t(k - 1)];
+            if (k == 5 && !switchControl) {
+                // "Upload all samples" leaves A3 alone in memory control.
+                EXPECT_EQ(got.TotalLen, 0);
+                continue;
+            }
+            EXPECT_EQ(got.Phase1Len, want.Phase1Len);
+            EXPECT_EQ(got.Phase2Len, want.Phase2Len);
+            EXPECT_EQ(got.Phase3Len, want.Phase3Len);
+            EXPECT_EQ(got.ThreePhases, want.ThreePhases);
+            EXPECT_EQ(got.Loop, want.Loop);
+            EXPECT_EQ(got.Rate8k, want.Rate8k);
+            EXPECT_EQ(got.Momentary, want.Momentary);
+            EXPECT_EQ(got.SwitchFunction, switchFunction);
+            EXPECT_EQ(got.SwitchControl, switchControl ? 1 : 0);
+            const Bytes stored = Stored(sent, k);
+            const Bytes& image = back.Images[std::size_t(k - 1)];
+            ASSERT_GE(image.size(), stored.size());
+            EXPECT_EQ(Hex(Bytes(image.begin(), image.begin() + std::ptrdiff_t(stored.size()))), Hex(stored));
+            if (k == 1) {
+                for (std::size_t b = 0; b * 256 < stored.size(); ++b)
+                    EXPECT_EQ(back.ServoCurve[b], stored[b * 256]) << "block " << b;
+            }
+        }
+    }
+
+    TTempDir dir;
+    std::unique_ptr<TSimProcess> sim;
+};
+
+TEST_F(CliTransfer, DownloadThenUploadGivesBackWhatTheModuleStores) {
+    struct Case {
+        const char* name;
+        TProject project;
+    };
+    std::vector<Case> cases;
+    {
+        TProject p;
+        p.Slots[0] = OnePhase(300, 0);
+        p.Slots[1] = OnePhase(5, 9, true);
+        p.Slots[2] = OnePhase(1000, 4);
+        p.Slots[2].Header.Rate8k = p.Slots[3].Header.Rate8k = 1;  // channel B at 8 kHz
+        cases.push_back({"one phase", p});
+    }
+    {
+        TProject p;
+        p.Slots[0] = ThreePhases(10, 20, 30);
+        p.Slots[1] = OnePhase(40, 3, true);
+        p.Slots[2] = ThreePhases(300, 2, 700);  // phases across block borders
+        p.Slots[3] = OnePhase(255, 5);          // end byte closes the first block
+        cases.push_back({"three phases", p});
+    }
+    {
+        TProject p;
+        p.Slots[0] = OnePhase(6000, 2, true);  // 24 blocks: the sliders take the curve as it is
+        p.Slots[0].Header.SwitchFunction = 1;
+        for (std::size_t n = 0; n < p.Curve.size(); ++n) p.Curve[n] = std::uint8_t(2 + (n * 37) % 251);
+        p.Curve[3] = 0;    // no position: goes out as 2
+        p.Curve[5] = 255;  // goes out as 252
+        p.Slots[1] = OnePhase(100, 8);
+        cases.push_back({"A1 with a servo curve", p});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartSim();
+        const std::string sent = dir.File("sent.KXP"), back = dir.File("back.KXP");
+        WriteProject(sent, c.project);
+        auto r = Run({"download", sent});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_NE(r.Err.find("Downloading sample A3. Please wait..."), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("100%"), std::string::npos) << r.Err;
+        r = Run({"upload", back});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(r.Out, "saved: " + back + "\n");
+        ExpectStoredIn(back, c.project, false);
+        sim.reset();
+    }
+}
+
+TEST_F(CliTransfer, SwitchControlWithPositionsVerifiedAndUploadedBack) {
+    StartSim();
+    TProject p;
+    p.Slots[0] = OnePhase(500, 1);
+    p.Slots[1] = OnePhase(300, 2);
+    p.Slots[2] = OnePhase(200, 3);
+    p.Slots[3] = OnePhase(100, 4);
+    p.Slots[4] = ThreePhases(100, 200, 300);
+    for (auto& s : p.Slots) s.Header.SwitchControl = 1;
+    const std::string sent = dir.File("switch.KXP"), back = dir.File("switch back");
+    WriteProject(sent, p);
+    auto r = Run({"download", sent, "--switch-control", "--positions", "10,-20,30", "--verify"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "verified: the module holds what was sent\n");
+
+    r = Run({"upload", back});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    // No extension given: the window's rule adds one.
+    EXPECT_EQ(r.Out, "saved: " + back + ".KXP\nswitch positions: 10,-20,30\n");
+    ExpectStoredIn(back + ".KXP", p, true);
+}
+
+TEST_F(CliTransfer, VerifyNamesTheSlotAndOffsetOfAByteTheModuleStoredWrongly) {
+    // A1 takes the first 4096-byte block; A2 starts at 4096.
+    StartSim({"--corrupt", std::to_string(4096 + 300)});
+    TProject p;
+    p.Slots[0] = OnePhase(600, 0);
+    p.Slots[1] = OnePhase(500, 0);
+    p.Slots[1].Image[300] = 0x40;
+    const std::string sent = dir.File("p.KXP");
+    WriteProject(sent, p);
+    auto r = Run({"download", sent, "--verify"});
+    EXPECT_EQ(r.ExitCode, 4) << r.Err;
+    EXPECT_NE(r.Err.find("verify: slot A2 differs at byte 300: sent 40, module holds 7F"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out, "");
+}
+
+TEST_F(CliTransfer, TraceShowsEveryChunkWithTimeAndDirection) {
+    StartSim();
+    TProject p;  // A1 holds 10 20 30, servo curve at the centre
+    p.Slots[0].Image = {0x10, 0x20, 0x30, 0x00};
+    p.Slots[0].Header.Phase1Len = 3;
+    p.Slots[0].Header.TotalLen = 4;
+    const std::string sent = dir.File("p.KXP");
+    WriteProject(sent, p);
+    auto r = Run({"download", sent, "--trace"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+
+    const std::regex traceLine(R"(^ *(\d+) (->|<-)((?: [0-9A-F]{2})+)$)");
+    std::vector<std::string> chunks;
+    long long lastMs = -1;
+    std::istringstream lines(r.Err);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, traceLine)) continue;
+        const long long ms = std::stoll(m[1]);
+        EXPECT_GE(ms, lastMs) << line;
+        lastMs = ms;
+        chunks.push_back(m[2].str() + m[3].str());
+    }
+    const std::vector<std::string> download = {
+        "-> 50 00 00 00 00 00 04 00 00 2A", "<- 06", "-> 7F 20 30 00",          "<- 06",
+        "-> 50 01 00 10 00 00 00 00 00 2A", "<- 06", "-> 00",                   "<- 06",
+        "-> 50 02 00 20 00 00 00 00 00 2A", "<- 06", "-> 00",                   "<- 06",
+        "-> 50 03 00 30 00 00 00 00 00 2A", "<- 06", "-> 00",                   "<- 06",
+        "-> 50 04 00 40 00 00 00 00 00 2A", "<- 06", "-> 00",                   "<- 06",
+    };
+    ASSERT_GE(chunks.size(), download.size()) << r.Err;
+    // The detection comes first; the download is the end of the trace.
+    EXPECT_EQ(std::vector<std::string>(chunks.end() - std::ptrdiff_t(download.size()), chunks.end()), download);
+}
+
+TEST(CliTransferUsage, ArgumentsThatDoNotMakeSense) {
+    struct Row {
+        std::vector<std::string> args;
+        int exit;
+        const char* says;
+    };
+    const Row rows[] = {
+        {{"download"}, 1, "no project file given"},
+        {{"download", "a.KXP", "b.KXP"}, 1, "unexpected argument"},
+        {{"download", "a.KXP", "--fast"}, 1, "unknown option --fast"},
+        {{"download", "a.KXP", "--positions", "1,2,3"}, 1, "--positions needs --switch-control"},
+        {{"download", "a.KXP", "--switch-control", "--positions"}, 1, "--positions needs a value"},
+        {{"download", "a.KXP", "--switch-control", "--positions", "1,2"}, 2, "bad positions"},
+        {{"download", "a.KXP", "--switch-control", "--positions", "0,126,0"}, 2, "bad positions"},
+        {{"download", "a.KXP", "--switch-control", "--positions=1,2,x"}, 2, "bad positions"},
+        {{"upload"}, 1, "no project file given"},
+        {{"upload", "a.KXP", "--verify"}, 1, "unknown option --verify"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> args = {"--port", "COM1"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        SCOPED_TRACE(args.back());
+        auto r = RunCli(args, "");
+        EXPECT_EQ(r.ExitCode, row.exit) << r.Err;
+        EXPECT_NE(r.Err.find(row.says), std::string::npos) << r.Err;
+    }
+}
+
+TEST_F(CliTransfer, NoModuleIsExit3) {
+    PtyPair silent;
+    TTempDir d;
+    const std::string project = d.File("p.KXP");
+    WriteProject(project, TProject{});
+    for (const char* command : {"download", "upload"}) {
+        auto r = RunCli({"--port", silent.SlavePath(), command, project}, "");
+        EXPECT_EQ(r.ExitCode, 3) << command << ": " << r.Err;
+        EXPECT_NE(r.Err.find("Module not found!"), std::string::npos) << r.Err;
+    }
+}
+
+TEST_F(CliTransfer, AProjectTheLoadRefusesIsExit2WithItsMessage) {
+    StartSim();
+    const std::string garbage = dir.File("garbage.KXP");
+    std::ofstream(garbage) << "RIFF this is no project";
+    struct Row {
+        std::string path;
+        const char* message;
+    };
+    const Row rows[] = {
+        {garbage, "Unkkown or not supported sample format!"},
+        {dir.File("missing.KXP"), "I/O error: 2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        auto r = Run({"download", row.path});
+        EXPECT_EQ(r.ExitCode, 2) << r.Err;
+        EXPECT_NE(r.Err.find(std::string(row.message) + "\n"), std::string::npos) << r.Err;
+    }
+    // Nothing was sent to the module.
+    auto r = Run({"upload", dir.File("after.KXP")});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+}
+
+TEST_F(CliTransfer, SwitchControlNeedsAModuleThatGaveItsFirmwareText) {
+    StartSim({"--no-firmware"});
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, TProject{});
+    auto r = Run({"download", project, "--switch-control"});
+    EXPECT_EQ(r.ExitCode, 2) << r.Err;
+    EXPECT_NE(r.Err.find("Switch Control is not available"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("Downloading"), std::string::npos) << r.Err;
+}
+
+TEST_F(CliTransfer, TransferErrorsAreExit4WithTheWindowsMessage) {
+    TProject p;
+    p.Slots[0] = OnePhase(600, 0);
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, p);
+    struct Row {
+        std::vector<std::string> simArgs;
+        std::string command;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{"--stop-after", "0"}, "download", "Timeout!"},
+        {{"--wrong-sum-at", "1"}, "download", "CRC error!"},
+        {{"--stop-after", "0"}, "upload", "Timeout!"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command + " " + row.simArgs[0]);
+        StartSim(row.simArgs);
+        const std::string out = dir.File("out.KXP");
+        auto r = Run({row.command, row.command == "upload" ? out : project});
+        EXPECT_EQ(r.ExitCode, 4) << r.Err;
+        EXPECT_NE(r.Err.find(std::string(row.message) + "\n"), std::string::npos) << r.Err;
+        if (row.command == "upload") {
+            EXPECT_NE(r.Err.find("nothing saved"), std::string::npos);
+            EXPECT_TRUE(ReadBytes(out).empty()) << "an incomplete upload was saved";
+        }
+        sim.reset();
+    }
+}
+
+}  // namespace
+}  // namespace kx::test
