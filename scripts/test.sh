@@ -1,8 +1,32 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
-set -euo pipefail
+# Installs what is missing, builds, and runs every test: the fuzz targets for
+# a short fixed number of runs, the test suite, then the whole suite again
+# built with AddressSanitizer and UndefinedBehaviorSanitizer.
+#   KX_SKIP_SANITIZE=1  leaves out the sanitizer build (quicker, locally)
+#   KX_SKIP_FUZZ=1      leaves out the fuzz runs
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
-bash scripts/build.sh
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+bash scripts/deps.sh || exit 1
+status=0
+
+if [ "${KX_SKIP_FUZZ:-0}" != 1 ]; then
+  echo "== fuzz targets (short runs)"
+  bash scripts/fuzz.sh || status=1
+fi
+
+echo "== build"
+bash scripts/build.sh || exit 1
+
+if [ "${KX_SKIP_SANITIZE:-0}" != 1 ]; then
+  echo "== build with ASan and UBSan"
+  KX_BUILD_DIR=build-asan bash scripts/build.sh -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF || exit 1
+  echo "== tests with ASan and UBSan"
+  # Leak reports from the toolkit's own libraries are not ours to fix.
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600) || status=1
+fi
+
+echo "== tests"
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600) || status=1
+exit $status
