@@ -327,6 +327,14 @@ TEST_F(CliTransfer, AProjectTheLoadRefusesIsExit2WithItsMessage) {
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
 }
 
+TEST_F(CliTransfer, AnUploadThatCannotBeSavedIsExit2) {
+    StartSim();
+    auto r = Run({"upload", dir.File("no such folder/back.KXP")});
+    EXPECT_EQ(r.ExitCode, 2) << r.Err;
+    EXPECT_NE(r.Err.find("I/O error: 2\n"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out, "");
+}
+
 TEST_F(CliTransfer, SwitchControlNeedsAModuleThatGaveItsFirmwareText) {
     StartSim({"--no-firmware"});
     const std::string project = dir.File("p.KXP");
