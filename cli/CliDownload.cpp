@@ -143,9 +143,14 @@ int RunDownload(const TCliArgs& args, TCliIO& io) {
     }
     ReportNoticesSince(session.App, mark, io.Err);
     if (!o.Verify) return kExitOk;
-    const int rc = VerifyAgainstModule(f, session.App, sent, io.Out, io.Err);
+    const auto failed = VerifyAgainstModule(f, session.App, sent);
     trace.Flush();
-    return rc;
+    if (failed) {
+        io.Err << *failed << "\n";
+        return kExitTransfer;
+    }
+    io.Out << "verified: the module holds what was sent\n";
+    return kExitOk;
 }
 
 }  // namespace kx::cli

@@ -1,13 +1,11 @@
 #include "CliVerify.h"
 
-#include "CliCommand.h"
 #include "CliProgress.h"
 #include "link/Commands.h"
 #include "link/DownloadPlan.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <ostream>
 #include <string>
 
 namespace kx::cli {
@@ -60,8 +58,7 @@ std::optional<std::size_t> FirstDifference(std::span<const std::uint8_t> expecte
     return std::size_t(e - expected.begin());
 }
 
-int VerifyAgainstModule(TMainForm& form, THeadlessApplication& app, const TSentState& sent, std::ostream& out,
-                        std::ostream& err) {
+std::optional<std::string> VerifyAgainstModule(TMainForm& form, THeadlessApplication& app, const TSentState& sent) {
     TMenuItem* const texts[kSlotCount + 1] = {nullptr, &form.LeseA1, &form.LeseA2, &form.LeseB1, &form.LeseB2,
                                               &form.LeseA3};
     std::optional<std::array<int, 3>> positionsBack;
@@ -69,10 +66,8 @@ int VerifyAgainstModule(TMainForm& form, THeadlessApplication& app, const TSentS
         const std::size_t mark = app.Messages.size();
         form.Status.SetPanelText(0, texts[k]->Caption());
         form.UploadSlot(k);
-        if (auto e = ErrorShownSince(app, mark)) {
-            err << *e << "\n" << "verify: reading back slot " << SlotName(k) << " failed\n";
-            return kExitTransfer;
-        }
+        if (auto e = ErrorShownSince(app, mark))
+            return *e + "\n" + "verify: reading back slot " + SlotName(k) + " failed";
         if (k == 1 && sent.Positions) positionsBack = SwitchPositions(form);
 
         const TSentSlot& s = sent.Slots[std::size_t(k - 1)];
@@ -80,27 +75,20 @@ int VerifyAgainstModule(TMainForm& form, THeadlessApplication& app, const TSentS
         const std::vector<std::uint8_t>& data = form.SlotData[std::size_t(k)];
         const std::span<const std::uint8_t> back(
             data.data(), std::min(data.size(), std::size_t(std::max<std::int32_t>(h.TotalLen, 0))));
-        if (auto at = FirstDifference(s.Image, back)) {
-            err << "verify: slot " << SlotName(k) << " differs at byte " << *at << ": sent "
-                << (*at < s.Image.size() ? HexByte(s.Image[*at]) : std::string("nothing more")) << ", module holds "
-                << (*at < back.size() ? HexByte(back[*at]) : std::string("nothing more")) << "\n";
-            return kExitTransfer;
-        }
+        if (auto at = FirstDifference(s.Image, back))
+            return std::string("verify: slot ") + SlotName(k) + " differs at byte " + std::to_string(*at) +
+                   ": sent " + (*at < s.Image.size() ? HexByte(s.Image[*at]) : std::string("nothing more")) +
+                   ", module holds " + (*at < back.size() ? HexByte(back[*at]) : std::string("nothing more"));
         const std::uint8_t flagsBack = std::uint8_t(SlotFlags(h, h.SwitchFunction != 0));
-        if (flagsBack != s.Flags) {
-            err << "verify: slot " << SlotName(k) << " options differ: sent flags " << HexByte(s.Flags)
-                << ", module holds " << HexByte(flagsBack) << "\n";
-            return kExitTransfer;
-        }
+        if (flagsBack != s.Flags)
+            return std::string("verify: slot ") + SlotName(k) + " options differ: sent flags " + HexByte(s.Flags) +
+                   ", module holds " + HexByte(flagsBack);
     }
-    if (sent.Positions && positionsBack != sent.Positions) {
-        err << "verify: switch positions differ: sent " << PositionsText(*sent.Positions) << ", module holds "
-            << (positionsBack ? PositionsText(*positionsBack) : std::string("none")) << "\n";
-        return kExitTransfer;
-    }
+    if (sent.Positions && positionsBack != sent.Positions)
+        return "verify: switch positions differ: sent " + PositionsText(*sent.Positions) + ", module holds " +
+               (positionsBack ? PositionsText(*positionsBack) : std::string("none"));
     form.Status.SetPanelText(0, form.Ok1.Caption());
-    out << "verified: the module holds what was sent\n";
-    return kExitOk;
+    return std::nullopt;
 }
 
 }  // namespace kx::cli

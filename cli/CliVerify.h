@@ -8,9 +8,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace kx::cli {
@@ -36,9 +36,9 @@ TSentState CaptureSent(TMainForm& form);
 std::optional<std::size_t> FirstDifference(std::span<const std::uint8_t> expected,
                                            std::span<const std::uint8_t> actual);
 
-// Uploads every slot and compares it with sent. Returns an exit code;
-// names the first difference (slot and byte offset) on err.
-int VerifyAgainstModule(TMainForm& form, THeadlessApplication& app, const TSentState& sent, std::ostream& out,
-                        std::ostream& err);
+// Uploads every slot and compares it with sent. nullopt when the module
+// holds what was sent; else what went wrong: the upload's message, or the
+// first difference (slot and byte offset).
+std::optional<std::string> VerifyAgainstModule(TMainForm& form, THeadlessApplication& app, const TSentState& sent);
 
 }  // namespace kx::cli
