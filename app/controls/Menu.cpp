@@ -25,7 +25,12 @@ int TMenuItem::IndexOf(const TMenuItem* item) const {
     return it == items_.end() ? -1 : int(it - items_.begin());
 }
 
+void TMenuItem::FreeRetired() {
+    std::erase_if(retired_, [](const auto& p) { return p->clickDepth_ == 0; });
+}
+
 void TMenuItem::Attach(TMenuItem& item, int index) {
+    FreeRetired();
     if (item.parent_) item.parent_->Remove(item);
     index = std::clamp(index, 0, Count());
     items_.insert(items_.begin() + index, &item);
@@ -45,13 +50,16 @@ TMenuItem& TMenuItem::Add(std::unique_ptr<TMenuItem> item) {
 void TMenuItem::Insert(int index, TMenuItem& item) { Attach(item, index); }
 
 void TMenuItem::Delete(int index) {
+    FreeRetired();
     if (index < 0 || index >= Count()) return;
     TMenuItem* item = items_[std::size_t(index)];
     items_.erase(items_.begin() + index);
     item->parent_ = nullptr;
     Changed(TChange::Children);
     auto it = std::find_if(owned_.begin(), owned_.end(), [&](const auto& p) { return p.get() == item; });
-    if (it != owned_.end()) owned_.erase(it);
+    if (it == owned_.end()) return;
+    if (item->clickDepth_ > 0) retired_.push_back(std::move(*it));
+    owned_.erase(it);
 }
 
 void TMenuItem::Remove(TMenuItem& item) { Delete(IndexOf(&item)); }
@@ -111,7 +119,11 @@ void TMenuItem::SetShortCut(const std::string& v) {
 }
 
 void TMenuItem::Click() {
-    if (OnClick) OnClick(this);
+    if (!OnClick) return;
+    TNotifyEvent handler = OnClick;  // the handler may replace OnClick
+    ++clickDepth_;
+    handler(this);
+    --clickDepth_;
 }
 
 }  // namespace kx

@@ -55,15 +55,19 @@ public:
     void SetShortCut(const std::string& v);
 
     TNotifyEvent OnClick;
-    // The user chose the item (or a shortcut did).
+    // The user chose the item (or a shortcut did). The item outlives its own
+    // handler even when the handler removes it (a new port scan does).
     void Click();
 
 private:
     void Attach(TMenuItem& item, int index);
+    void FreeRetired();
 
     TMenuItem* parent_ = nullptr;
     std::vector<TMenuItem*> items_;
     std::vector<std::unique_ptr<TMenuItem>> owned_;
+    std::vector<std::unique_ptr<TMenuItem>> retired_;  // removed while clicked
+    int clickDepth_ = 0;
     std::string caption_;
     bool checked_ = false;
     bool radioItem_ = false;

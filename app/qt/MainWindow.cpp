@@ -278,6 +278,8 @@ QAction* TQtMainWindow::AddMenuAction(QMenu* menu, TMenuItem& item) {
 void TQtMainWindow::FillMenu(QMenu* menu, TMenuItem& parent) {
     // Old actions go later: one of them may be the action being triggered.
     for (const TMenuItem* old : menuItems_[menu]) {
+        // It may be freed after this; the items still shown are hooked anew.
+        std::erase(hooked_, static_cast<const TComponent*>(old));
         if (auto it = actions_.find(old); it != actions_.end()) {
             menu->removeAction(it->second);
             it->second->deleteLater();

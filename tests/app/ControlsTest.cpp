@@ -211,6 +211,26 @@ TEST(MenuItemTest, ItemsAddedAtRunTimeAreOwnedAndCanBeRemovedFromTheBack) {
     EXPECT_EQ(menu.Count(), 3);
 }
 
+TEST(MenuItemTest, AnItemRemovedByItsOwnHandlerLastsUntilTheHandlerEnds) {
+    TMenuItem menu("MCOM");
+    std::string seenAfter;
+    int handled = 0;
+    auto item = std::make_unique<TMenuItem>("COM3", nullptr, "COM3");
+    item->OnClick = [&menu, &seenAfter, &handled](TObject* sender) {
+        menu.Delete(0);  // as a new scan does
+        // The sender and this handler's own captures are still there.
+        seenAfter = static_cast<TMenuItem*>(sender)->Caption();
+        ++handled;
+    };
+    TMenuItem& ref = menu.Add(std::move(item));
+    ref.Click();
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(seenAfter, "COM3");
+    EXPECT_EQ(menu.Count(), 0);
+    menu.Add(std::make_unique<TMenuItem>("COM4"));  // frees what was kept
+    EXPECT_EQ(menu.Count(), 1);
+}
+
 TEST(MenuItemTest, ClickRunsTheHandlerAndADisabledMenuDisablesItsItems) {
     TMenuItem menu("m"), item("i", &menu);
     EventLog log;
