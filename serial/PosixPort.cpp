@@ -3,6 +3,7 @@
 #include "PosixPort.h"
 
 #include <asm/termios.h>
+#include <linux/serial.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +25,17 @@ struct IcountRecord {
     int cts, dsr, rng, dcd, rx, tx, frame, overrun, parity, brk, buf_overrun;
     int reserved[9];
 };
+// USB adapters hold received bytes back for a latency timer (16 ms on FTDI
+// chips); with one reply awaited per block that costs a quarter of the line
+// rate. Drivers that know the flag drop the timer; the others refuse, and
+// the port is used as it is.
+void RequestLowLatency(int f) {
+    serial_struct info{};
+    if (ioctl(f, TIOCGSERIAL, &info) < 0) return;
+    if (info.flags & ASYNC_LOW_LATENCY) return;
+    info.flags |= ASYNC_LOW_LATENCY;
+    ioctl(f, TIOCSSERIAL, &info);
+}
 }  // namespace
 
 int PortOpen(const std::string& path, int& fd, TSavedPortState& saved) {
@@ -66,6 +78,7 @@ int PortOpen(const std::string& path, int& fd, TSavedPortState& saved) {
         ::close(f);
         return err;
     }
+    RequestLowLatency(f);
     fd = f;
     return 0;
 }

@@ -2,6 +2,7 @@
 // device change does.
 #include "app/MainForm.h"
 #include "link/Commands.h"
+#include "serial/ComMap.h"
 #include "serial/Quorlan_Serial2.h"
 
 #include <chrono>
@@ -51,6 +52,8 @@ void TMainForm::ScanPorts() {
             ++found;
             auto item = std::make_unique<TMenuItem>("MICOM" + std::to_string(p), nullptr, "COM" + std::to_string(p));
             item->SetEnabled(true);
+            // The status bar names the device, so a user can tell which adapter a number is.
+            item->SetHint(ComPortDevice(p));
             item->OnClick = [this](TObject* sender) { MICOM1Click(sender); };
             item->Tag = MCOM.Count();
             item->SetChecked(p == SelectedPort);

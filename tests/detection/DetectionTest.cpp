@@ -27,6 +27,9 @@ TEST_F(DetectionTest, ScanListsThePortsThatOpenWithTheirTags) {
         EXPECT_TRUE(form->MCOM.Items(i)->Enabled());
         EXPECT_TRUE(form->MCOM.Items(i)->OnClick);
     }
+    // Each item's hint names the device behind its number.
+    EXPECT_EQ(form->MCOM.Items(3)->Hint(), a.SlavePath());
+    EXPECT_EQ(form->MCOM.Items(4)->Hint(), b.SlavePath());
 }
 
 TEST_F(DetectionTest, ScanStopsAfterEightPorts) {
