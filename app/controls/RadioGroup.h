@@ -17,6 +17,11 @@ public:
     int ItemIndex() const { return itemIndex_; }
     void SetItemIndex(int v);
 
+    // A single button of the group can be greyed while the others stay
+    // usable; items without an entry are enabled.
+    bool ItemEnabled(int index) const;
+    void SetItemEnabled(int index, bool enabled);
+
     TNotifyEvent OnClick;
 
     void ClickItem(int index) { SetItemIndex(index); }
@@ -24,6 +29,7 @@ public:
 private:
     std::vector<std::string> items_;
     int itemIndex_ = -1;
+    std::vector<bool> itemDisabled_;
 };
 
 }  // namespace kx

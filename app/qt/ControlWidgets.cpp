@@ -172,6 +172,7 @@ void TRadioGroupWidget::Sync() {
         QSignalBlocker block(b);
         b->setText(QtCaption(group_.Items()[std::size_t(i)]));
         b->setChecked(i == group_.ItemIndex());
+        b->setEnabled(group_.ItemEnabled(i));
         int rowTop = top + (n > 0 ? room * i / n : 0);
         b->setGeometry(8, rowTop, width() - 12, n > 0 ? std::max(room / n, 14) : 14);
     }

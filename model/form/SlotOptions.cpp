@@ -10,10 +10,7 @@ namespace kx {
 namespace {
 
 // The group's first button ("No loop").
-template <class Group>
-void SetFirstButtonEnabled(Group& g, bool enabled) {
-    if constexpr (requires { g.SetItemEnabled(0, enabled); }) g.SetItemEnabled(0, enabled);
-}
+void SetFirstButtonEnabled(TRadioGroup& g, bool enabled) { g.SetItemEnabled(0, enabled); }
 
 void SetRate(TRadioButton& r16, TRadioButton& r8, std::uint8_t rate8k) {
     // A record can only ever show one of the pair checked.

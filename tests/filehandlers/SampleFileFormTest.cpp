@@ -142,7 +142,9 @@ TEST_F(SampleFileTest, BrokenFilesChangeNothing) {
         Load(1);
         EXPECT_EQ(OnlyMessage(), c.text);
         EXPECT_EQ(test::Difference(State(), before), "");
-        if (c.text == foreign) EXPECT_EQ(Status(), form->Load1.Caption() + "...");
+        if (c.text == foreign) {
+            EXPECT_EQ(Status(), form->Load1.Caption() + "...");
+        }
     }
 }
 

@@ -74,11 +74,19 @@ TEST_F(MainWindowTest, HoldsEveryNamedControlWithItsCaptionAndPlace) {
             return;
         }
         EXPECT_EQ(w->geometry(), QRect(c.Left(), c.Top(), c.Width(), c.Height())) << c.Name;
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) EXPECT_EQ(b->text(), caption) << c.Name;
-        if (auto* g = qobject_cast<QGroupBox*>(w)) EXPECT_EQ(g->title(), caption) << c.Name;
-        if (auto* l = qobject_cast<QLabel*>(w)) EXPECT_EQ(l->text(), caption) << c.Name;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_EQ(b->text(), caption) << c.Name;
+        }
+        if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            EXPECT_EQ(g->title(), caption) << c.Name;
+        }
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(l->text(), caption) << c.Name;
+        }
         EXPECT_EQ(w->isEnabled(), c.EffectivelyEnabled()) << c.Name;
-        if (c.ShowHint() && !c.Hint().empty()) EXPECT_EQ(w->toolTip().toStdString(), c.Hint()) << c.Name;
+        if (c.ShowHint() && !c.Hint().empty()) {
+            EXPECT_EQ(w->toolTip().toStdString(), c.Hint()) << c.Name;
+        }
         else EXPECT_TRUE(w->toolTip().isEmpty()) << c.Name;
     });
     EXPECT_GT(checked, 100);

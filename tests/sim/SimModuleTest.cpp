@@ -68,7 +68,9 @@ TEST(SimModuleData, EndOfSlotData) {
         EXPECT_EQ(Feed(m, Header(1, c.page, c.length)).replies, (std::vector<Bytes>{{0x06}})) << c.what;
         const auto a = Feed(m, c.data);
         EXPECT_EQ(a.replies, c.want) << c.what;
-        if (c.want.size() == 2) EXPECT_GT(a.delays[1], 0) << c.what;
+        if (c.want.size() == 2) {
+            EXPECT_GT(a.delays[1], 0) << c.what;
+        }
         // back to commands: the next byte is a command again
         EXPECT_EQ(Feed(m, {kModuleIdentify}).replies.size(), 1u) << c.what;
     }

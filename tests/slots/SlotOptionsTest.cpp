@@ -5,16 +5,6 @@ namespace {
 
 using SlotsOptions = FormTest;
 
-// Whether the first button ("No loop") of a mode group can be chosen, where
-// the control layer can tell.
-template <class Group>
-std::optional<bool> FirstButtonEnabled(const Group& g) {
-    if constexpr (requires { g.ItemEnabled(0); })
-        return g.ItemEnabled(0);
-    else
-        return std::nullopt;
-}
-
 TEST_F(SlotsOptions, StartStateIsInTheRecords) {
     for (int k = 1; k <= kSlotCount; ++k) {
         EXPECT_EQ(form->Slots[k].Header.Rate8k, 0);
@@ -28,9 +18,8 @@ TEST_F(SlotsOptions, StartStateIsInTheRecords) {
 TEST_F(SlotsOptions, MomentaryOnANoLoopSlotForcesALoopAndTakesA2Out) {
     form->AMomentary.Click();
     EXPECT_EQ(form->RdGrpA1.ItemIndex(), 1);
-    if (auto on = FirstButtonEnabled(form->RdGrpA1)) {
-        EXPECT_FALSE(*on);
-    }
+    EXPECT_FALSE(form->RdGrpA1.ItemEnabled(0)) << "\"No loop\" is greyed while momentary";
+    EXPECT_TRUE(form->RdGrpA1.ItemEnabled(1));
     EXPECT_FALSE(form->A2Group.Enabled());
     EXPECT_FALSE(form->RdGrpA2.Enabled());
     EXPECT_FALSE(form->A2Test.Enabled());
@@ -43,9 +32,7 @@ TEST_F(SlotsOptions, MomentaryOnANoLoopSlotForcesALoopAndTakesA2Out) {
 
     form->AMomentary.Click();
     EXPECT_EQ(form->RdGrpA1.ItemIndex(), 1);  // stays on "1 phase loop"
-    if (auto on = FirstButtonEnabled(form->RdGrpA1)) {
-        EXPECT_TRUE(*on);
-    }
+    EXPECT_TRUE(form->RdGrpA1.ItemEnabled(0));
     EXPECT_TRUE(form->A2Group.Enabled());
     EXPECT_TRUE(form->RdGrpA2.Enabled());
     EXPECT_FALSE(form->A2Test.Enabled());  // no port open
