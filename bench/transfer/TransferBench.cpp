@@ -4,10 +4,13 @@
 // Run:  build/bench/transfer/bench_transfer            (both, about 6 minutes)
 //       build/bench/transfer/bench_transfer --unpaced  (seconds)
 //       build/bench/transfer/bench_transfer --paced --size 65536
+//       build/bench/transfer/bench_transfer --detect   (a detection, 3 s)
 //
 // Paced: the time the transfer took against the time the bytes that cross
 // the line need at 5760 bytes/s; the goal is 0.99 or better. Unpaced: what
-// the program itself costs per MiB, wall clock and CPU.
+// the program itself costs per MiB, wall clock and CPU. Detect: the CPU a
+// detection spends, mostly in its 3-second firmware wait, against its wall
+// time; the goal is under 2 %.
 #include "app/MainForm.h"
 #include "link/Commands.h"
 #include "link/DownloadPlan.h"
@@ -114,17 +117,41 @@ int Run(bool paced, std::int64_t audio) {
     return downOk && upOk ? 0 : 1;
 }
 
+int RunDetect() {
+    kx::test::TTempDir dir;
+    kx::test::TSimProcess sim(std::vector<std::string>{});
+    if (!sim.Started()) {
+        std::fprintf(stderr, "%s\n", sim.Error().c_str());
+        return 1;
+    }
+    setenv("KXVAZE_PORTS", ("1=" + sim.DevicePath()).c_str(), 1);
+    kx::THeadlessApplication app;
+    kx::TMainForm form(app, kx::TFormEnvironment{dir.Path()});
+    form.FormShow();
+    if (form.MCOM.Count() < 4) {
+        std::fprintf(stderr, "bench_transfer: the simulator was not listed\n");
+        return 1;
+    }
+    kx::TMenuItem* item = form.MCOM.Items(3);
+    const Measure m = Time([&] { form.MICOM1Click(item); });
+    const bool ok = app.Messages.empty() && form.SwitchControlAvailable;
+    std::printf("detection          %8.3f s wall  %8.4f s CPU  CPU share %.3f %%  %s\n", m.wall, m.cpu,
+                100.0 * m.cpu / m.wall, ok ? "" : "FAILED");
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bool paced = true, unpaced = true;
+    if (argc == 2 && !std::strcmp(argv[1], "--detect")) return RunDetect();
     std::int64_t audio = (1 << 20) - 1;  // a 1 MiB image with its end byte
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--paced")) unpaced = false;
         else if (!std::strcmp(argv[i], "--unpaced")) paced = false;
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) audio = std::atoll(argv[++i]) - 1;
         else {
-            std::fprintf(stderr, "usage: bench_transfer [--paced | --unpaced] [--size IMAGE_BYTES]\n");
+            std::fprintf(stderr, "usage: bench_transfer [--paced | --unpaced] [--size IMAGE_BYTES] | --detect\n");
             return 2;
         }
     }
