@@ -44,6 +44,7 @@ struct TEventThread::RoundState {
     std::size_t rxBase = 0;
     std::uint64_t takenBase = 0;
     bool rxCountable = false;
+    bool lookAgainNow = false;  // bytes were left after an rx event
 };
 
 TEventThread::TEventThread(TSerial& serial) : serial_(serial), state_(std::make_unique<RoundState>()) {}
@@ -118,6 +119,8 @@ void TEventThread::WaitRound() {
         int timeout = -1;
         if (st.linesReadable || st.breaksCounted) timeout = kLinePollMs;
         if (s.txWatch_ || st.rxBase > 0) timeout = kQueueWatchMs;
+        if (st.lookAgainNow) timeout = 0;
+        st.lookAgainNow = false;
 
         s.inWait_ = true;
         int r = ::poll(p, 2, timeout);
@@ -208,7 +211,24 @@ void TEventThread::WaitRound() {
                     s.OnMessage(&s, s.framing_.MessageText);
             }
         });
+        AfterRxEvent(gen);
     }
+}
+
+// The handler has usually emptied the queue: wait for the next byte rather
+// than count the queue every few milliseconds, which would hold back the end
+// of every reply that trickles in.
+void TEventThread::AfterRxEvent(unsigned gen) {
+    TSerial& s = serial_;
+    RoundState& st = *state_;
+    std::lock_guard<std::mutex> lock(s.fdMutex_);
+    if (!s.active_ || s.closing_ || s.fd_ < 0 || s.generation_ != gen || !st.rxCountable) return;
+    std::size_t queued = 0;
+    if (PortInQueue(s.fd_, queued) != 0) return;
+    if (queued == 0)
+        st.rxBase = 0;
+    else
+        st.lookAgainNow = true;  // they may be new: count them at once
 }
 
 }  // namespace kx

@@ -8,6 +8,7 @@
 #include "SerialErrors.h"
 #include "SerialTypes.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,7 @@ private:
     struct RoundState;
     void Execute();
     void WaitRound();
+    void AfterRxEvent(unsigned generation);
 
     TSerial& serial_;
     std::unique_ptr<RoundState> state_;  // touched by the thread only
@@ -204,7 +206,13 @@ private:
     std::atomic<bool> inWait_{false};
     std::atomic<unsigned> generation_{0};  // counts opens
     std::atomic<bool> txWatch_{false};     // a write is waiting for "queue empty"
-    std::atomic<std::uint64_t> rxTaken_{0};  // bytes read so far, for new-byte detection
+    std::atomic<std::uint64_t> rxTaken_{0};  // bytes taken from the device, for new-byte detection
+
+    // Bytes taken from the device in one call and handed out one at a time;
+    // used by the user-interface thread only.
+    std::array<std::uint8_t, 4096> rxChunk_{};
+    std::size_t rxChunkPos_ = 0;
+    std::size_t rxChunkEnd_ = 0;
 
     std::mutex txMutex_;
     std::string txBacklog_;

@@ -139,11 +139,13 @@ bool TSerial::UpdateStatus() {
         std::lock_guard<std::mutex> lock(txMutex_);
         st.cbOutQue += static_cast<std::uint32_t>(txBacklog_.size());
     }
+    st.cbInQue += static_cast<std::uint32_t>(rxChunkEnd_ - rxChunkPos_);
     comStat_ = st;
     return true;
 }
 
 void TSerial::OpenPort() {
+    rxChunkPos_ = rxChunkEnd_ = 0;
     devicePath_ = ComPortDevice(port_);
     int fd = -1;
     int err = devicePath_.empty() ? ENOENT : PortOpen(devicePath_, fd, savedState_);
@@ -174,6 +176,7 @@ void TSerial::StartEvents() {
 
 void TSerial::ClosePort() {
     if (int err = PortPurge(fd_)) ReportLastError(err);
+    rxChunkPos_ = rxChunkEnd_ = 0;
     {
         std::lock_guard<std::mutex> lock(txMutex_);
         txBacklog_.clear();

@@ -110,16 +110,21 @@ int TSerial::ReadByte(std::uint8_t& b) {
         ReportError(kErrPortNotActive);
         return 0;
     }
-    std::uint8_t byte = 0;
-    long n = PortRead(fd_, &byte, 1);
-    if (n == 1) {
-        ++rxTaken_;
-        b = byte;
-        if (OnTrace) OnTrace(TTraceDirection::Received, {&byte, 1}, TApplication::NowMs());
-        return 1;
+    if (rxChunkPos_ == rxChunkEnd_) {
+        // One system call per chunk, not per byte: a 256-byte block costs
+        // one read.
+        long n = PortRead(fd_, rxChunk_.data(), rxChunk_.size());
+        if (n <= 0) {
+            if (n < 0 && n != -EAGAIN) ReportLastError(static_cast<int>(-n));
+            return 0;
+        }
+        rxChunkPos_ = 0;
+        rxChunkEnd_ = static_cast<std::size_t>(n);
+        rxTaken_ += static_cast<std::uint64_t>(n);
     }
-    if (n < 0 && n != -EAGAIN) ReportLastError(static_cast<int>(-n));
-    return 0;
+    b = rxChunk_[rxChunkPos_++];
+    if (OnTrace) OnTrace(TTraceDirection::Received, {&b, 1}, TApplication::NowMs());
+    return 1;
 }
 
 void TSerial::SetModemLine(eModemOutSignal line, bool state) {

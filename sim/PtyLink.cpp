@@ -91,8 +91,8 @@ void TPtyLink::Received(const std::uint8_t* data, std::size_t n, long long nowUs
     for (std::size_t i = 0; i < n; ++i) {
         long long arrivedUs = nowUs;
         if (opt_.Paced) {
-            rxClockUs_ = std::max(rxClockUs_, nowUs * 1000) + kByteTimeNs;
-            arrivedUs = rxClockUs_ / 1000;
+            rxClockNs_ = std::max(rxClockNs_, nowUs * 1000) + kByteTimeNs;
+            arrivedUs = rxClockNs_ / 1000;
         }
         rxTrace_.push_back(data[i]);
         SimOutput out;
@@ -102,13 +102,18 @@ void TPtyLink::Received(const std::uint8_t* data, std::size_t n, long long nowUs
             FlushRxTrace();
             TraceLine("TX", r.Bytes.data(), r.Bytes.size());
             afterUs += r.DelayMs * 1000LL;
-            long long dueUs = afterUs;
-            if (opt_.Paced) {
-                txClockUs_ = std::max(txClockUs_, afterUs * 1000) + kByteTimeNs * (long long)r.Bytes.size();
-                dueUs = txClockUs_ / 1000;
+            if (!opt_.Paced) {
+                pending_.push_back(Pending{afterUs, std::move(r.Bytes)});
+                continue;
             }
-            afterUs = dueUs;
-            pending_.push_back(Pending{dueUs, std::move(r.Bytes)});
+            // Each byte reaches the PC once its own time on the line is over,
+            // as it would from a real line, not the whole reply at its end.
+            txClockNs_ = std::max(txClockNs_, afterUs * 1000);
+            for (const std::uint8_t byte : r.Bytes) {
+                txClockNs_ += kByteTimeNs;
+                pending_.push_back(Pending{txClockNs_ / 1000, {byte}});
+            }
+            afterUs = txClockNs_ / 1000;
         }
         if (out.HangUp) {
             FlushRxTrace();
@@ -137,10 +142,12 @@ void TPtyLink::WriteAll(const std::vector<std::uint8_t>& bytes) {
 }
 
 void TPtyLink::WriteDue(long long nowUs) {
+    std::vector<std::uint8_t> due;
     while (!pending_.empty() && pending_.front().dueUs <= nowUs) {
-        WriteAll(pending_.front().bytes);
+        due.insert(due.end(), pending_.front().bytes.begin(), pending_.front().bytes.end());
         pending_.pop_front();
     }
+    if (!due.empty()) WriteAll(due);
 }
 
 int TPtyLink::Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::string&)) {

@@ -49,8 +49,8 @@ private:
     std::FILE* trace_ = nullptr;
     std::vector<std::uint8_t> rxTrace_;
     std::deque<Pending> pending_;
-    long long rxClockUs_ = 0;
-    long long txClockUs_ = 0;
+    long long rxClockNs_ = 0;
+    long long txClockNs_ = 0;
     long long lastRxUs_ = 0;
     bool hangUp_ = false;
 };

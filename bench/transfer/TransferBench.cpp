@@ -3,7 +3,7 @@
 //
 // Run:  build/bench/transfer/bench_transfer            (both, about 6 minutes)
 //       build/bench/transfer/bench_transfer --unpaced  (seconds)
-//       build/bench/transfer/bench_transfer --paced --size 65536
+//       build/bench/transfer/bench_transfer --paced --size 65536   (sound bytes)
 //       build/bench/transfer/bench_transfer --detect   (a detection, 3 s)
 //
 // Paced: the time the transfer took against the time the bytes that cross
@@ -58,8 +58,8 @@ void Report(const char* what, bool paced, std::int64_t imageBytes, std::int64_t 
     const double mib = double(imageBytes) / double(1 << 20);
     if (paced) {
         const double limit = double(lineBytes) / kLineBytesPerSecond;
-        std::printf("%-9s paced    %8.2f s  line limit %8.2f s  ratio %.4f  %s\n", what, m.wall, limit,
-                    limit / m.wall, ok ? "" : "FAILED");
+        std::printf("%-9s paced    %8.2f s  line limit %8.2f s  ratio %.4f  CPU %.1f %%  %s\n", what, m.wall, limit,
+                    limit / m.wall, 100.0 * m.cpu / m.wall, ok ? "" : "FAILED");
     } else {
         std::printf("%-9s unpaced  %8.3f s wall  %8.3f s CPU  per MiB: %.3f s wall, %.3f s CPU  %s\n", what, m.wall,
                     m.cpu, m.wall / mib, m.cpu / mib, ok ? "" : "FAILED");
@@ -145,13 +145,16 @@ int RunDetect() {
 int main(int argc, char** argv) {
     bool paced = true, unpaced = true;
     if (argc == 2 && !std::strcmp(argv[1], "--detect")) return RunDetect();
-    std::int64_t audio = (1 << 20) - 1;  // a 1 MiB image with its end byte
+    // 1 MiB of sound and its end byte. The end byte starts a block of its
+    // own: one that closes a full block makes the module pause 100 ms before
+    // its answer, which is no cost of the line nor of the program.
+    std::int64_t audio = 1 << 20;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--paced")) unpaced = false;
         else if (!std::strcmp(argv[i], "--unpaced")) paced = false;
-        else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) audio = std::atoll(argv[++i]) - 1;
+        else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) audio = std::atoll(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: bench_transfer [--paced | --unpaced] [--size IMAGE_BYTES] | --detect\n");
+            std::fprintf(stderr, "usage: bench_transfer [--paced | --unpaced] [--size SOUND_BYTES] | --detect\n");
             return 2;
         }
     }
