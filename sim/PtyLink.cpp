@@ -17,6 +17,7 @@ namespace {
 
 // 57600 baud, 8N1: ten bits a byte.
 constexpr long long kByteTimeNs = 10'000'000'000LL / 57600;
+constexpr long long kOnTimeStretchUs = 300;
 
 long long NowUs() {
     using namespace std::chrono;
@@ -111,8 +112,9 @@ void TPtyLink::Received(const std::uint8_t* data, std::size_t n, long long nowUs
             txClockNs_ = std::max(txClockNs_, afterUs * 1000);
             for (const std::uint8_t byte : r.Bytes) {
                 txClockNs_ += kByteTimeNs;
-                pending_.push_back(Pending{txClockNs_ / 1000, {byte}});
+                pending_.push_back(Pending{txClockNs_ / 1000, {byte}, false});
             }
+            if (!r.Bytes.empty()) pending_.back().endsReply = true;
             afterUs = txClockNs_ / 1000;
         }
         if (out.HangUp) {
@@ -171,7 +173,21 @@ int TPtyLink::Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::st
         long long now = NowUs();
         WriteDue(now);
         long long timeoutUs = 200'000;
-        if (!pending_.empty()) timeoutUs = std::clamp<long long>(pending_.front().dueUs - now, 0, timeoutUs);
+        if (!pending_.empty()) {
+            long long left = pending_.front().dueUs - now;
+            if (opt_.Paced && pending_.front().endsReply) {
+                // A timer wakes a sleeping process a few hundred microseconds
+                // late; the end of a reply, which the PC waits for, is kept
+                // on time by waiting its last stretch awake.
+                if (left <= kOnTimeStretchUs) {
+                    while (NowUs() < pending_.front().dueUs) {
+                    }
+                    continue;
+                }
+                left -= kOnTimeStretchUs;
+            }
+            timeoutUs = std::clamp<long long>(left, 0, timeoutUs);
+        }
         if (module_.Muted()) timeoutUs = std::min(timeoutUs, opt_.MuteRecoveryMs * 1000LL);
         const timespec ts{time_t(timeoutUs / 1'000'000), long(timeoutUs % 1'000'000) * 1000};
         pollfd p{master_, POLLIN, 0};

@@ -31,8 +31,9 @@ public:
 
 private:
     struct Pending {
-        long long dueUs;  // when the reply's last byte has crossed the line
+        long long dueUs;  // when the last of these bytes has crossed the line
         std::vector<std::uint8_t> bytes;
+        bool endsReply = true;
     };
     std::string OpenTerminal();
     void CloseTerminal();

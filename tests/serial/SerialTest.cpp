@@ -343,6 +343,38 @@ TEST_F(SerialTest, UnreadBytesDoNotRepeatTheEvent) {
     EXPECT_EQ(serial->RxWaiting(), 2);
 }
 
+// The component takes what the device holds in one call and hands it out a
+// byte at a time: what it holds counts as queued, a new byte still raises an
+// event, and a reopen forgets what was held.
+TEST_F(SerialTest, BytesTakenFromTheDeviceButNotYetReadStayQueued) {
+    std::string got;
+    int events = 0;
+    serial->OnRxData = [&](TSerial* s) {
+        ++events;
+        std::uint8_t b;
+        if (s->ReadByte(b) == 1) got.push_back(static_cast<char>(b));  // one byte per event
+    };
+    Open();
+    pty.Send("abc");
+    ASSERT_TRUE(app.RunUntil([&] { return events == 1; }, 2000));
+    app.RunFor(100);
+    EXPECT_EQ(got, "a");
+    EXPECT_EQ(serial->RxWaiting(), 2);
+    EXPECT_EQ(events, 1) << "held bytes are not new";
+
+    pty.Send("d");
+    ASSERT_TRUE(app.RunUntil([&] { return events == 2; }, 2000)) << "a byte after held ones raises an event";
+    std::uint8_t b;
+    while (serial->ReadByte(b) == 1) got.push_back(static_cast<char>(b));
+    EXPECT_EQ(got, "abcd");
+
+    pty.Send("xyz");
+    ASSERT_TRUE(app.RunUntil([&] { return events == 3; }, 2000));
+    serial->SetActive(true);  // reopens
+    EXPECT_EQ(serial->RxWaiting(), 0);
+    EXPECT_EQ(serial->ReadByte(b), 0) << "bytes of the earlier open were handed out";
+}
+
 TEST_F(SerialTest, MessageModeDeliversFramedBlocks) {
     serial->SetRxEventMode(rxMessage);
     serial->SetMessageStartChar(0xFF);
