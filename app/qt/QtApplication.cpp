@@ -45,7 +45,11 @@ TimerId TQtApplication::StartTimer(unsigned intervalMs, std::function<void()> on
     auto* timer = new QTimer(&receiver_);
     timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(int(intervalMs));
-    QObject::connect(timer, &QTimer::timeout, &receiver_, [fn = std::move(onTimer)] { fn(); });
+    QObject::connect(timer, &QTimer::timeout, &receiver_, [this, id, fn = std::move(onTimer)] {
+        runningTimers_.push_back(id);
+        fn();
+        runningTimers_.pop_back();
+    });
     timers_[id] = timer;
     timer->start();
     return id;
@@ -54,9 +58,20 @@ TimerId TQtApplication::StartTimer(unsigned intervalMs, std::function<void()> on
 void TQtApplication::StopTimer(TimerId id) {
     auto it = timers_.find(id);
     if (it == timers_.end()) return;
-    it->second->stop();
-    it->second->deleteLater();  // it may be the timer whose handler is running
+    QTimer* timer = it->second;
     timers_.erase(it);
+    timer->stop();
+    // A timer whose handler is running goes once the handler is done. Others
+    // go now: deferred deletes wait for the outermost event loop, and a
+    // transfer, which runs inside a click, starts and stops a timer per block.
+    if (std::find(runningTimers_.begin(), runningTimers_.end(), id) != runningTimers_.end())
+        timer->deleteLater();
+    else
+        delete timer;
+}
+
+std::size_t TQtApplication::TimerObjectCount() const {
+    return std::size_t(receiver_.findChildren<QTimer*>(Qt::FindDirectChildrenOnly).size());
 }
 
 QString QtMessageText(const std::string& text) {

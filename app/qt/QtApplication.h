@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 class QTimer;
 
@@ -30,6 +31,8 @@ public:
 
     TimerId StartTimer(unsigned intervalMs, std::function<void()> onTimer) override;
     void StopTimer(TimerId id) override;
+    // Timer objects still alive, stopped ones not yet freed included.
+    std::size_t TimerObjectCount() const;
 
     int ShowMessage(const TMessageBox& box) override;
     std::optional<std::string> OpenFile(const TFileDialog& dlg) override;
@@ -50,6 +53,7 @@ private:
     QObject receiver_;  // queued calls and timers live on it
     QPointer<QWidget> dialogParent_;
     std::map<TimerId, QTimer*> timers_;
+    std::vector<TimerId> runningTimers_;  // whose handlers are under way, innermost last
     TimerId nextTimerId_ = 1;
     bool hourglass_ = false;
 };

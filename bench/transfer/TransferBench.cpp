@@ -5,6 +5,7 @@
 //       build/bench/transfer/bench_transfer --unpaced  (seconds)
 //       build/bench/transfer/bench_transfer --paced --size 65536   (sound bytes)
 //       build/bench/transfer/bench_transfer --detect   (a detection, 3 s)
+//       --qt before any of these: the same in the Qt window (off-screen)
 //
 // Paced: the time the transfer took against the time the bytes that cross
 // the line need at 5760 bytes/s; the goal is 0.99 or better. Unpaced: what
@@ -12,16 +13,21 @@
 // detection spends, mostly in its 3-second firmware wait, against its wall
 // time; the goal is under 2 %.
 #include "app/MainForm.h"
+#include "app/qt/MainWindow.h"
+#include "app/qt/QtApplication.h"
 #include "link/Commands.h"
 #include "link/DownloadPlan.h"
 #include "platform/HeadlessApplication.h"
 #include "serial/Quorlan_Serial2.h"
 #include "support/SimProcess.h"
 
+#include <QApplication>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 
@@ -53,6 +59,53 @@ Measure Time(F f) {
     return {Now() - w0, CpuSeconds() - c0};
 }
 
+// The form in the toolkit it runs in: the headless event loop, or the Qt
+// window (off-screen unless a display is chosen) with its own event loop.
+class TBenchHost {
+public:
+    TBenchHost(bool qt, const std::string& dir) {
+        if (!qt) {
+            auto app = std::make_unique<kx::THeadlessApplication>();
+            headless_ = app.get();
+            app_ = std::move(app);
+            form_ = std::make_unique<kx::TMainForm>(*app_, kx::TFormEnvironment{dir});
+            form_->FormShow();
+            return;
+        }
+        auto app = std::make_unique<kx::TQtApplication>();
+        app->MessageHook = [this](const kx::TMessageBox& box) {
+            qtMessages_.push_back(box.Text);
+            return 0;
+        };
+        qt_ = app.get();
+        app_ = std::move(app);
+        form_ = std::make_unique<kx::TMainForm>(*app_, kx::TFormEnvironment{dir});
+        window_ = std::make_unique<kx::TQtMainWindow>(*form_);
+        qt_->SetDialogParent(window_.get());
+        window_->show();
+        while (!window_->FirstShowDone()) app_->HandleMessage();
+    }
+    ~TBenchHost() {
+        window_.reset();
+        form_.reset();
+    }
+
+    kx::TMainForm& Form() { return *form_; }
+    std::size_t MessageCount() const { return headless_ ? headless_->Messages.size() : qtMessages_.size(); }
+    void ClearMessages() {
+        if (headless_) headless_->Messages.clear();
+        qtMessages_.clear();
+    }
+
+private:
+    std::unique_ptr<kx::TApplication> app_;
+    kx::THeadlessApplication* headless_ = nullptr;
+    kx::TQtApplication* qt_ = nullptr;
+    std::vector<std::string> qtMessages_;
+    std::unique_ptr<kx::TMainForm> form_;
+    std::unique_ptr<kx::TQtMainWindow> window_;
+};
+
 void Report(const char* what, bool paced, std::int64_t imageBytes, std::int64_t lineBytes, const Measure& m,
             bool ok) {
     const double mib = double(imageBytes) / double(1 << 20);
@@ -66,7 +119,7 @@ void Report(const char* what, bool paced, std::int64_t imageBytes, std::int64_t 
     }
 }
 
-int Run(bool paced, std::int64_t audio) {
+int Run(bool paced, std::int64_t audio, bool qt) {
     kx::test::TTempDir dir;
     std::vector<std::string> args = {"--memory", "4194304"};
     if (paced) args.push_back("--paced");
@@ -76,9 +129,8 @@ int Run(bool paced, std::int64_t audio) {
         return 1;
     }
     setenv("KXVAZE_PORTS", ("1=" + sim.DevicePath()).c_str(), 1);
-    kx::THeadlessApplication app;
-    kx::TMainForm form(app, kx::TFormEnvironment{dir.Path()});
-    form.FormShow();
+    TBenchHost host(qt, dir.Path());
+    kx::TMainForm& form = host.Form();
     form.Serial1->SetActive(false);
     form.ConfigureForModule(1);
     form.Serial1->SetActive(true);
@@ -99,9 +151,9 @@ int Run(bool paced, std::int64_t audio) {
     // full block and the tail's answer; DataEnd and its answer for the four
     // empty slots.
     const std::int64_t downLine = 5 * 11 + image + image / 256 + 1 + 4 * 2;
-    app.Messages.clear();
+    host.ClearMessages();
     const Measure down = Time([&] { form.DownLoadClick(nullptr); });
-    const bool downOk = app.Messages.empty();
+    const bool downOk = host.MessageCount() == 0;
     Report("download", paced, image, downLine, down, downOk);
 
     // SlotRead and its reply, a request and a frame per block, ReadEnd.
@@ -110,14 +162,14 @@ int Run(bool paced, std::int64_t audio) {
     form.Slots[kSlot].Header = kx::SampleHeader{};
     data.assign(3, 0);
     const Measure up = Time([&] { form.UploadSlot(kSlot); });
-    const bool upOk = app.Messages.empty() && form.SlotData[kSlot].size() >= original.size() &&
+    const bool upOk = host.MessageCount() == 0 && form.SlotData[kSlot].size() >= original.size() &&
                       std::memcmp(form.SlotData[kSlot].data(), original.data(), original.size()) == 0;
     // The upload's pause of 100 ms before it asks is part of the measure.
     Report("upload", paced, image, upLine, up, upOk);
     return downOk && upOk ? 0 : 1;
 }
 
-int RunDetect() {
+int RunDetect(bool qt) {
     kx::test::TTempDir dir;
     kx::test::TSimProcess sim(std::vector<std::string>{});
     if (!sim.Started()) {
@@ -125,16 +177,15 @@ int RunDetect() {
         return 1;
     }
     setenv("KXVAZE_PORTS", ("1=" + sim.DevicePath()).c_str(), 1);
-    kx::THeadlessApplication app;
-    kx::TMainForm form(app, kx::TFormEnvironment{dir.Path()});
-    form.FormShow();
+    TBenchHost host(qt, dir.Path());
+    kx::TMainForm& form = host.Form();
     if (form.MCOM.Count() < 4) {
         std::fprintf(stderr, "bench_transfer: the simulator was not listed\n");
         return 1;
     }
     kx::TMenuItem* item = form.MCOM.Items(3);
     const Measure m = Time([&] { form.MICOM1Click(item); });
-    const bool ok = app.Messages.empty() && form.SwitchControlAvailable;
+    const bool ok = host.MessageCount() == 0 && form.SwitchControlAvailable;
     std::printf("detection          %8.3f s wall  %8.4f s CPU  CPU share %.3f %%  %s\n", m.wall, m.cpu,
                 100.0 * m.cpu / m.wall, ok ? "" : "FAILED");
     return ok ? 0 : 1;
@@ -143,8 +194,7 @@ int RunDetect() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool paced = true, unpaced = true;
-    if (argc == 2 && !std::strcmp(argv[1], "--detect")) return RunDetect();
+    bool paced = true, unpaced = true, detect = false, qt = false;
     // 1 MiB of sound and its end byte. The end byte starts a block of its
     // own: one that closes a full block makes the module pause 100 ms before
     // its answer, which is no cost of the line nor of the program.
@@ -152,9 +202,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--paced")) unpaced = false;
         else if (!std::strcmp(argv[i], "--unpaced")) paced = false;
+        else if (!std::strcmp(argv[i], "--detect")) detect = true;
+        else if (!std::strcmp(argv[i], "--qt")) qt = true;
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) audio = std::atoll(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: bench_transfer [--paced | --unpaced] [--size SOUND_BYTES] | --detect\n");
+            std::fprintf(stderr,
+                         "usage: bench_transfer [--qt] [--paced | --unpaced] [--size SOUND_BYTES] | [--qt] --detect\n");
             return 2;
         }
     }
@@ -162,8 +215,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_transfer: size out of range\n");
         return 2;
     }
+    std::unique_ptr<QApplication> qapp;
+    if (qt) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        qapp = std::make_unique<QApplication>(argc, argv);
+        std::printf("in the Qt window (%s)\n", qPrintable(QGuiApplication::platformName()));
+    }
+    if (detect) return RunDetect(qt);
     int rc = 0;
-    if (unpaced) rc |= Run(false, audio);
-    if (paced) rc |= Run(true, audio);
+    if (unpaced) rc |= Run(false, audio, qt);
+    if (paced) rc |= Run(true, audio, qt);
     return rc;
 }

@@ -56,6 +56,23 @@ TEST(QtApplicationTest, TimersRepeatUntilStoppedEvenFromTheirOwnHandler) {
     EXPECT_EQ(fired, 3);
 }
 
+// A transfer runs inside a click and starts and stops a timer per block;
+// stopped timers must not wait for the outermost event loop to be freed.
+TEST(QtApplicationTest, StoppedTimersAreFreedAtOnce) {
+    TQtApplication app;
+    for (int i = 0; i < 100; ++i) app.StopTimer(app.StartTimer(1000, [] {}));
+    app.ProcessMessages();
+    EXPECT_EQ(app.TimerObjectCount(), 0u);
+
+    TimerId id = 0;
+    bool stopped = false;
+    id = app.StartTimer(1, [&] {
+        app.StopTimer(id);  // its own handler is running: freed afterwards
+        stopped = true;
+    });
+    EXPECT_TRUE(RunUntil(app, [&] { return stopped; }, 5000));
+}
+
 TEST(QtApplicationTest, WakeEndsABlockedHandleMessage) {
     TQtApplication app;
     std::thread waker([&] {
@@ -78,10 +95,16 @@ TEST(QtApplicationTest, DialogsCanBeAnsweredByHooks) {
     app.FileHook = [](const TFileDialog& d, bool save) -> std::optional<std::string> {
         return save ? std::nullopt : std::optional<std::string>(d.Title);
     };
-    EXPECT_EQ(app.ShowMessage(TMessageBox{"text", "Error       "}), 0);
+    TMessageBox box;
+    box.Text = "text";
+    box.Caption = "Error       ";
+    EXPECT_EQ(app.ShowMessage(box), 0);
     EXPECT_EQ(seen.Caption, "Error       ");
-    EXPECT_EQ(app.OpenFile(TFileDialog{"Select phase 1        "}), "Select phase 1        ");
-    EXPECT_EQ(app.SaveFile(TFileDialog{"x"}), std::nullopt);
+    TFileDialog dialog;
+    dialog.Title = "Select phase 1        ";
+    EXPECT_EQ(app.OpenFile(dialog), "Select phase 1        ");
+    dialog.Title = "x";
+    EXPECT_EQ(app.SaveFile(dialog), std::nullopt);
 }
 
 TEST(QtApplicationTest, FiltersAndLineEnds) {
