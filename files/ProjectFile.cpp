@@ -21,16 +21,9 @@ std::vector<std::uint8_t> EncodeProjectFile(const std::array<ProjectSlot, kSlotC
 
 LoadedProject ReadProjectFile(const TByteSource& file, std::int64_t maxImage) {
     LoadedProject r;
-    std::array<std::uint8_t, 4> sig{};
-    if (int e = file.Read(0, sig)) {
-        r.Error = IoError(e);
-        return r;
-    }
-    int headerSize = SampleHeaderSizeFor(sig[3]);
-    if (sig[0] != 'K' || sig[1] != 'X' || sig[2] != 'S' || headerSize == 0) {
-        r.Error = {FileMsg::Fehler2, 0, 0};
-        return r;
-    }
+    int headerSize = 0;
+    r.Error = ReadSampleSignature(file, headerSize);
+    if (!r.Ok()) return r;
     std::uint64_t pos = 0;
     for (int s = 1; s <= kSlotCount; ++s) {
         SampleHeader& h = r.Headers[std::size_t(s - 1)];

@@ -46,18 +46,19 @@ FileError ReadCheckedHeader(const TByteSource& file, std::uint64_t offset, int h
     return {};
 }
 
+FileError ReadSampleSignature(const TByteSource& file, int& headerSize) {
+    std::array<std::uint8_t, 4> sig{};
+    if (int e = file.Read(0, sig)) return IoError(e);
+    headerSize = SampleHeaderSizeFor(sig[3]);
+    if (sig[0] != 'K' || sig[1] != 'X' || sig[2] != 'S' || headerSize == 0) return {FileMsg::Fehler2, 0, 0};
+    return {};
+}
+
 LoadedSample ReadSampleFile(const TByteSource& file, int slot, std::int64_t maxImage) {
     LoadedSample r;
-    std::array<std::uint8_t, 4> sig{};
-    if (int e = file.Read(0, sig)) {
-        r.Error = IoError(e);
-        return r;
-    }
-    int headerSize = SampleHeaderSizeFor(sig[3]);
-    if (sig[0] != 'K' || sig[1] != 'X' || sig[2] != 'S' || headerSize == 0) {
-        r.Error = {FileMsg::Fehler2, 0, 0};
-        return r;
-    }
+    int headerSize = 0;
+    r.Error = ReadSampleSignature(file, headerSize);
+    if (!r.Ok()) return r;
     r.Error = ReadCheckedHeader(file, 0, headerSize, slot, maxImage, r.Header);
     if (!r.Ok()) return r;
     r.Image.resize(std::size_t(r.Header.TotalLen));

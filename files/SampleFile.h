@@ -40,6 +40,10 @@ struct LoadedSample {
 // file that ends early a read error.
 LoadedSample ReadSampleFile(const TByteSource& file, int slot, std::int64_t maxImage);
 
+// Reads the "KXS" signature and version at the start of a sample or project
+// file and gives the header size they announce.
+FileError ReadSampleSignature(const TByteSource& file, int& headerSize);
+
 // Reads one header of the given size at offset and checks it; used by the
 // project file too.
 FileError ReadCheckedHeader(const TByteSource& file, std::uint64_t offset, int headerSize, int slot,
