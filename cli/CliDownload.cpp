@@ -97,11 +97,8 @@ int ParseDownload(const std::vector<std::string>& args, TDownloadOptions& o, std
 int RunDownload(const TCliArgs& args, TCliIO& io) {
     TDownloadOptions o;
     if (int rc = ParseDownload(args.Args, o, io.Err)) return rc;
-    auto port = ParsePortArgument(*args.Port);
-    if (!port) {
-        io.Err << "bad port \"" << *args.Port << "\"\n";
-        return kExitBadArgument;
-    }
+    auto port = ParsePortArgument(*args.Port, io.Err);
+    if (!port) return kExitBadArgument;
 
     TCliTrace trace(io.Err);  // outlives the session and its port
     TCliSession session(port);

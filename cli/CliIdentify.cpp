@@ -11,11 +11,8 @@ int RunIdentify(const TCliArgs& args, TCliIO& io) {
         io.Err << "identify: unexpected argument \"" << args.Args.front() << "\"\n";
         return kExitUsage;
     }
-    auto port = ParsePortArgument(*args.Port);
-    if (!port) {
-        io.Err << "bad port \"" << *args.Port << "\"\n";
-        return kExitBadArgument;
-    }
+    auto port = ParsePortArgument(*args.Port, io.Err);
+    if (!port) return kExitBadArgument;
     TCliSession session(port);
     if (int rc = session.SelectPort(io.Err)) return rc;
     const TMainForm& f = *session.Form;

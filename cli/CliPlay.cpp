@@ -72,11 +72,8 @@ int RunPlay(const TCliArgs& args, TCliIO& io) {
         io.Err << "play: which slot? (A1, A2, B1, B2 or A3)\n";
         return kExitUsage;
     }
-    auto port = ParsePortArgument(*args.Port);
-    if (!port) {
-        io.Err << "bad port \"" << *args.Port << "\"\n";
-        return kExitBadArgument;
-    }
+    auto port = ParsePortArgument(*args.Port, io.Err);
+    if (!port) return kExitBadArgument;
 
     TCliSession session(port);
     if (int rc = session.SelectPort(io.Err)) return rc;

@@ -38,11 +38,8 @@ int RunPorts(const TCliArgs& args, TCliIO& io) {
     }
     std::optional<TPortChoice> port;
     if (args.Port) {
-        port = ParsePortArgument(*args.Port);
-        if (!port) {
-            io.Err << "bad port \"" << *args.Port << "\"\n";
-            return kExitBadArgument;
-        }
+        port = ParsePortArgument(*args.Port, io.Err);
+        if (!port) return kExitBadArgument;
     }
     if (all) {
         if (port) {

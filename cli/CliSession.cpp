@@ -43,6 +43,12 @@ std::optional<TPortChoice> ParsePortArgument(const std::string& text) {
     return TPortChoice{n, {}};
 }
 
+std::optional<TPortChoice> ParsePortArgument(const std::string& text, std::ostream& err) {
+    auto port = ParsePortArgument(text);
+    if (!port) err << "bad port \"" << text << "\"\n";
+    return port;
+}
+
 TCliSession::TCliSession(const std::optional<TPortChoice>& port) : port_(port) {
     if (port_) {
         // Only the chosen port is scanned: the command names it, a scan that

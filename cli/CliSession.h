@@ -8,6 +8,7 @@
 #include "app/MainForm.h"
 #include "platform/HeadlessApplication.h"
 
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ struct TPortChoice {
     std::string DevicePath;  // set for a path
 };
 std::optional<TPortChoice> ParsePortArgument(const std::string& text);
+// The same; a value that is no port is named on err.
+std::optional<TPortChoice> ParsePortArgument(const std::string& text, std::ostream& err);
 
 class TCliSession {
 public:

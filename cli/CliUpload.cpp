@@ -32,11 +32,8 @@ int RunUpload(const TCliArgs& args, TCliIO& io) {
         io.Err << "upload: no project file given\n";
         return kExitUsage;
     }
-    auto port = ParsePortArgument(*args.Port);
-    if (!port) {
-        io.Err << "bad port \"" << *args.Port << "\"\n";
-        return kExitBadArgument;
-    }
+    auto port = ParsePortArgument(*args.Port, io.Err);
+    if (!port) return kExitBadArgument;
 
     TCliTrace trace(io.Err);  // outlives the session and its port
     TCliSession session(port);

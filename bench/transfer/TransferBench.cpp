@@ -119,16 +119,22 @@ void Report(const char* what, bool paced, std::int64_t imageBytes, std::int64_t 
     }
 }
 
+// The simulator becomes COM1 of this run.
+bool OnComOne(const kx::test::TSimProcess& sim) {
+    if (!sim.Started()) {
+        std::fprintf(stderr, "%s\n", sim.Error().c_str());
+        return false;
+    }
+    setenv("KXVAZE_PORTS", ("1=" + sim.DevicePath()).c_str(), 1);
+    return true;
+}
+
 int Run(bool paced, std::int64_t audio, bool qt) {
     kx::test::TTempDir dir;
     std::vector<std::string> args = {"--memory", "4194304"};
     if (paced) args.push_back("--paced");
     kx::test::TSimProcess sim(args);
-    if (!sim.Started()) {
-        std::fprintf(stderr, "%s\n", sim.Error().c_str());
-        return 1;
-    }
-    setenv("KXVAZE_PORTS", ("1=" + sim.DevicePath()).c_str(), 1);
+    if (!OnComOne(sim)) return 1;
     TBenchHost host(qt, dir.Path());
     kx::TMainForm& form = host.Form();
     form.Serial1->SetActive(false);
@@ -172,11 +178,7 @@ int Run(bool paced, std::int64_t audio, bool qt) {
 int RunDetect(bool qt) {
     kx::test::TTempDir dir;
     kx::test::TSimProcess sim(std::vector<std::string>{});
-    if (!sim.Started()) {
-        std::fprintf(stderr, "%s\n", sim.Error().c_str());
-        return 1;
-    }
-    setenv("KXVAZE_PORTS", ("1=" + sim.DevicePath()).c_str(), 1);
+    if (!OnComOne(sim)) return 1;
     TBenchHost host(qt, dir.Path());
     kx::TMainForm& form = host.Form();
     if (form.MCOM.Count() < 4) {
