@@ -3,12 +3,15 @@
 # missing. Runs as root or through sudo.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libsndfile1-dev libsamplerate0-dev
+  libudev-dev libcli11-dev
+  libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth
+  lintian appstream desktop-file-utils shared-mime-info
 )
 missing=()
 for p in "${packages[@]}"; do
