@@ -10,9 +10,31 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <functional>
+
 namespace kx {
 
 namespace {
+
+// Sees the space bar before any widget of the window does: a focused
+// button or radio button would take it for a click.
+class TSpaceBarFilter : public QObject {
+public:
+    TSpaceBarFilter(QWidget* window, std::function<bool(QKeyEvent*)> onKey)
+        : QObject(window), window_(window), onKey_(std::move(onKey)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w && w->window() == window_ && onKey_(static_cast<QKeyEvent*>(e));
+    }
+
+private:
+    QWidget* window_;
+    std::function<bool(QKeyEvent*)> onKey_;
+};
+
 // The first local file of a drag, or "".
 QString DroppedFile(const QMimeData* mime) {
     if (!mime || !mime->hasUrls()) return {};
@@ -79,12 +101,9 @@ void TQtMainWindow::TrackHover(QObject* watched, QEvent::Type type) {
     else if (type == QEvent::Leave && s != 0 && w == WidgetOf(*form_.SlotGroup(s))) hoverSlot_ = 0;
 }
 
-void TQtMainWindow::keyPressEvent(QKeyEvent* e) {
-    if (!PlayKey(e)) QMainWindow::keyPressEvent(e);
-}
-
-void TQtMainWindow::keyReleaseEvent(QKeyEvent* e) {
-    if (!PlayKey(e)) QMainWindow::keyReleaseEvent(e);
+void TQtMainWindow::TakeDropsAndPlayKeys() {
+    setAcceptDrops(true);
+    qApp->installEventFilter(new TSpaceBarFilter(this, [this](QKeyEvent* e) { return PlayKey(e); }));
 }
 
 }  // namespace kx

@@ -36,7 +36,7 @@ TQtMainWindow::TQtMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(par
     BuildMenuBar();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(form.Left(), form.Top());
-    setAcceptDrops(true);
+    TakeDropsAndPlayKeys();
 }
 
 TQtMainWindow::~TQtMainWindow() {
@@ -388,8 +388,6 @@ bool TQtMainWindow::eventFilter(QObject* watched, QEvent* e) {
     }
     TControl* control = ControlOf(watched);
     if (!control) return QMainWindow::eventFilter(watched, e);
-    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && PlayKey(static_cast<QKeyEvent*>(e)))
-        return true;
     if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) TrackHover(watched, e->type());
     switch (e->type()) {
     case QEvent::Enter:

@@ -45,8 +45,6 @@ protected:
     // Dropped files and the space bar (DropAndPlay.cpp).
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
     void Build(TControl& control, QWidget* parentWidget);
@@ -61,6 +59,7 @@ private:
     QAction* AddMenuAction(QMenu* menu, TMenuItem& item);
 
     TControl* ControlOf(QObject* widget) const;
+    void TakeDropsAndPlayKeys();
     int SlotAt(QWidget* w) const;  // the slot whose panel holds w, or 0
     bool PlayKey(QKeyEvent* e);    // true when the space bar played or stopped
     void TrackHover(QObject* watched, QEvent::Type type);
