@@ -1,7 +1,5 @@
 #include "ComMap.h"
 
-#include "PosixPort.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -86,15 +84,6 @@ std::string ComPortDevice(int number) {
     for (const auto& e : ComPortTable())
         if (e.Number == number) return e.Device;
     return {};
-}
-
-int ProbeComDevice(const std::string& path) {
-    int fd = -1;
-    TSavedPortState saved;
-    int err = PortOpen(path, fd, saved);
-    if (err != 0) return err;
-    PortClose(fd, saved);
-    return 0;
 }
 
 }  // namespace kx

@@ -42,9 +42,4 @@ std::string ComPortTableError();
 // The device of a port number, empty when the table has none.
 std::string ComPortDevice(int number);
 
-// Tries to open a device as the component would; 0 when it could be opened,
-// else the errno-like reason (ENOENT no such device, EACCES permission
-// denied, EBUSY in use, ...). Closes it again.
-int ProbeComDevice(const std::string& path);
-
 }  // namespace kx

@@ -1,5 +1,6 @@
 #include "serial/ComMap.h"
 
+#include "ProbePort.h"
 #include "PtyPair.h"
 
 #include <gtest/gtest.h>
