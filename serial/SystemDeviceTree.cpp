@@ -24,7 +24,7 @@ struct UdevFree {
     void operator()(udev_device* d) const { udev_device_unref(d); }
 };
 
-// The process that holds a flock or POSIX lock on the node, from
+// Another process that holds a flock or POSIX lock on the node, from
 // /proc/locks ("1: FLOCK ADVISORY WRITE 1234 00:05:321 0 EOF").
 int LockHolder(const struct stat& st) {
     std::ifstream locks("/proc/locks");
@@ -37,7 +37,8 @@ int LockHolder(const struct stat& st) {
         fields >> index >> kind;
         if (kind == "->") continue;  // a waiter, not a holder
         fields >> mode >> access >> pid >> id;
-        if (id == want) return std::atoi(pid.c_str());
+        // Our own lock is the port in use, not another program's claim.
+        if (id == want && std::atoi(pid.c_str()) != ::getpid()) return std::atoi(pid.c_str());
     }
     return 0;
 }

@@ -166,6 +166,7 @@ TEST_F(DetectionTest, ChoosingAPortDetectsTheModule) {
     form->ScanPorts();
     EXPECT_EQ(CheckedItems(), std::vector<std::string>{"COM7"});
     EXPECT_EQ(ComItems().size(), 2u);
+    EXPECT_EQ(ComItem(7)->Hint(), sim.DevicePath()) << "the port in use is not busy for its own program";
     EXPECT_EQ(form->SelectedPort, 7);
     EXPECT_TRUE(form->Serial1->Active());
     EXPECT_EQ(form->Serial1->Port(), 7);
