@@ -70,10 +70,10 @@ std::string AdapterName(const std::map<std::string, std::string>& properties) {
     const std::string model = FirstOf(properties, "ID_MODEL_ENC", "ID_MODEL_FROM_DATABASE", "ID_MODEL", "product");
     std::string serial = Tidy(Property(properties, "ID_SERIAL_SHORT"));
     if (serial.empty()) serial = Tidy(Property(properties, "serial"));
-    std::string name = vendor;
-    if (!model.empty() && model.rfind(vendor, 0) != 0) name = name.empty() ? model : name + " " + model;
-    if (!model.empty() && model.rfind(vendor, 0) == 0) name = model;
-    if (!serial.empty()) name = name.empty() ? "(" + serial + ")" : name + " (" + serial + ")";
+    // Many models begin with their vendor's name; it is said once.
+    std::string name = model.empty() || vendor.empty() || model.rfind(vendor, 0) == 0 ? model : vendor + " " + model;
+    if (name.empty()) name = vendor;
+    if (!serial.empty()) name += (name.empty() ? "(" : " (") + serial + ")";
     return name;
 }
 
