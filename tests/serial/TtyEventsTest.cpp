@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace kx {
 namespace {
 
@@ -32,6 +34,15 @@ TEST(TtyEvents, ABareKernelNameGetsItsFolder) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->Device, "/dev/ttyS4");
     EXPECT_EQ(e->ById, "");
+}
+
+// Events cannot be made here without plugging a device; where udev runs the
+// monitor at least listens (in a container without udev it does not).
+TEST(TtyEvents, TheMonitorListensWhereUdevRuns) {
+    if (::access("/run/udev/control", F_OK) != 0) GTEST_SKIP() << "udev does not run on this machine";
+    auto monitor = MakeUdevTtyMonitor();
+    ASSERT_TRUE(monitor);
+    EXPECT_GE(monitor->Fd(), 0);
 }
 
 }  // namespace
