@@ -49,8 +49,14 @@ bool LoadConverted(TMainForm& f, int s, const std::string& path, std::string& re
 
 }  // namespace
 
+namespace {
+// A transfer or a module's answer is awaited: a file command now would
+// stop tests on the wire in the middle of it.
+bool Busy(const TMainForm& f) { return f.WindowLocked || f.WaitDepth > 0; }
+}  // namespace
+
 void TMainForm::SlotFileDropped(int s, const std::string& path) {
-    if (s < 1 || s > kSlotCount) return;
+    if (s < 1 || s > kSlotCount || Busy(*this)) return;
     StopAllTests();
     const std::string ext = LowerAscii(FileExtension(path));
     if (ext == ".kxp") {
@@ -77,6 +83,7 @@ void TMainForm::SlotFileDropped(int s, const std::string& path) {
 }
 
 void TMainForm::FormFileDropped(const std::string& path) {
+    if (Busy(*this)) return;
     if (LowerAscii(FileExtension(path)) == ".kxp") {
         StopAllTests();
         LoadProjectFile(*this, path);

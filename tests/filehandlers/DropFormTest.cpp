@@ -183,6 +183,13 @@ TEST_F(DropTest, SamplesLoadIntoTheSlotAndProjectsAnywhere) {
     form->FormFileDropped(dir.File("horn.KXS"));
     EXPECT_EQ(State(), before);
     EXPECT_TRUE(app.Messages.empty());
+
+    // Nothing loads while a transfer holds the window.
+    form->WindowLocked = true;
+    form->FormFileDropped(dir.File("show.final.KXP"));
+    form->SlotFileDropped(1, dir.File("horn.KXS"));
+    EXPECT_EQ(State(), before);
+    form->WindowLocked = false;
 }
 
 }  // namespace
