@@ -89,10 +89,29 @@ void TMainForm::SetApplicationHint(const std::string& hint) {
     ShowHintInStatus(this);
 }
 
-void TMainForm::ShowHintInStatus(TObject*) { Status.SetPanelText(0, applicationHint_); }
+void TMainForm::ShowHintInStatus(TObject*) {
+    if (Busy()) return;
+    const bool hintStillShown = !hintShown_.empty() && Status.PanelText(0) == hintShown_;
+    if (applicationHint_.empty()) {
+        // The pointer left: the status text comes back (an error stays readable).
+        if (hintStillShown) Status.SetPanelText(0, statusBeforeHint_);
+        hintShown_.clear();
+        return;
+    }
+    if (!hintStillShown) statusBeforeHint_ = Status.PanelText(0);
+    hintShown_ = applicationHint_;
+    Status.SetPanelText(0, applicationHint_);
+}
+
+void TMainForm::NoteError(const std::string& text) { errorTexts_.push_back(text); }
+
+void TMainForm::ShowCommandOutcome(std::size_t errorsBefore) {
+    Status.SetPanelText(0, errorTexts_.size() > errorsBefore ? errorTexts_[errorsBefore] : Ok1.Caption());
+}
 
 void TMainForm::ShowMessageDialog(const std::string& Msg, TMsgDlgType DlgType, const std::vector<TMsgDlgBtn>& Buttons,
                                   const std::string& Caption) {
+    if (DlgType == TMsgDlgType::mtError) NoteError(Msg);
     kx::ShowMessageDialog(App, DlgForm, Msg, DlgType, Buttons, Caption);
 }
 

@@ -318,6 +318,17 @@ public:
     // Whether a reported memory size may replace ModuleMemorySize.
     bool ReportedMemoryUsable() const;
 
+    // The selected port's device went away (a hang-up, or a device change
+    // that removed it): the port is closed, what needs a port is disabled as
+    // at start, and the status bar says so until a port is chosen again. A
+    // transfer under way ends at its next wait with this text.
+    void SelectedPortGone(const std::string& reason);
+    void Serial1HangUp(TSerial* Sender);
+    bool PortGone = false;
+    std::string PortGoneText;
+    // The text of a failed wait: "Timeout!", or why the port went away.
+    std::string WaitFailureText() const;
+
     // ===================================================================
     // link: upload and download
     // ===================================================================
@@ -441,6 +452,16 @@ public:
     void SetApplicationHint(const std::string& hint);
     void ShowHintInStatus(TObject* Sender);
 
+    // A busy window (locked for a transfer or a scan, in a detection or a
+    // file command) keeps its status text: hints leave panel 0 alone.
+    bool Busy() const { return WindowLocked || WaitDepth > 0; }
+    // Error messages shown so far. A command ends with "Ok." only when no
+    // error was shown since it began (ErrorCount() taken then); otherwise
+    // panel 0 keeps the first error's text.
+    std::size_t ErrorCount() const { return errorTexts_.size(); }
+    void NoteError(const std::string& text);
+    void ShowCommandOutcome(std::size_t errorsBefore);
+
     // Where the settings file is read and written.
     std::string SettingsPath() const;
 
@@ -451,6 +472,9 @@ private:
     void BuildLayout();
     bool closed_ = false;
     std::string applicationHint_;
+    std::string hintShown_;         // the hint panel 0 shows, if any
+    std::string statusBeforeHint_;  // what it showed before, given back after
+    std::vector<std::string> errorTexts_;
 };
 
 }  // namespace kx

@@ -42,6 +42,7 @@ std::string SavePhase(TMainForm& f, int s, int phase, TMenuItem& title) {
 
 void TMainForm::POSaveClick(TObject* Sender) {
     StopAllTests();
+    const std::size_t errors = ErrorCount();
     Status.SetPanelText(0, Speicher1.Caption());
     const int s = SlotOf(Sender);
     if (s != 0) {
@@ -56,7 +57,7 @@ void TMainForm::POSaveClick(TObject* Sender) {
         }
     }
     ShowSlotCaptions();
-    Status.SetPanelText(0, Ok1.Caption());
+    ShowCommandOutcome(errors);
 }
 
 bool TMainForm::WriteWaveHeader(std::FILE* File, int s, std::int32_t n) {

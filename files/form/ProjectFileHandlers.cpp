@@ -17,6 +17,7 @@ const char* const kProjectPatterns = " (*.KXP) |*.KXP";
 
 void TMainForm::Projektspeichern1Click(TObject*) {
     StopAllTests();
+    const std::size_t errors = ErrorCount();
     Status.SetPanelText(0, Speicher6.Caption() + "...");
     SaveDialog1.Title = Speicher5.Caption();
     SaveDialog1.Filter = Filt3.Caption() + kProjectPatterns;
@@ -30,11 +31,12 @@ void TMainForm::Projektspeichern1Click(TObject*) {
         if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
     }
     ShowSlotCaptions();
-    Status.SetPanelText(0, Ok1.Caption());
+    ShowCommandOutcome(errors);
 }
 
 void TMainForm::Projektladen1Click(TObject*) {
     StopAllTests();
+    const std::size_t errors = ErrorCount();
     Status.SetPanelText(0, Load2.Caption() + "...");
     OpenDialog1.Title = Load2.Caption();
     OpenDialog1.Filter = Filt3.Caption() + kProjectPatterns;
@@ -70,7 +72,7 @@ void TMainForm::Projektladen1Click(TObject*) {
     }
     for (int s = 1; s <= kSlotCount; ++s) ShowSlotOptions(s);
     for (int s = 1; s <= kSlotCount; ++s) ApplySlotOptions(s);
-    Status.SetPanelText(0, Ok1.Caption());
+    ShowCommandOutcome(errors);
 }
 
 }  // namespace kx

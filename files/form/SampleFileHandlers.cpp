@@ -16,6 +16,7 @@ const char* const kSamplePatterns = " (*.KXS) |*.KXS";
 
 void TMainForm::POSampleClick(TObject* Sender) {
     StopAllTests();
+    const std::size_t errors = ErrorCount();
     Status.SetPanelText(0, Speicher5.Caption() + "...");
     const int s = SlotOf(Sender);
     SaveDialog1.Title = Speicher5.Caption();
@@ -30,11 +31,12 @@ void TMainForm::POSampleClick(TObject* Sender) {
         if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
     }
     ShowSlotCaptions();
-    Status.SetPanelText(0, Ok1.Caption());
+    ShowCommandOutcome(errors);
 }
 
 void TMainForm::POLoadClick(TObject* Sender) {
     StopAllTests();
+    const std::size_t errors = ErrorCount();
     const int s = SlotOf(Sender);
     if (s == 0) return;
     Status.SetPanelText(0, Load1.Caption() + "...");
@@ -81,7 +83,7 @@ void TMainForm::POLoadClick(TObject* Sender) {
     ShowSlotOptions(s);
     ApplySlotOptions(s);
     if (s == 1) ShowServoCurve(1);
-    Status.SetPanelText(0, Ok1.Caption());
+    ShowCommandOutcome(errors);
 }
 
 }  // namespace kx

@@ -4,6 +4,7 @@
 #include "link/Commands.h"
 #include "serial/ComMap.h"
 #include "serial/Quorlan_Serial2.h"
+#include "serial/SerialErrors.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -65,7 +66,8 @@ void TMainForm::ScanPorts() {
     Serial1->SetPort(static_cast<sPorts>(SelectedPort));
     if (SelectedPort > 0) Serial1->SetActive(true);
 
-    Status.SetPanelText(0, Ok1.Caption());
+    // A port that went away is still gone after the scan.
+    Status.SetPanelText(0, PortGone ? PortGoneText : Ok1.Caption());
     App.SetCursor(TCursor::crDefault);
     UnlockWindow();
 }
@@ -75,6 +77,8 @@ void TMainForm::MICOM1Click(TObject* Sender) {
     if (!chosen || !Serial1) return;
     // A device change during the detection waits until it is over.
     ++WaitDepth;
+    PortGone = false;
+    PortGoneText.clear();
     Status.SetPanelText(0, Suche1.Caption());
     for (int i = kFirstPortItem; i < MCOM.Count(); ++i) MCOM.Items(i)->SetChecked(false);
 
@@ -85,8 +89,12 @@ void TMainForm::MICOM1Click(TObject* Sender) {
 
     bool detected = true;
     if (!Serial1->Active()) {
+        // The system's reason, taken before the scan opens other ports.
+        const std::string why = chosen->Caption() + ": " + SerialErrorText(Serial1->ErrorCode());
         // The scan rebuilds the items; chosen is gone after it.
         ScanPorts();
+        Status.SetPanelText(0, why);
+        ShowMessageDialog(why, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
     } else {
         chosen->SetChecked(true);
         detected = DetectModule();
@@ -107,8 +115,9 @@ bool TMainForm::DetectModule() {
     RxStoreMode = 1;
     s.WriteByte(ModuleIdentify());
     if (WaitForBytes(kIdentifyTimeoutMs, kIdentifyReplySize)) {
-        Status.SetPanelText(0, Modul1.Caption());
-        ShowMessageDialog(Modul1.Caption(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
+        const std::string text = PortGone ? PortGoneText : Modul1.Caption();
+        Status.SetPanelText(0, text);
+        ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
         return false;
     }
 
@@ -172,16 +181,42 @@ void TMainForm::FormDeviceChange() {
     if (Serial1->Active()) {
         Serial1->SetActive(true);
         if (Serial1->Active()) return;
-        Serial1->OnRxData = nullptr;
-        Serial1->OnMessage = nullptr;
-        for (TButton* b : {&AUpload, &BUpload, &DownLoad, &A1Test, &A2Test, &B1Test, &B2Test}) b->SetEnabled(false);
-        for (TMenuItem* item : {&POUpload, &Upload1, &Upload2, &Upload3, &MIUploadall, &MIDownload})
-            item->SetEnabled(false);
+        SelectedPortGone(SerialErrorText(Serial1->ErrorCode()));
         ScanPorts();
     } else if (Autosuchen1.Checked()) {
         ScanPorts();
     }
 }
+
+void TMainForm::Serial1HangUp(TSerial*) { SelectedPortGone("the device hung up"); }
+
+void TMainForm::SelectedPortGone(const std::string& reason) {
+    if (!Serial1) return;
+    PortGone = true;
+    PortGoneText = "COM" + std::to_string(Serial1->Port()) + " went away (" + reason + ")";
+    Serial1->OnRxData = nullptr;
+    Serial1->OnMessage = nullptr;
+    Serial1->OnHangUp = nullptr;
+    Serial1->SetActive(false);
+    // Nothing is selected any more: a scan does not open the port again.
+    SelectedPort = 0;
+    for (int i = kFirstPortItem; i < MCOM.Count(); ++i) MCOM.Items(i)->SetChecked(false);
+
+    // A test left playing in toggle style has nothing to stop any more.
+    for (int s = 1; s <= kSlotCount; ++s) {
+        TButton& b = *TestButton(s);
+        if (b.Tag == 0) continue;
+        b.Tag = 0;
+        b.SetCaption(Test1.Caption());
+    }
+    for (TButton* b : {&AUpload, &BUpload, &DownLoad, &A1Test, &A2Test, &A3Test, &B1Test, &B2Test})
+        b->SetEnabled(false);
+    for (TMenuItem* item : {&POUpload, &Upload1, &Upload2, &Upload3, &Upload4, &MIUploadall, &MIDownload})
+        item->SetEnabled(false);
+    Status.SetPanelText(0, PortGoneText);
+}
+
+std::string TMainForm::WaitFailureText() const { return PortGone ? PortGoneText : Zeit2.Caption(); }
 
 void TMainForm::RunPendingDeviceChange() {
     if (!DeviceChangePending || WindowLocked || WaitDepth > 0) return;

@@ -135,12 +135,13 @@ private:
     // a time-out.
     bool Acknowledged() {
         if (!f_.WaitForAnyByte(5000)) return true;
-        Error(f_.Zeit2);
+        Error(f_.WaitFailureText());
         return false;
     }
 
-    void Error(TMenuItem& text) {
-        f_.ShowMessageDialog(text.Caption(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
+    void Error(TMenuItem& text) { Error(text.Caption()); }
+    void Error(const std::string& text) {
+        f_.ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
     }
 
     void Progress(std::int64_t bytes) {
@@ -159,6 +160,7 @@ private:
 
 void TMainForm::DownLoadClick(TObject*) {
     if (!Serial1) return;
+    const std::size_t errors = ErrorCount();
     LockWindow();
     App.SetCursor(TCursor::crHourGlass);
     StopAllTests();
@@ -168,8 +170,8 @@ void TMainForm::DownLoadClick(TObject*) {
 
     TDownloadRun(*this, *Serial1).Run();
 
-    // The same after success and after every error.
-    Status.SetPanelText(0, Ok1.Caption());
+    // "Ok." only after success; a failure leaves its text.
+    ShowCommandOutcome(errors);
     ShowMemoryUsage();
     App.SetCursor(TCursor::crDefault);
     UnlockWindow();

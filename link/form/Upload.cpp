@@ -50,7 +50,7 @@ private:
         const auto command = SlotRead(SlotCode(k_));
         port_.WriteString(std::string(command.begin(), command.end()));
         if (f_.WaitForBytes(3000, kSlotReadReplySize)) {
-            Error(f_.Zeit2);
+            Error(f_.WaitFailureText());
             return std::nullopt;
         }
         const auto reply = DecodeSlotRead(std::span<const std::uint8_t>(f_.RxBuffer.data(), kSlotReadReplySize));
@@ -81,7 +81,7 @@ private:
             f_.RxFlag = false;
             port_.WriteByte(BlockRequest());
             if (f_.WaitForAnyByte(5000)) {
-                Error(f_.Zeit2);
+                Error(f_.WaitFailureText());
                 return false;
             }
             const auto& block = f_.RxBuffer;
@@ -140,8 +140,9 @@ private:
         f_.RxStoreMode = 1;
     }
 
-    void Error(TMenuItem& text) {
-        f_.ShowMessageDialog(text.Caption(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
+    void Error(TMenuItem& text) { Error(text.Caption()); }
+    void Error(const std::string& text) {
+        f_.ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
     }
 
     TMainForm& f_;
@@ -169,11 +170,13 @@ void TMainForm::UploadSlot(int k) {
 }
 
 void TMainForm::MIUploadallClick(TObject*) {
+    const std::size_t errors = ErrorCount();
     StopAllTests();
     LockWindow();
     const struct { int slot; TMenuItem* text; } order[] = {
         {1, &LeseA1}, {2, &LeseA2}, {5, &LeseA3}, {3, &LeseB1}, {4, &LeseB2}};
     for (const auto& o : order) {
+        if (PortGone) break;
         if (o.slot == 5 && !SteuerSchalt.Checked()) continue;
         Status.SetPanelText(0, o.text->Caption());
         UploadSlot(o.slot);
@@ -181,17 +184,19 @@ void TMainForm::MIUploadallClick(TObject*) {
         ApplySlotOptions(o.slot);
         if (o.slot == 1) ShowServoCurve(1);
     }
-    Status.SetPanelText(0, Ok1.Caption());
+    ShowCommandOutcome(errors);
     UnlockWindow();
 }
 
 void TMainForm::AUploadClick(TObject* Sender) {
     const bool channelB = TagOf(Sender) == 3;
     TButton& button = channelB ? BUpload : AUpload;
+    const std::size_t errors = ErrorCount();
     LockWindow();
     StopAllTests();
     button.SetEnabled(false);
     auto upload = [&](int slot, TMenuItem& text) {
+        if (PortGone) return;
         Status.SetPanelText(0, text.Caption());
         UploadSlot(slot);
         ShowSlotOptions(slot);
@@ -205,8 +210,8 @@ void TMainForm::AUploadClick(TObject* Sender) {
         upload(2, LeseA2);
         if (SteuerSchalt.Checked()) upload(5, LeseA3);
     }
-    Status.SetPanelText(0, Ok1.Caption());
-    button.SetEnabled(true);
+    ShowCommandOutcome(errors);
+    button.SetEnabled(Serial1 && Serial1->Active());
     if (!channelB) ShowServoCurve(1);
     UnlockWindow();
 }
@@ -215,6 +220,7 @@ void TMainForm::POUploadClick(TObject* Sender) {
     int k = TagOf(Sender);
     if (k < 1 || k > kSlotCount) k = 1;
     TMenuItem* const texts[kSlotCount + 1] = {nullptr, &LeseA1, &LeseA2, &LeseB1, &LeseB2, &LeseA3};
+    const std::size_t errors = ErrorCount();
     StopAllTests();
     LockWindow();
     Status.SetPanelText(0, texts[k]->Caption());
@@ -222,7 +228,7 @@ void TMainForm::POUploadClick(TObject* Sender) {
     ShowSlotOptions(k);
     ApplySlotOptions(k);
     if (k == 1) ShowServoCurve(1);
-    Status.SetPanelText(0, Ok1.Caption());
+    ShowCommandOutcome(errors);
     UnlockWindow();
 }
 

@@ -157,7 +157,7 @@ TEST_F(TransferTest, DownloadCutAtTheMemoryLimitInB1) {
     for (const auto& m : app.Messages)
         if (m.Type == TMsgDlgType::mtError) errors.push_back(m.Text);
     EXPECT_EQ(errors, std::vector<std::string>{form->Flash1.Caption()});
-    ExpectEndState();
+    ExpectEndState(form->Flash1.Caption());
     const SampleHeader& b1 = form->Slots[3].Header;
     EXPECT_EQ(b1.Phase1Len, 8191);  // offsets 8192..16382 hold data
     EXPECT_EQ(b1.TotalLen, 8192);
@@ -208,7 +208,7 @@ TEST_F(TransferTest, DownloadModuleStopsAnswering) {
     const Bytes before = form->SlotData[1];
     form->DownLoadClick(nullptr);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->Zeit2.Caption()});
-    ExpectEndState();
+    ExpectEndState(form->Zeit2.Caption());
     EXPECT_EQ(form->SlotData[1], before);
     EXPECT_EQ(form->Slots[1].Changed, 1);
     app.Messages.clear();
@@ -225,7 +225,7 @@ TEST_F(TransferTest, DownloadWrongSum) {
     const Bytes before = form->SlotData[1];
     form->DownLoadClick(nullptr);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->CRC1.Caption()});
-    ExpectEndState();
+    ExpectEndState(form->CRC1.Caption());
     EXPECT_EQ(form->SlotData[1], before);
     EXPECT_EQ(form->Slots[1].Changed, 1);
     EXPECT_EQ(form->Slots[2].Changed, 1);
@@ -242,9 +242,17 @@ TEST_F(TransferTest, DownloadHangUpHalfway) {
     OpenForm();
     Fill(1, 2000, 0x33);
     const Bytes before = form->SlotData[1];
+    const long long start = TApplication::NowMs();
     form->DownLoadClick(nullptr);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->Zeit2.Caption()});
-    ExpectEndState();
+    // At once, not after the reply's time-out.
+    EXPECT_LT(TApplication::NowMs() - start, 4000);
+    const std::string gone = "COM1 went away (the device hung up)";
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{gone});
+    ExpectEndState(gone);
+    EXPECT_FALSE(form->Serial1->Active());
+    for (TButton* b : {&form->DownLoad, &form->AUpload, &form->BUpload, &form->A1Test, &form->A3Test})
+        EXPECT_FALSE(b->Enabled()) << b->Name;
+    EXPECT_FALSE(form->MIUploadall.Enabled());
     EXPECT_EQ(form->SlotData[1], before);
     ASSERT_FALSE(sim->NextLine(3000).empty());  // plugged in again
     app.Messages.clear();
