@@ -332,6 +332,9 @@ public:
     // ===================================================================
     // link: upload and download
     // ===================================================================
+    // The gauge's bar during a transfer: light, so that it stands out from
+    // the black background and the percentage can be read over both.
+    static constexpr TColor ProgressColor = 0x3399FF;
     void UploadSlot(int k);
     void MIUploadallClick(TObject* Sender);
     void AUploadClick(TObject* Sender);

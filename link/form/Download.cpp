@@ -166,7 +166,7 @@ void TMainForm::DownLoadClick(TObject*) {
     StopAllTests();
     ProgGroup.SetCaption(Fort1.Caption());
     Gauge.SetProgress(0);
-    Gauge.SetForeColor(clBtnText);
+    Gauge.SetForeColor(ProgressColor);
 
     TDownloadRun(*this, *Serial1).Run();
 

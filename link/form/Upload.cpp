@@ -66,7 +66,7 @@ private:
     // data is in.
     bool ReadBlocks(std::int64_t expected) {
         f_.Gauge.SetProgress(0);
-        f_.Gauge.SetForeColor(clBtnText);
+        f_.Gauge.SetForeColor(TMainForm::ProgressColor);
         port_.SetRxEventMode(rxMessage);
         std::vector<std::uint8_t> data;
         std::vector<std::uint8_t> curve;
