@@ -65,6 +65,28 @@ void TMainForm::FormClose() {
     if (OnTerminate) OnTerminate(0);
 }
 
+void TMainForm::FormCloseQuery(bool& CanClose) {
+    CanClose = TransferDepth == 0;
+    if (CanClose || StopRequested) return;
+    TMessageBox box;
+    box.Text = "A transfer with the module is running.\rStop it after the block under way and close the window?";
+    box.Type = TMsgDlgType::mtConfirmation;
+    box.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
+    box.ButtonCaptions = {DlgForm.Ja1.Caption(), DlgForm.Nein1.Caption()};
+    // The transfer waits below this question: it cannot end meanwhile.
+    if (App.ShowMessage(box) != 0) return;
+    StopRequested = true;
+    CloseWhenStopped = true;
+}
+
+void TMainForm::TransferEnded() {
+    if (TransferDepth > 0) return;
+    StopRequested = false;
+    if (!CloseWhenStopped) return;
+    CloseWhenStopped = false;
+    Close();
+}
+
 void TMainForm::Close() {
     if (closed_) return;
     closed_ = true;

@@ -303,6 +303,9 @@ public:
     void ScanPorts();
     void MICOM1Click(TObject* Sender);
     void Neusuchen1Click(TObject* Sender);
+    // Chooses port n as its COM item does (the start's --port); a port that
+    // is not listed is said so, with the system's reason.
+    void ChoosePort(int n);
     void Autosuchen1Click(TObject* Sender);
     // A device was added or removed (the view watches /dev).
     void FormDeviceChange();
@@ -335,6 +338,17 @@ public:
     // The gauge's bar during a transfer: light, so that it stands out from
     // the black background and the percentage can be read over both.
     static constexpr TColor ProgressColor = 0x3399FF;
+    // Transfers under way (a multi-slot upload counts once).
+    int TransferDepth = 0;
+    // The user asked to stop: a transfer ends at the end of the exchange
+    // under way (a block's answer or its time-out) with the module's own
+    // closing command, never inside a block.
+    bool StopRequested = false;
+    bool CloseWhenStopped = false;
+    // Whether a transfer should end now (stopped, or the port went away).
+    bool TransferEnding() const { return StopRequested || PortGone; }
+    // Called when the last transfer ended: a close asked meanwhile happens now.
+    void TransferEnded();
     void UploadSlot(int k);
     void MIUploadallClick(TObject* Sender);
     void AUploadClick(TObject* Sender);
@@ -424,9 +438,14 @@ public:
     // Sample file
     void POSampleClick(TObject* Sender);
     void POLoadClick(TObject* Sender);
+    // Loads a sample file into slot s: the given one, or (path empty) the
+    // one the user picks in the open dialog.
+    void LoadSample(int s, const std::string& givenPath);
 
     // Project file
     void Projektladen1Click(TObject* Sender);
+    // Loads the given project, or (path empty) the one the user picks.
+    void LoadProject(const std::string& givenPath);
     void Projektspeichern1Click(TObject* Sender);
 
     // ===================================================================
@@ -438,6 +457,10 @@ public:
     void FormCreate();
     void FormShow();
     void FormClose();
+    // Asked before the window closes. During a transfer the user chooses
+    // whether to stop it; CanClose is then false, and the window closes by
+    // itself once the transfer has stopped.
+    void FormCloseQuery(bool& CanClose);
     // Closes the window (runs FormClose once).
     void Close();
     bool Closed() const { return closed_; }

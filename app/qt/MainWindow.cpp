@@ -428,6 +428,12 @@ void TQtMainWindow::showEvent(QShowEvent* e) {
 }
 
 void TQtMainWindow::closeEvent(QCloseEvent* e) {
+    bool canClose = true;
+    form_.FormCloseQuery(canClose);
+    if (!canClose) {
+        e->ignore();
+        return;
+    }
     form_.Close();
     e->accept();
 }

@@ -34,15 +34,20 @@ void TMainForm::Projektspeichern1Click(TObject*) {
     ShowCommandOutcome(errors);
 }
 
-void TMainForm::Projektladen1Click(TObject*) {
+void TMainForm::Projektladen1Click(TObject*) { LoadProject({}); }
+
+void TMainForm::LoadProject(const std::string& givenPath) {
     StopAllTests();
     const std::size_t errors = ErrorCount();
     Status.SetPanelText(0, Load2.Caption() + "...");
-    OpenDialog1.Title = Load2.Caption();
-    OpenDialog1.Filter = Filt3.Caption() + kProjectPatterns;
-    OpenDialog1.FileName.clear();
-    if (OpenDialog1.Execute()) {
-        const std::string path = OpenDialog1.FileName;
+    std::string path = givenPath;
+    if (path.empty()) {
+        OpenDialog1.Title = Load2.Caption();
+        OpenDialog1.Filter = Filt3.Caption() + kProjectPatterns;
+        OpenDialog1.FileName.clear();
+        if (OpenDialog1.Execute()) path = OpenDialog1.FileName;
+    }
+    if (!path.empty()) {
         TFileSource file(path);
         int err = file.OpenError();
         if (err == 0) {
@@ -51,6 +56,7 @@ void TMainForm::Projektladen1Click(TObject*) {
             LoadedProject project = ReadProjectFile(file, ImageLimit(*this));
             if (project.Error.Msg == FileMsg::Fehler2) {
                 ShowFileError(*this, project.Error);
+                ShowCommandOutcome(errors);
                 return;
             }
             err = project.Error.ErrorNumber;

@@ -35,17 +35,28 @@ void TMainForm::POSampleClick(TObject* Sender) {
 }
 
 void TMainForm::POLoadClick(TObject* Sender) {
+    const int s = SlotOf(Sender);
+    if (s == 0) {
+        StopAllTests();
+        return;
+    }
+    LoadSample(s, {});
+}
+
+void TMainForm::LoadSample(int s, const std::string& givenPath) {
     StopAllTests();
     const std::size_t errors = ErrorCount();
-    const int s = SlotOf(Sender);
-    if (s == 0) return;
+    if (s < 1 || s > kSlotCount) return;
     Status.SetPanelText(0, Load1.Caption() + "...");
-    OpenDialog1.Title = Load1.Caption();
-    OpenDialog1.Filter = Filt2.Caption() + kSamplePatterns;
-    OpenDialog1.FileName.clear();
+    std::string path = givenPath;
+    if (path.empty()) {
+        OpenDialog1.Title = Load1.Caption();
+        OpenDialog1.Filter = Filt2.Caption() + kSamplePatterns;
+        OpenDialog1.FileName.clear();
+        if (OpenDialog1.Execute()) path = OpenDialog1.FileName;
+    }
 
-    if (OpenDialog1.Execute()) {
-        const std::string path = OpenDialog1.FileName;
+    if (!path.empty()) {
         int err = 0;
         TFileSource file(path);
         err = file.OpenError();
@@ -53,8 +64,9 @@ void TMainForm::POLoadClick(TObject* Sender) {
             // The whole file is read and checked before the slot changes.
             LoadedSample loaded = ReadSampleFile(file, s, ImageLimit(*this));
             if (loaded.Error.Msg == FileMsg::Fehler2) {
-                // As for a foreign file: no refresh, the status keeps its text.
+                // A foreign file: no refresh; the status names the failure.
                 ShowFileError(*this, loaded.Error);
+                ShowCommandOutcome(errors);
                 return;
             }
             err = loaded.Error.ErrorNumber;

@@ -6,6 +6,7 @@
 #include "serial/Quorlan_Serial2.h"
 #include "serial/SerialErrors.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -166,6 +167,21 @@ bool TMainForm::ReportedMemoryUsable() const {
 }
 
 void TMainForm::Neusuchen1Click(TObject*) { ScanPorts(); }
+
+void TMainForm::ChoosePort(int n) {
+    const std::string caption = "COM" + std::to_string(n);
+    for (int i = kFirstPortItem; i < MCOM.Count(); ++i)
+        if (MCOM.Items(i)->Caption() == caption) {
+            MCOM.Items(i)->Click();
+            return;
+        }
+    const std::string device = ComPortDevice(n);
+    const int why = device.empty() ? ENOENT : ProbeComDevice(device);
+    const std::string text =
+        caption + ": " + (why ? SerialErrorText(why) : std::string("not among the ports found"));
+    Status.SetPanelText(0, text);
+    ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
+}
 
 void TMainForm::Autosuchen1Click(TObject*) {
     Autosuchen1.SetChecked(!Autosuchen1.Checked());

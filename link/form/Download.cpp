@@ -25,8 +25,8 @@ public:
         }
         progressTotal_ = DownloadProgressTotal(headers, f_.ModuleMemorySize);
         for (int k = 1; k <= kSlotCount; ++k)
-            if (SendSlot(k) != SlotOutcome::Sent) return;
-        if (f_.SteuerSchalt.Checked()) SendPositions();
+            if (f_.TransferEnding() || SendSlot(k) != SlotOutcome::Sent) return;
+        if (f_.SteuerSchalt.Checked() && !f_.TransferEnding()) SendPositions();
     }
 
 private:
@@ -44,6 +44,7 @@ private:
         Write(SlotHeader(SlotCode(k), h.StartPage, headerLength, flags));
         if (!Acknowledged()) return SlotOutcome::Stopped;
         f_.RxFlag = false;
+        if (f_.StopRequested) return CloseStoppedSlot();
 
         std::int64_t sent = 0;  // data bytes of the slot that went out
         if (h.Phase1Len > 0) {
@@ -65,6 +66,7 @@ private:
                     Error(f_.CRC1);
                     return SlotOutcome::Stopped;
                 }
+                if (f_.StopRequested) return CloseStoppedSlot();
             }
             const std::span<const std::uint8_t> pending(plan.Bytes.data() + fullBlocks * kDataBlockSize,
                                                         plan.Bytes.size() - fullBlocks * kDataBlockSize);
@@ -86,6 +88,16 @@ private:
         if (startOffset_ + sent < std::int64_t(f_.ModuleMemorySize) - 1) return SlotDone(k, headerLength);
         Cut(k, sent);
         return SlotOutcome::MemoryFull;
+    }
+
+    // The user stopped the download between two blocks: the module's slot
+    // is closed as a slot whose data stopped early, so that it listens to
+    // commands again.
+    SlotOutcome CloseStoppedSlot() {
+        f_.RxFlag = false;
+        port_.WriteByte(DataEnd());
+        Acknowledged();
+        return SlotOutcome::Stopped;
     }
 
     SlotOutcome SlotDone(int k, std::int32_t headerLength) {
@@ -161,6 +173,7 @@ private:
 void TMainForm::DownLoadClick(TObject*) {
     if (!Serial1) return;
     const std::size_t errors = ErrorCount();
+    ++TransferDepth;
     LockWindow();
     App.SetCursor(TCursor::crHourGlass);
     StopAllTests();
@@ -175,6 +188,8 @@ void TMainForm::DownLoadClick(TObject*) {
     ShowMemoryUsage();
     App.SetCursor(TCursor::crDefault);
     UnlockWindow();
+    --TransferDepth;
+    TransferEnded();
 }
 
 }  // namespace kx

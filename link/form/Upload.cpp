@@ -40,7 +40,7 @@ public:
                 slot_.ServoLoaded = oldServoLoaded;
             }
         }
-        if (k_ == 1 && switchControl) ReadPositions();
+        if (k_ == 1 && switchControl && !f_.TransferEnding()) ReadPositions();
     }
 
 private:
@@ -51,6 +51,11 @@ private:
         port_.WriteString(std::string(command.begin(), command.end()));
         if (f_.WaitForBytes(3000, kSlotReadReplySize)) {
             Error(f_.WaitFailureText());
+            return std::nullopt;
+        }
+        if (f_.StopRequested) {
+            // The module has begun a read: end it, then stop.
+            port_.WriteByte(ReadEnd());
             return std::nullopt;
         }
         const auto reply = DecodeSlotRead(std::span<const std::uint8_t>(f_.RxBuffer.data(), kSlotReadReplySize));
@@ -82,6 +87,10 @@ private:
             port_.WriteByte(BlockRequest());
             if (f_.WaitForAnyByte(5000)) {
                 Error(f_.WaitFailureText());
+                return false;
+            }
+            if (f_.StopRequested) {
+                port_.WriteByte(ReadEnd());
                 return false;
             }
             const auto& block = f_.RxBuffer;
@@ -155,6 +164,7 @@ private:
 
 void TMainForm::UploadSlot(int k) {
     if (k < 1 || k > kSlotCount || !Serial1) return;
+    ++TransferDepth;
     LockWindow();
     App.SetCursor(TCursor::crHourGlass);
     StopAllTests();
@@ -167,16 +177,19 @@ void TMainForm::UploadSlot(int k) {
     Serial1->SetRxEventMode(rxNormal);
     App.SetCursor(TCursor::crDefault);
     UnlockWindow();
+    --TransferDepth;
+    TransferEnded();
 }
 
 void TMainForm::MIUploadallClick(TObject*) {
     const std::size_t errors = ErrorCount();
+    ++TransferDepth;
     StopAllTests();
     LockWindow();
     const struct { int slot; TMenuItem* text; } order[] = {
         {1, &LeseA1}, {2, &LeseA2}, {5, &LeseA3}, {3, &LeseB1}, {4, &LeseB2}};
     for (const auto& o : order) {
-        if (PortGone) break;
+        if (TransferEnding()) break;
         if (o.slot == 5 && !SteuerSchalt.Checked()) continue;
         Status.SetPanelText(0, o.text->Caption());
         UploadSlot(o.slot);
@@ -186,17 +199,20 @@ void TMainForm::MIUploadallClick(TObject*) {
     }
     ShowCommandOutcome(errors);
     UnlockWindow();
+    --TransferDepth;
+    TransferEnded();
 }
 
 void TMainForm::AUploadClick(TObject* Sender) {
     const bool channelB = TagOf(Sender) == 3;
     TButton& button = channelB ? BUpload : AUpload;
     const std::size_t errors = ErrorCount();
+    ++TransferDepth;
     LockWindow();
     StopAllTests();
     button.SetEnabled(false);
     auto upload = [&](int slot, TMenuItem& text) {
-        if (PortGone) return;
+        if (TransferEnding()) return;
         Status.SetPanelText(0, text.Caption());
         UploadSlot(slot);
         ShowSlotOptions(slot);
@@ -214,6 +230,8 @@ void TMainForm::AUploadClick(TObject* Sender) {
     button.SetEnabled(Serial1 && Serial1->Active());
     if (!channelB) ShowServoCurve(1);
     UnlockWindow();
+    --TransferDepth;
+    TransferEnded();
 }
 
 void TMainForm::POUploadClick(TObject* Sender) {
@@ -221,6 +239,7 @@ void TMainForm::POUploadClick(TObject* Sender) {
     if (k < 1 || k > kSlotCount) k = 1;
     TMenuItem* const texts[kSlotCount + 1] = {nullptr, &LeseA1, &LeseA2, &LeseB1, &LeseB2, &LeseA3};
     const std::size_t errors = ErrorCount();
+    ++TransferDepth;
     StopAllTests();
     LockWindow();
     Status.SetPanelText(0, texts[k]->Caption());
@@ -230,6 +249,8 @@ void TMainForm::POUploadClick(TObject* Sender) {
     if (k == 1) ShowServoCurve(1);
     ShowCommandOutcome(errors);
     UnlockWindow();
+    --TransferDepth;
+    TransferEnded();
 }
 
 }  // namespace kx

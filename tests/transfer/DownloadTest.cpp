@@ -262,5 +262,58 @@ TEST_F(TransferTest, DownloadHangUpHalfway) {
     EXPECT_EQ(form->Slots[1].Changed, 0);
 }
 
+// Closing the window while a download runs: asked first; stopping ends
+// the slot between two blocks with the module's closing byte, and only then
+// does the close send its stop-all command.
+TEST_F(TransferTest, ClosingDuringADownloadStopsBetweenBlocks) {
+    StartSim({"--paced"});
+    OpenForm();
+    Fill(1, 20000, 0x40);
+    bool ended = false;
+    form->OnTerminate = [&](int) { ended = true; };
+    std::vector<bool> canClose;
+    app.MessageAnswers = {1, 0};  // first "No", then "Yes"
+    const TimerId no = app.StartTimer(400, [&] {
+        bool c = true;
+        form->FormCloseQuery(c);
+        canClose.push_back(c);
+    });
+    const TimerId yes = app.StartTimer(900, [&] {
+        app.StopTimer(no);
+        bool c = true;
+        form->FormCloseQuery(c);
+        canClose.push_back(c);
+    });
+    form->DownLoadClick(nullptr);
+    app.StopTimer(no);
+    app.StopTimer(yes);
+    EXPECT_EQ(canClose, (std::vector<bool>{false, false}));
+    ASSERT_EQ(app.Messages.size(), 2u);
+    EXPECT_EQ(app.Messages[0].Type, TMsgDlgType::mtConfirmation);
+    EXPECT_TRUE(ended) << "the window closes once the download has stopped";
+    EXPECT_TRUE(form->Closed());
+    EXPECT_EQ(form->Slots[1].Changed, 1);
+
+    const Bytes rx = Received();
+    const auto stop = StopAll();
+    ASSERT_GT(rx.size(), 10u + 6u);
+    // Header, whole blocks only, the closing byte, then stop-all.
+    const std::size_t data = rx.size() - 10 - 1 - stop.size();
+    EXPECT_EQ(data % 256, 0u) << data << " data bytes";
+    EXPECT_LT(data, 20000u) << "the download went on to the end";
+    EXPECT_GE(data, 256u);
+    EXPECT_EQ(rx[rx.size() - 1 - stop.size()], DataEnd());
+    EXPECT_EQ(Bytes(rx.end() - std::ptrdiff_t(stop.size()), rx.end()), Bytes(stop.begin(), stop.end()));
+}
+
+TEST_F(TransferTest, ClosingWithoutATransferNeedsNoQuestion) {
+    StartSim();
+    OpenForm();
+    bool c = false;
+    form->FormCloseQuery(c);
+    EXPECT_TRUE(c);
+    EXPECT_TRUE(app.Messages.empty());
+}
+
 }  // namespace
 }  // namespace kx::test
