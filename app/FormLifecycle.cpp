@@ -48,6 +48,7 @@ void TMainForm::FormShow() {
     ConfigureForModule(DefaultPort);
     SelectedPort = 0;
     ScanPorts();
+    TMemoryNoticeOnce once(*this);
     for (int k : {1, 2, 5, 3, 4}) ApplySlotOptions(k);
 }
 

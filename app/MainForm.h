@@ -364,6 +364,21 @@ public:
     std::vector<std::uint8_t> ScratchBuffer;
 
     void ShowMemoryUsage();
+    // One user action that refreshes the budget several times (a control
+    // mode, a project, an upload of several slots) says "Memory limit
+    // reached!" at most once: it holds one of these while it works.
+    class TMemoryNoticeOnce {
+    public:
+        explicit TMemoryNoticeOnce(TMainForm& f) : f_(f) {
+            if (f_.memoryNoticeDepth_++ == 0) f_.memoryNoticeShown_ = false;
+        }
+        ~TMemoryNoticeOnce() { --f_.memoryNoticeDepth_; }
+        TMemoryNoticeOnce(const TMemoryNoticeOnce&) = delete;
+        TMemoryNoticeOnce& operator=(const TMemoryNoticeOnce&) = delete;
+
+    private:
+        TMainForm& f_;
+    };
     void ShowSlotTimes();
     void ClearSlot(int k);
     void POClearClick(TObject* Sender);
@@ -501,6 +516,8 @@ private:
     std::string hintShown_;         // the hint panel 0 shows, if any
     std::string statusBeforeHint_;  // what it showed before, given back after
     std::vector<std::string> errorTexts_;
+    int memoryNoticeDepth_ = 0;
+    bool memoryNoticeShown_ = false;
 };
 
 }  // namespace kx

@@ -22,6 +22,9 @@ void TMainForm::Projektspeichern1Click(TObject*) {
     SaveDialog1.Title = Speicher5.Caption();
     SaveDialog1.Filter = Filt3.Caption() + kProjectPatterns;
     SaveDialog1.FileName.clear();
+    // The dialog adds it before it asks about overwriting: the question is
+    // about the file that will be written.
+    SaveDialog1.DefaultExt = "KXP";
     if (SaveDialog1.Execute()) {
         const std::string name = WithDefaultExtension(SaveDialog1.FileName, ".KXP");
         std::array<ProjectSlot, kSlotCount> slots;
@@ -37,6 +40,7 @@ void TMainForm::Projektspeichern1Click(TObject*) {
 void TMainForm::Projektladen1Click(TObject*) { LoadProject({}); }
 
 void TMainForm::LoadProject(const std::string& givenPath) {
+    TMemoryNoticeOnce once(*this);
     StopAllTests();
     const std::size_t errors = ErrorCount();
     Status.SetPanelText(0, Load2.Caption() + "...");

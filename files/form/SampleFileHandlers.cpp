@@ -22,6 +22,9 @@ void TMainForm::POSampleClick(TObject* Sender) {
     SaveDialog1.Title = Speicher5.Caption();
     SaveDialog1.Filter = Filt2.Caption() + kSamplePatterns;
     SaveDialog1.FileName.clear();
+    // The dialog adds it before it asks about overwriting: the question is
+    // about the file that will be written.
+    SaveDialog1.DefaultExt = "KXS";
 
     if (s != 0 && Slots[std::size_t(s)].Header.Phase1Len > 0 && SaveDialog1.Execute()) {
         const std::string name = WithDefaultExtension(SaveDialog1.FileName, ".KXS");

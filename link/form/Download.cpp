@@ -172,6 +172,7 @@ private:
 
 void TMainForm::DownLoadClick(TObject*) {
     if (!Serial1) return;
+    TMemoryNoticeOnce once(*this);
     const std::size_t errors = ErrorCount();
     ++TransferDepth;
     LockWindow();

@@ -182,6 +182,7 @@ void TMainForm::UploadSlot(int k) {
 }
 
 void TMainForm::MIUploadallClick(TObject*) {
+    TMemoryNoticeOnce once(*this);
     const std::size_t errors = ErrorCount();
     ++TransferDepth;
     StopAllTests();
@@ -204,6 +205,7 @@ void TMainForm::MIUploadallClick(TObject*) {
 }
 
 void TMainForm::AUploadClick(TObject* Sender) {
+    TMemoryNoticeOnce once(*this);
     const bool channelB = TagOf(Sender) == 3;
     TButton& button = channelB ? BUpload : AUpload;
     const std::size_t errors = ErrorCount();
