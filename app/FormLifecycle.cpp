@@ -38,6 +38,9 @@ void TMainForm::FormShow() {
     TSettings settings = ReadSettings(SettingsReadPath(Environment.ProgramDir));
     AutoScanSetting = settings.AutoScan;
     LinesSetting = settings.Lines;
+    SoundFolder = settings.SoundFolder;
+    SampleFolder = settings.SampleFolder;
+    ProjectFolder = settings.ProjectFolder;
 
     Autosuchen1.SetChecked(AutoScanSetting);
     Neusuchen1.SetEnabled(!AutoScanSetting);
@@ -62,7 +65,8 @@ void TMainForm::FormClose() {
     for (auto& data : SlotData) std::vector<std::uint8_t>().swap(data);
     std::vector<std::uint8_t>().swap(ScratchBuffer);
 
-    WriteSettings(SettingsPath(), TSettings{Autosuchen1.Checked(), A1Hilf.Checked()});
+    WriteSettings(SettingsPath(),
+                  TSettings{Autosuchen1.Checked(), A1Hilf.Checked(), SoundFolder, SampleFolder, ProjectFolder});
     if (OnTerminate) OnTerminate(0);
 }
 

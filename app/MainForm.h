@@ -468,6 +468,9 @@ public:
     // ===================================================================
     bool AutoScanSetting = false;
     bool LinesSetting = false;
+    // The folder each file dialog starts in: the one last used for that kind
+    // of file, kept in the settings file.
+    std::string SoundFolder, SampleFolder, ProjectFolder;
 
     void FormCreate();
     void FormShow();

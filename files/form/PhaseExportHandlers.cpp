@@ -23,7 +23,7 @@ std::string SavePhase(TMainForm& f, int s, int phase, TMenuItem& title) {
     f.SaveDialog1.Filter = f.Filt1.Caption() + kSoundPatterns;
     f.SaveDialog1.FileName.clear();
     f.SaveDialog1.DefaultExt.clear();  // the phase keeps the name as chosen
-    if (PhaseLength(slot.Header, phase) <= 0 || !f.SaveDialog1.Execute()) return {};
+    if (PhaseLength(slot.Header, phase) <= 0 || !f.SaveDialog1.ExecuteIn(f.SoundFolder)) return {};
 
     const std::string chosen = f.SaveDialog1.FileName;
     const std::string name = WithDefaultExtension(chosen, DefaultExtensionFromFilter(f.SaveDialog1.Filter));

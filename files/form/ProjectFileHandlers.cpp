@@ -25,7 +25,7 @@ void TMainForm::Projektspeichern1Click(TObject*) {
     // The dialog adds it before it asks about overwriting: the question is
     // about the file that will be written.
     SaveDialog1.DefaultExt = "KXP";
-    if (SaveDialog1.Execute()) {
+    if (SaveDialog1.ExecuteIn(ProjectFolder)) {
         const std::string name = WithDefaultExtension(SaveDialog1.FileName, ".KXP");
         std::array<ProjectSlot, kSlotCount> slots;
         for (int s = 1; s <= kSlotCount; ++s)
@@ -49,7 +49,7 @@ void TMainForm::LoadProject(const std::string& givenPath) {
         OpenDialog1.Title = Load2.Caption();
         OpenDialog1.Filter = Filt3.Caption() + kProjectPatterns;
         OpenDialog1.FileName.clear();
-        if (OpenDialog1.Execute()) path = OpenDialog1.FileName;
+        if (OpenDialog1.ExecuteIn(ProjectFolder)) path = OpenDialog1.FileName;
     }
     if (!path.empty()) {
         TFileSource file(path);

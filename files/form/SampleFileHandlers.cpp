@@ -26,7 +26,7 @@ void TMainForm::POSampleClick(TObject* Sender) {
     // about the file that will be written.
     SaveDialog1.DefaultExt = "KXS";
 
-    if (s != 0 && Slots[std::size_t(s)].Header.Phase1Len > 0 && SaveDialog1.Execute()) {
+    if (s != 0 && Slots[std::size_t(s)].Header.Phase1Len > 0 && SaveDialog1.ExecuteIn(SampleFolder)) {
         const std::string name = WithDefaultExtension(SaveDialog1.FileName, ".KXS");
         const auto content = EncodeSampleFile(Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]);
         WriteResult w = WriteWholeFile(name, content);
@@ -56,7 +56,7 @@ void TMainForm::LoadSample(int s, const std::string& givenPath) {
         OpenDialog1.Title = Load1.Caption();
         OpenDialog1.Filter = Filt2.Caption() + kSamplePatterns;
         OpenDialog1.FileName.clear();
-        if (OpenDialog1.Execute()) path = OpenDialog1.FileName;
+        if (OpenDialog1.ExecuteIn(SampleFolder)) path = OpenDialog1.FileName;
     }
 
     if (!path.empty()) {
