@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         if (start.Port > 0) form.ChoosePort(start.Port);
     };
 
-    kx::TDeviceWatcher devices("/dev", [&form] { form.FormDeviceChange(); });
+    kx::TDeviceWatcher devices([&form] { form.FormDeviceChange(); });
 
     if (!start.Screenshot.empty()) {
         // Nobody is there to answer a dialog: its text goes to the error

@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "link/Commands.h"
 #include "serial/ComMap.h"
+#include "serial/PortListing.h"
 #include "serial/Quorlan_Serial2.h"
 #include "serial/SerialErrors.h"
 
@@ -16,7 +17,6 @@ namespace kx {
 
 namespace {
 constexpr int kFirstPortItem = 3;  // after Autosuchen1, Neusuchen1, N2
-constexpr int kMaxListedPorts = 8;
 constexpr int kIdentifyTimeoutMs = 3000;
 constexpr int kFirmwareTimeoutMs = 3000;
 constexpr const char* kNoFirmwareText = "Nicht erkannt! (Erst ab V1.11)";
@@ -40,35 +40,59 @@ void TMainForm::ScanPorts() {
 
     for (int i = MCOM.Count() - 1; i >= kFirstPortItem; --i) {
         TMenuItem* item = MCOM.Items(i);
-        if (item->Checked()) SelectedPort = PortOfCaption(item->Caption());
+        if (item->Checked()) {
+            SelectedPort = PortOfCaption(item->Caption());
+            auto id = ListedPortIds.find(SelectedPort);
+            SelectedPortId = id == ListedPortIds.end() ? std::string() : id->second;
+        }
         MCOM.Delete(i);
     }
     if (Serial1->Active()) Serial1->SetNotifyErrors(neNone);
 
-    int found = 0;
-    for (int p = kMinPort; p <= kMaxPort && found < kMaxListedPorts; ++p) {
-        Status.SetPanelText(0, Suche2.Caption() + "(" + std::to_string((p - 1) * 100 / 256) + "%)");
-        Serial1->SetPort(static_cast<sPorts>(p));
-        Serial1->SetActive(true);
-        if (Serial1->Active()) {
-            ++found;
-            auto item = std::make_unique<TMenuItem>("MICOM" + std::to_string(p), nullptr, "COM" + std::to_string(p));
-            item->SetEnabled(true);
-            // The status bar names the device, so a user can tell which adapter a number is.
-            item->SetHint(ComPortDevice(p));
-            item->OnClick = [this](TObject* sender) { MICOM1Click(sender); };
-            item->Tag = MCOM.Count();
-            item->SetChecked(p == SelectedPort);
-            MCOM.Add(std::move(item));
-        }
+    // Listing opens nothing: an open raises DTR and RTS and resets what
+    // hangs on other lines. Only the port the user chooses is opened.
+    const bool overridden = std::getenv(kPortsEnvVar) != nullptr;
+    const auto ports = ListComPorts(ComPortTable(), overridden, DeviceTree ? *DeviceTree : SystemDeviceTree(),
+                                    kMaxListedPorts, [this](int p) {
+                                        Status.SetPanelText(0, Suche2.Caption() + "(" +
+                                                                   std::to_string((p - 1) * 100 / 256) + "%)");
+                                    });
+
+    // The adapter in use is known by its by-id name: replugged, it may come
+    // back under another number, and another adapter may take its old one.
+    int usePort = SelectedPort;
+    if (!SelectedPortId.empty()) {
+        usePort = 0;
+        for (const auto& p : ports)
+            if (p.ById == SelectedPortId) usePort = SelectedPort = p.Number;
+    }
+
+    ListedPortIds.clear();
+    for (const auto& p : ports) {
+        auto item = std::make_unique<TMenuItem>("MICOM" + std::to_string(p.Number), nullptr,
+                                                "COM" + std::to_string(p.Number));
+        // A port this user may not open is shown greyed, its hint says why.
+        item->SetEnabled(p.AccessError == 0);
+        item->SetHint(PortHint(p));
+        item->OnClick = [this](TObject* sender) { MICOM1Click(sender); };
+        item->Tag = MCOM.Count();
+        item->SetChecked(p.Number == usePort);
+        MCOM.Add(std::move(item));
+        ListedPortIds[p.Number] = p.ById;
+    }
+
+    // The port in use stays open; the chosen one whose adapter came back is
+    // opened again, without a new detection.
+    if (usePort > 0) {
+        Serial1->SetPort(static_cast<sPorts>(usePort));
+        if (!Serial1->Active()) Serial1->SetActive(true);
+    } else if (Serial1->Active()) {
         Serial1->SetActive(false);
     }
 
-    Serial1->SetPort(static_cast<sPorts>(SelectedPort));
-    if (SelectedPort > 0) Serial1->SetActive(true);
-
     // A port that went away is still gone after the scan.
-    Status.SetPanelText(0, PortGone ? PortGoneText : Ok1.Caption());
+    const std::string tableError = ComPortTableError();
+    Status.SetPanelText(0, PortGone ? PortGoneText : tableError.empty() ? Ok1.Caption() : tableError);
     App.SetCursor(TCursor::crDefault);
     UnlockWindow();
 }
@@ -90,9 +114,9 @@ void TMainForm::MICOM1Click(TObject* Sender) {
 
     bool detected = true;
     if (!Serial1->Active()) {
-        // The system's reason, taken before the scan opens other ports.
-        const std::string why = chosen->Caption() + ": " + SerialErrorText(Serial1->ErrorCode());
-        // The scan rebuilds the items; chosen is gone after it.
+        // The system's reason (busy, no permission, gone), taken before the
+        // scan rebuilds the items; chosen is gone after it.
+        const std::string why = "COM" + std::to_string(port) + ": " + SerialErrorText(Serial1->ErrorCode());
         ScanPorts();
         Status.SetPanelText(0, why);
         ShowMessageDialog(why, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
@@ -175,10 +199,8 @@ void TMainForm::ChoosePort(int n) {
             MCOM.Items(i)->Click();
             return;
         }
-    const std::string device = ComPortDevice(n);
-    const int why = device.empty() ? ENOENT : ProbeComDevice(device);
-    const std::string text =
-        caption + ": " + (why ? SerialErrorText(why) : std::string("not among the ports found"));
+    // Not listed: nothing is opened to find out more.
+    const std::string text = caption + ": not among the ports found";
     Status.SetPanelText(0, text);
     ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
 }
@@ -216,6 +238,7 @@ void TMainForm::SelectedPortGone(const std::string& reason) {
     Serial1->SetActive(false);
     // Nothing is selected any more: a scan does not open the port again.
     SelectedPort = 0;
+    SelectedPortId.clear();
     for (int i = kFirstPortItem; i < MCOM.Count(); ++i) MCOM.Items(i)->SetChecked(false);
 
     // A test left playing in toggle style has nothing to stop any more.
