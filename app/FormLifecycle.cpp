@@ -38,6 +38,9 @@ void TMainForm::FormShow() {
     TSettings settings = ReadSettings(SettingsReadPath(Environment.ProgramDir));
     AutoScanSetting = settings.AutoScan;
     LinesSetting = settings.Lines;
+    SoundFolder = settings.SoundFolder;
+    SampleFolder = settings.SampleFolder;
+    ProjectFolder = settings.ProjectFolder;
 
     Autosuchen1.SetChecked(AutoScanSetting);
     Neusuchen1.SetEnabled(!AutoScanSetting);
@@ -48,6 +51,7 @@ void TMainForm::FormShow() {
     ConfigureForModule(DefaultPort);
     SelectedPort = 0;
     ScanPorts();
+    TMemoryNoticeOnce once(*this);
     for (int k : {1, 2, 5, 3, 4}) ApplySlotOptions(k);
 }
 
@@ -61,8 +65,31 @@ void TMainForm::FormClose() {
     for (auto& data : SlotData) std::vector<std::uint8_t>().swap(data);
     std::vector<std::uint8_t>().swap(ScratchBuffer);
 
-    WriteSettings(SettingsPath(), TSettings{Autosuchen1.Checked(), A1Hilf.Checked()});
+    WriteSettings(SettingsPath(),
+                  TSettings{Autosuchen1.Checked(), A1Hilf.Checked(), SoundFolder, SampleFolder, ProjectFolder});
     if (OnTerminate) OnTerminate(0);
+}
+
+void TMainForm::FormCloseQuery(bool& CanClose) {
+    CanClose = TransferDepth == 0;
+    if (CanClose || StopRequested) return;
+    TMessageBox box;
+    box.Text = "A transfer with the module is running.\rStop it after the block under way and close the window?";
+    box.Type = TMsgDlgType::mtConfirmation;
+    box.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
+    box.ButtonCaptions = {DlgForm.Ja1.Caption(), DlgForm.Nein1.Caption()};
+    // The transfer waits below this question: it cannot end meanwhile.
+    if (App.ShowMessage(box) != 0) return;
+    StopRequested = true;
+    CloseWhenStopped = true;
+}
+
+void TMainForm::TransferEnded() {
+    if (TransferDepth > 0) return;
+    StopRequested = false;
+    if (!CloseWhenStopped) return;
+    CloseWhenStopped = false;
+    Close();
 }
 
 void TMainForm::Close() {
@@ -89,10 +116,29 @@ void TMainForm::SetApplicationHint(const std::string& hint) {
     ShowHintInStatus(this);
 }
 
-void TMainForm::ShowHintInStatus(TObject*) { Status.SetPanelText(0, applicationHint_); }
+void TMainForm::ShowHintInStatus(TObject*) {
+    if (Busy()) return;
+    const bool hintStillShown = !hintShown_.empty() && Status.PanelText(0) == hintShown_;
+    if (applicationHint_.empty()) {
+        // The pointer left: the status text comes back (an error stays readable).
+        if (hintStillShown) Status.SetPanelText(0, statusBeforeHint_);
+        hintShown_.clear();
+        return;
+    }
+    if (!hintStillShown) statusBeforeHint_ = Status.PanelText(0);
+    hintShown_ = applicationHint_;
+    Status.SetPanelText(0, applicationHint_);
+}
+
+void TMainForm::NoteError(const std::string& text) { errorTexts_.push_back(text); }
+
+void TMainForm::ShowCommandOutcome(std::size_t errorsBefore) {
+    Status.SetPanelText(0, errorTexts_.size() > errorsBefore ? errorTexts_[errorsBefore] : Ok1.Caption());
+}
 
 void TMainForm::ShowMessageDialog(const std::string& Msg, TMsgDlgType DlgType, const std::vector<TMsgDlgBtn>& Buttons,
                                   const std::string& Caption) {
+    if (DlgType == TMsgDlgType::mtError) NoteError(Msg);
     kx::ShowMessageDialog(App, DlgForm, Msg, DlgType, Buttons, Caption);
 }
 

@@ -320,6 +320,9 @@ public:
     std::string SelectedPortId;
     void MICOM1Click(TObject* Sender);
     void Neusuchen1Click(TObject* Sender);
+    // Chooses port n as its COM item does (the start's --port); a port that
+    // is not listed is said so, with the system's reason.
+    void ChoosePort(int n);
     void Autosuchen1Click(TObject* Sender);
     // A serial line was added or removed (the view follows udev).
     void FormDeviceChange();
@@ -335,9 +338,34 @@ public:
     // Whether a reported memory size may replace ModuleMemorySize.
     bool ReportedMemoryUsable() const;
 
+    // The selected port's device went away (a hang-up, or a device change
+    // that removed it): the port is closed, what needs a port is disabled as
+    // at start, and the status bar says so until a port is chosen again. A
+    // transfer under way ends at its next wait with this text.
+    void SelectedPortGone(const std::string& reason);
+    void Serial1HangUp(TSerial* Sender);
+    bool PortGone = false;
+    std::string PortGoneText;
+    // The text of a failed wait: "Timeout!", or why the port went away.
+    std::string WaitFailureText() const;
+
     // ===================================================================
     // link: upload and download
     // ===================================================================
+    // The gauge's bar during a transfer: light, so that it stands out from
+    // the black background and the percentage can be read over both.
+    static constexpr TColor ProgressColor = 0x3399FF;
+    // Transfers under way (a multi-slot upload counts once).
+    int TransferDepth = 0;
+    // The user asked to stop: a transfer ends at the end of the exchange
+    // under way (a block's answer or its time-out) with the module's own
+    // closing command, never inside a block.
+    bool StopRequested = false;
+    bool CloseWhenStopped = false;
+    // Whether a transfer should end now (stopped, or the port went away).
+    bool TransferEnding() const { return StopRequested || PortGone; }
+    // Called when the last transfer ended: a close asked meanwhile happens now.
+    void TransferEnded();
     void UploadSlot(int k);
     void MIUploadallClick(TObject* Sender);
     void AUploadClick(TObject* Sender);
@@ -353,6 +381,21 @@ public:
     std::vector<std::uint8_t> ScratchBuffer;
 
     void ShowMemoryUsage();
+    // One user action that refreshes the budget several times (a control
+    // mode, a project, an upload of several slots) says "Memory limit
+    // reached!" at most once: it holds one of these while it works.
+    class TMemoryNoticeOnce {
+    public:
+        explicit TMemoryNoticeOnce(TMainForm& f) : f_(f) {
+            if (f_.memoryNoticeDepth_++ == 0) f_.memoryNoticeShown_ = false;
+        }
+        ~TMemoryNoticeOnce() { --f_.memoryNoticeDepth_; }
+        TMemoryNoticeOnce(const TMemoryNoticeOnce&) = delete;
+        TMemoryNoticeOnce& operator=(const TMemoryNoticeOnce&) = delete;
+
+    private:
+        TMainForm& f_;
+    };
     void ShowSlotTimes();
     void ClearSlot(int k);
     void POClearClick(TObject* Sender);
@@ -442,9 +485,14 @@ public:
     // Sample file
     void POSampleClick(TObject* Sender);
     void POLoadClick(TObject* Sender);
+    // Loads a sample file into slot s: the given one, or (path empty) the
+    // one the user picks in the open dialog.
+    void LoadSample(int s, const std::string& givenPath);
 
     // Project file
     void Projektladen1Click(TObject* Sender);
+    // Loads the given project, or (path empty) the one the user picks.
+    void LoadProject(const std::string& givenPath);
     void Projektspeichern1Click(TObject* Sender);
 
     // Files dropped from the file manager: onto slot s's panel, or onto
@@ -457,10 +505,17 @@ public:
     // ===================================================================
     bool AutoScanSetting = false;
     bool LinesSetting = false;
+    // The folder each file dialog starts in: the one last used for that kind
+    // of file, kept in the settings file.
+    std::string SoundFolder, SampleFolder, ProjectFolder;
 
     void FormCreate();
     void FormShow();
     void FormClose();
+    // Asked before the window closes. During a transfer the user chooses
+    // whether to stop it; CanClose is then false, and the window closes by
+    // itself once the transfer has stopped.
+    void FormCloseQuery(bool& CanClose);
     // Closes the window (runs FormClose once).
     void Close();
     bool Closed() const { return closed_; }
@@ -478,6 +533,16 @@ public:
     void SetApplicationHint(const std::string& hint);
     void ShowHintInStatus(TObject* Sender);
 
+    // A busy window (locked for a transfer or a scan, in a detection or a
+    // file command) keeps its status text: hints leave panel 0 alone.
+    bool Busy() const { return WindowLocked || WaitDepth > 0; }
+    // Error messages shown so far. A command ends with "Ok." only when no
+    // error was shown since it began (ErrorCount() taken then); otherwise
+    // panel 0 keeps the first error's text.
+    std::size_t ErrorCount() const { return errorTexts_.size(); }
+    void NoteError(const std::string& text);
+    void ShowCommandOutcome(std::size_t errorsBefore);
+
     // Where the settings file is read and written.
     std::string SettingsPath() const;
 
@@ -488,6 +553,11 @@ private:
     void BuildLayout();
     bool closed_ = false;
     std::string applicationHint_;
+    std::string hintShown_;         // the hint panel 0 shows, if any
+    std::string statusBeforeHint_;  // what it showed before, given back after
+    std::vector<std::string> errorTexts_;
+    int memoryNoticeDepth_ = 0;
+    bool memoryNoticeShown_ = false;
 };
 
 }  // namespace kx

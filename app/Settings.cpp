@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSection = "GLOBAL";
+constexpr const char* kFolders = "FOLDERS";
 
 std::string Join(const std::string& dir, const std::string& name) {
     return (fs::path(dir.empty() ? "." : dir) / name).string();
@@ -62,7 +63,11 @@ std::string SettingsReadPath(const std::string& programDir) {
 
 TSettings ReadSettings(const std::string& path) {
     TIniFile ini = TIniFile::Load(path);
-    return TSettings{ini.ReadInteger(kSection, "AUTO", 0) > 0, ini.ReadInteger(kSection, "LINE", 0) > 0};
+    TSettings s{ini.ReadInteger(kSection, "AUTO", 0) > 0, ini.ReadInteger(kSection, "LINE", 0) > 0};
+    s.SoundFolder = ini.ReadString(kFolders, "SOUND").value_or("");
+    s.SampleFolder = ini.ReadString(kFolders, "SAMPLE").value_or("");
+    s.ProjectFolder = ini.ReadString(kFolders, "PROJECT").value_or("");
+    return s;
 }
 
 bool IsMarkedReadOnly(const std::string& path) {
@@ -79,6 +84,10 @@ bool WriteSettings(const std::string& path, const TSettings& settings) {
     TIniFile ini = TIniFile::Load(path);
     ini.WriteInteger(kSection, "AUTO", settings.AutoScan ? 1 : 0);
     ini.WriteInteger(kSection, "LINE", settings.Lines ? 1 : 0);
+    const std::pair<const char*, const std::string*> folders[] = {
+        {"SOUND", &settings.SoundFolder}, {"SAMPLE", &settings.SampleFolder}, {"PROJECT", &settings.ProjectFolder}};
+    for (const auto& [key, folder] : folders)
+        if (!folder->empty()) ini.WriteString(kFolders, key, *folder);
     return ini.Save(path);
 }
 

@@ -10,6 +10,11 @@ inline constexpr const char* kSettingsFileName = "KX+Vaze.Ini";
 struct TSettings {
     bool AutoScan = false;  // "AUTO" > 0
     bool Lines = false;     // "LINE" > 0
+    // The folder last used for each kind of file (section "FOLDERS", keys
+    // "SOUND", "SAMPLE", "PROJECT"); empty: none yet, and not written.
+    std::string SoundFolder;
+    std::string SampleFolder;
+    std::string ProjectFolder;
     bool operator==(const TSettings&) const = default;
 };
 
@@ -30,8 +35,8 @@ std::string SettingsReadPath(const std::string& programDir);
 // off.
 TSettings ReadSettings(const std::string& path);
 
-// Sets "AUTO" and "LINE" in section "GLOBAL" and keeps everything else of
-// the file. A file that exists and is marked read-only is left alone.
+// Sets "AUTO" and "LINE" in section "GLOBAL", the folders that are known,
+// and keeps everything else of the file. A file that exists and is marked read-only is left alone.
 // Returns whether the file was written.
 bool WriteSettings(const std::string& path, const TSettings& settings);
 

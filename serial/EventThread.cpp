@@ -83,6 +83,7 @@ void TEventThread::WaitRound() {
     RoundState& st = *state_;
 
     bool cts = false, dsr = false, rlsd = false, txEmpty = false, brk = false, ring = false, rx = false;
+    bool hangUp = false;
     TModemStatus lines;
     int waitError = 0;
     unsigned gen = 0;
@@ -132,6 +133,7 @@ void TEventThread::WaitRound() {
         if (s.closing_ || !s.active_ || s.generation_ != gen || terminated_) return;
 
         if (r > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            hangUp = !st.hungUp;
             st.hungUp = true;
             waitError = EIO;
         }
@@ -180,6 +182,7 @@ void TEventThread::WaitRound() {
     }
 
     if (waitError) s.RaiseOnUiThread(gen, [&] { s.ReportLastError(waitError); });
+    if (hangUp) s.RaiseOnUiThread(gen, [&] { if (s.OnHangUp) s.OnHangUp(&s); });
     if (cts) {
         s.ctsState_ = lines.Cts;
         s.RaiseOnUiThread(gen, [&] { if (s.OnSignalChange) s.OnSignalChange(&s, miCTS, lines.Cts); });

@@ -118,6 +118,9 @@ public:
     TNotifyEvent OnBreak;
     TNotifyEvent OnRing;
     TSignalChangeEvent OnSignalChange;
+    // The device hung up (an unplugged adapter, a closed pseudo-terminal):
+    // raised once per open, whatever NotifyErrors says.
+    TNotifyEvent OnHangUp;
     TWriteCompletedEvent OnWriteCompleted;  // stored, never raised
 
     // Sees every write as the program made it and every byte it read, with

@@ -24,4 +24,12 @@ bool TFileDialogBase::Take(const std::optional<std::string>& answer) {
     return true;
 }
 
+bool TFileDialogBase::ExecuteIn(std::string& folder) {
+    InitialDir = folder;
+    if (!Execute()) return false;
+    const auto slash = FileName.rfind('/');
+    if (slash != std::string::npos) folder = FileName.substr(0, slash == 0 ? 1 : slash);
+    return true;
+}
+
 }  // namespace kx

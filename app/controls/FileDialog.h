@@ -24,6 +24,8 @@ public:
     // Shows the dialog; on OK, FileName holds the chosen path (with
     // DefaultExt added when the name has no extension) and true is returned.
     virtual bool Execute() = 0;
+    // Execute, starting in folder; on OK folder becomes the chosen file's.
+    bool ExecuteIn(std::string& folder);
 
 protected:
     TFileDialog Settings() const;

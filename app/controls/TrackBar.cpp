@@ -45,6 +45,12 @@ void TTrackBar::SetTickStyle(TTickStyle v) {
     Changed();
 }
 
+void TTrackBar::SetSliderVisible(bool v) {
+    if (v == sliderVisible_) return;
+    sliderVisible_ = v;
+    Changed();
+}
+
 unsigned short TTrackBar::KeyDown(unsigned short key, TShiftState shift) {
     if (OnKeyDown) OnKeyDown(this, key, shift);
     return key;

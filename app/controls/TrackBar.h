@@ -31,6 +31,9 @@ public:
     void SetTickMarks(TTickMark v);
     TTickStyle TickStyle() const { return tickStyle_; }
     void SetTickStyle(TTickStyle v);
+    // Whether the thumb is drawn.
+    bool SliderVisible() const { return sliderVisible_; }
+    void SetSliderVisible(bool v);
 
     TNotifyEvent OnChange;
     TKeyEvent OnKeyDown;
@@ -48,6 +51,7 @@ private:
     TTrackBarOrientation orientation_ = TTrackBarOrientation::trHorizontal;
     TTickMark tickMarks_ = TTickMark::tmBottomRight;
     TTickStyle tickStyle_ = TTickStyle::tsAuto;
+    bool sliderVisible_ = true;
 };
 
 }  // namespace kx

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionSlider>
+#include <QStylePainter>
 
 namespace kx {
 
@@ -119,6 +121,25 @@ void TStatusBarWidget::Sync() {
     }
 }
 
+void TTrackBarWidget::SetThumbVisible(bool v) {
+    if (v == thumb_) return;
+    thumb_ = v;
+    update();
+}
+
+void TTrackBarWidget::paintEvent(QPaintEvent* e) {
+    if (thumb_) {
+        QSlider::paintEvent(e);
+        return;
+    }
+    QStylePainter p(this);
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    opt.subControls = QStyle::SC_SliderGroove;
+    if (tickPosition() != NoTicks) opt.subControls |= QStyle::SC_SliderTickmarks;
+    p.drawComplexControl(QStyle::CC_Slider, opt);
+}
+
 TButtonWidget::TButtonWidget(TButton& button, QWidget* parent) : QPushButton(parent), button_(button) {}
 
 void TButtonWidget::mousePressEvent(QMouseEvent* e) {
@@ -164,9 +185,10 @@ void TRadioGroupWidget::Rebuild() {
 void TRadioGroupWidget::Sync() {
     if (buttons_.size() != group_.Items().size()) Rebuild();
     int n = int(buttons_.size());
-    // Items share the room under the caption evenly, as the classic
-    // control lays them out.
-    int top = 14, room = height() - top - 4;
+    // Items share the room under the caption and inside the frame evenly,
+    // as the classic control lays them out.
+    const QRect inside = contentsRect();
+    int top = std::max(inside.top(), 14), room = std::min(inside.bottom(), height() - 4) - top + 1;
     for (int i = 0; i < n; ++i) {
         QRadioButton* b = buttons_[std::size_t(i)];
         QSignalBlocker block(b);

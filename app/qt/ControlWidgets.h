@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QWidget>
 
 #include <functional>
@@ -58,6 +59,19 @@ public:
 private:
     TStatusBar& bar_;
     std::vector<QLabel*> panels_;
+};
+
+// A slider that can leave out its thumb.
+class TTrackBarWidget : public QSlider {
+public:
+    using QSlider::QSlider;
+    void SetThumbVisible(bool v);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    bool thumb_ = true;
 };
 
 // Passes presses and releases of any mouse button to the control.

@@ -34,6 +34,18 @@ TQtMainWindow::TQtMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(par
     setCentralWidget(central_);
     for (TControl* child : form.Controls()) Build(*child, central_);
     BuildMenuBar();
+    // F10 opens the menu bar, as desktop programs do; the arrow keys walk it.
+    auto* menuKey = new QAction(this);
+    menuKey->setShortcut(Qt::Key_F10);
+    menuKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(menuKey);
+    connect(menuKey, &QAction::triggered, this, [this] {
+        for (QAction* a : menuBar()->actions())
+            if (a->isVisible() && a->isEnabled()) {
+                menuBar()->setActiveAction(a);
+                return;
+            }
+    });
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(form.Left(), form.Top());
     TakeDropsAndPlayKeys();
@@ -126,7 +138,7 @@ void TQtMainWindow::Build(TControl& control, QWidget* parentWidget) {
     } else if (auto* pb = dynamic_cast<TPaintBox*>(&control)) {
         w = new TPaintBoxWidget(*pb, parentWidget);
     } else if (auto* tb = dynamic_cast<TTrackBar*>(&control)) {
-        auto* slider = new QSlider(parentWidget);
+        auto* slider = new TTrackBarWidget(parentWidget);
         connect(slider, &QSlider::valueChanged, this, [this, tb](int v) {
             tb->SetPosition(v);
             SyncControl(*tb);
@@ -197,7 +209,13 @@ void TQtMainWindow::SyncControl(TControl& c) {
         box->setTitle(QtCaption(rg->Caption()));
         box->Sync();
     } else if (dynamic_cast<TGroupBox*>(&c)) {
-        static_cast<QGroupBox*>(w)->setTitle(QtCaption(c.Caption()));
+        // A caption too long for the box (a long file name) ends in an
+        // ellipsis; the whole of it shows as a tool tip.
+        auto* box = static_cast<QGroupBox*>(w);
+        const QString caption = QString::fromStdString(c.Caption());
+        const QString shown = box->fontMetrics().elidedText(caption, Qt::ElideRight, std::max(box->width() - 16, 0));
+        box->setTitle(QtCaption(shown.toStdString()));
+        if (shown != caption) box->setToolTip(caption);
     } else if (dynamic_cast<TButton*>(&c)) {
         static_cast<QPushButton*>(w)->setText(QtCaption(c.Caption()));
     } else if (auto* cb = dynamic_cast<TCheckBox*>(&c)) {
@@ -212,7 +230,14 @@ void TQtMainWindow::SyncControl(TControl& c) {
         radio->setChecked(rb->Checked());
     } else if (auto* l = dynamic_cast<TLabel*>(&c)) {
         auto* label = static_cast<QLabel*>(w);
-        label->setText(QString::fromStdString(c.Caption()));
+        const QString text = QString::fromStdString(c.Caption());
+        label->setText(text);
+        // A fixed-size label keeps its text whole ("-125%" under a slider)
+        // with a smaller font rather than cutting it.
+        QFont font = central_->font();
+        while (font.pixelSize() > 7 && QFontMetrics(font).horizontalAdvance(text) > label->width())
+            font.setPixelSize(font.pixelSize() - 1);
+        if (label->font() != font) label->setFont(font);
         Qt::Alignment h = l->Alignment() == TAlignment::taCenter        ? Qt::AlignHCenter
                           : l->Alignment() == TAlignment::taRightJustify ? Qt::AlignRight
                                                                          : Qt::AlignLeft;
@@ -234,6 +259,7 @@ void TQtMainWindow::SyncControl(TControl& c) {
                                     ? (vertical ? QSlider::TicksLeft : QSlider::TicksAbove)
                                     : (vertical ? QSlider::TicksRight : QSlider::TicksBelow));
         slider->setValue(tb->Position());
+        static_cast<TTrackBarWidget*>(slider)->SetThumbVisible(tb->SliderVisible());
     } else if (auto* sb = dynamic_cast<TStatusBar*>(&c)) {
         static_cast<TStatusBarWidget*>(w)->Sync();
         (void)sb;
@@ -434,6 +460,12 @@ void TQtMainWindow::showEvent(QShowEvent* e) {
 }
 
 void TQtMainWindow::closeEvent(QCloseEvent* e) {
+    bool canClose = true;
+    form_.FormCloseQuery(canClose);
+    if (!canClose) {
+        e->ignore();
+        return;
+    }
     form_.Close();
     e->accept();
 }

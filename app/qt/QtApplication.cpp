@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -152,7 +153,12 @@ QStringList QtNameFilters(const std::string& filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
         for (QString& p : patterns) p = p.trimmed();
-        out << QString("%1 (%2)").arg(parts[i].trimmed(), patterns.join(' '));
+        // A name that shows its patterns already ("Sound files (*.wav;*.raw)")
+        // gets them once, in the dialog's own form.
+        static const QRegularExpression shownPatterns("\\s*\\([^()]*\\)\\s*$");
+        QString name = parts[i].trimmed();
+        name.remove(shownPatterns);
+        out << QString("%1 (%2)").arg(name, patterns.join(' '));
     }
     return out;
 }

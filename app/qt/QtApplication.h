@@ -58,7 +58,8 @@ private:
     bool hourglass_ = false;
 };
 
-// "Sound files|*.wav;*.raw|All|*" -> "Sound files (*.wav *.raw)", "All (*)".
+// "Sound files|*.wav;*.raw|All|*" -> "Sound files (*.wav *.raw)", "All (*)";
+// "Sound files (*.wav;*.raw)|*.wav;*.raw" -> "Sound files (*.wav *.raw)".
 QStringList QtNameFilters(const std::string& filter);
 
 // Lone carriage returns (the program's line ends) as line feeds.

@@ -1,35 +1,121 @@
 // kxvaze: the program with its window.
-//   kxvaze                      the window
-//   kxvaze --screenshot F.png   starts as usual, saves the window as a
-//                               picture (off-screen) and ends
+//   kxvaze [--port PORT] [FILE]   the window; FILE (.KXP project, or .KXS
+//                                 sample into A1) is opened, PORT chosen as
+//                                 in the COM menu
+//   kxvaze --screenshot F.png ... starts as usual, saves the window as a
+//                                 picture (off-screen) and ends
 #include "app/MainForm.h"
+#include "app/qt/AppIcon.h"
 #include "app/qt/DeviceWatcher.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/QtApplication.h"
+#include "platform/Version.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
-int main(int argc, char** argv) {
-    std::string screenshot;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-            screenshot = argv[++i];
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::puts("Usage: kxvaze [--screenshot FILE.png]");
-            return 0;
+namespace {
+
+enum class FileKind { None, Project, Sample };
+
+struct StartOptions {
+    int Port = 0;  // 0: none
+    std::string File;
+    FileKind Kind = FileKind::None;
+    std::string Screenshot;
+};
+
+// "COM7", "com7" or "7".
+int PortNumber(const QString& text) {
+    static const QRegularExpression re("^(?:COM)?([0-9]{1,3})$", QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch()) return 0;
+    const int n = m.captured(1).toInt();
+    return n >= 1 && n <= 256 ? n : 0;
+}
+
+// Reads the command line; on --help, --version or a mistake it has answered
+// on the terminal and gives the exit code.
+std::optional<int> ReadCommandLine(const QStringList& arguments, StartOptions& o) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("KX+Vaze - Download tool for KX+: prepares the sounds of a KX+ sound module\n"
+                                     "and moves them between this PC and the module over a serial port.");
+    const QCommandLineOption help({"h", "help"}, "Show this help and end.");
+    const QCommandLineOption version("version", "Show the version and end.");
+    const QCommandLineOption port("port", "Choose PORT (COM1..COM256, or its number) as the COM menu does, and find "
+                                          "the module on it.", "PORT");
+    const QCommandLineOption screenshot("screenshot", "Save the window as a PNG picture (off-screen) and end.", "FILE");
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(port);
+    parser.addOption(screenshot);
+    parser.addPositionalArgument("FILE", "A project (.KXP) to open, or a sample (.KXS) to load into slot A1.",
+                                 "[FILE]");
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "kxvaze: %s\nTry 'kxvaze --help'.\n", qPrintable(parser.errorText()));
+        return 1;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText().replace("<executable_name>", "kxvaze")), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("kxvaze %s\n", kx::kVersion);
+        return 0;
+    }
+    if (parser.isSet(port)) {
+        o.Port = PortNumber(parser.value(port));
+        if (o.Port == 0) {
+            std::fprintf(stderr, "kxvaze: bad port \"%s\": give COM1..COM256 or 1..256\n",
+                         qPrintable(parser.value(port)));
+            return 1;
         }
     }
-    if (!screenshot.empty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    o.Screenshot = parser.value(screenshot).toStdString();
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        std::fprintf(stderr, "kxvaze: one file at most, not %lld\nTry 'kxvaze --help'.\n",
+                     static_cast<long long>(files.size()));
+        return 1;
+    }
+    if (!files.isEmpty()) {
+        const QString suffix = QFileInfo(files[0]).suffix().toUpper();
+        o.Kind = suffix == "KXP" ? FileKind::Project : suffix == "KXS" ? FileKind::Sample : FileKind::None;
+        if (o.Kind == FileKind::None) {
+            std::fprintf(stderr, "kxvaze: %s: neither a project (.KXP) nor a sample (.KXS)\n", qPrintable(files[0]));
+            return 2;
+        }
+        o.File = files[0].toStdString();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The command line is read before the toolkit starts: --help and
+    // mistakes need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    StartOptions start;
+    if (auto rc = ReadCommandLine(arguments, start)) return *rc;
+    if (!start.Screenshot.empty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("KX+Vaze");
+    QApplication::setApplicationVersion(kx::kVersion);
+    QApplication::setWindowIcon(kx::AppIcon());
 
     kx::TQtApplication app;
     kx::TFormEnvironment env;
@@ -48,10 +134,17 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(code);
     };
+    // What the command line asks for, once the window stands as at any start.
+    window.OnFirstShow = [&form, &start] {
+        form.FormShow();
+        if (start.Kind == FileKind::Project) form.LoadProject(start.File);
+        if (start.Kind == FileKind::Sample) form.LoadSample(1, start.File);
+        if (start.Port > 0) form.ChoosePort(start.Port);
+    };
 
     kx::TDeviceWatcher devices([&form] { form.FormDeviceChange(); });
 
-    if (!screenshot.empty()) {
+    if (!start.Screenshot.empty()) {
         // Nobody is there to answer a dialog: its text goes to the error
         // output instead.
         app.MessageHook = [](const kx::TMessageBox& box) {
@@ -62,8 +155,8 @@ int main(int argc, char** argv) {
         window.show();
         while (!window.FirstShowDone()) app.HandleMessage();
         app.ProcessMessages();
-        bool saved = window.grab().save(QString::fromStdString(screenshot));
-        if (!saved) std::fprintf(stderr, "kxvaze: cannot write %s\n", screenshot.c_str());
+        bool saved = window.grab().save(QString::fromStdString(start.Screenshot));
+        if (!saved) std::fprintf(stderr, "kxvaze: cannot write %s\n", start.Screenshot.c_str());
         return saved ? 0 : 1;
     }
     window.show();

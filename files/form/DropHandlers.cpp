@@ -49,22 +49,17 @@ bool LoadConverted(TMainForm& f, int s, const std::string& path, std::string& re
 
 }  // namespace
 
-namespace {
-// A transfer or a module's answer is awaited: a file command now would
-// stop tests on the wire in the middle of it.
-bool Busy(const TMainForm& f) { return f.WindowLocked || f.WaitDepth > 0; }
-}  // namespace
 
 void TMainForm::SlotFileDropped(int s, const std::string& path) {
-    if (s < 1 || s > kSlotCount || Busy(*this)) return;
+    if (s < 1 || s > kSlotCount || Busy()) return;
     StopAllTests();
     const std::string ext = LowerAscii(FileExtension(path));
     if (ext == ".kxp") {
-        LoadProjectFile(*this, path);
+        LoadProject(path);
         return;
     }
     if (ext == ".kxs") {
-        LoadSampleFile(*this, s, path);
+        LoadSample(s, path);
         return;
     }
     const SoundKind kind = SoundKindOf(path);
@@ -83,10 +78,10 @@ void TMainForm::SlotFileDropped(int s, const std::string& path) {
 }
 
 void TMainForm::FormFileDropped(const std::string& path) {
-    if (Busy(*this)) return;
+    if (Busy()) return;
     if (LowerAscii(FileExtension(path)) == ".kxp") {
         StopAllTests();
-        LoadProjectFile(*this, path);
+        LoadProject(path);
         return;
     }
     Status.SetPanelText(0, "Drop sounds and samples onto a slot, a project anywhere");

@@ -39,6 +39,7 @@ void ShowFileError(TMainForm& f, const FileError& e) {
         box.Text = text;
         box.Type = TMsgDlgType::mtError;
         box.Buttons = {TMsgDlgBtn::mbOK};
+        f.NoteError(text);
         f.App.ShowMessage(box);
     } else {
         f.ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");

@@ -35,9 +35,5 @@ bool LoadPhaseFile(TMainForm& f, int s, int phase, const std::string& path);
 // the slot records as the phase's file (and where its companion is looked
 // for).
 bool LoadPhaseFrom(TMainForm& f, int s, int phase, const TByteSource& file, SoundKind kind, const std::string& path);
-// "Load sample" into slot s, status texts and refresh included.
-void LoadSampleFile(TMainForm& f, int s, const std::string& path);
-// "Load Project", status texts and refresh included.
-void LoadProjectFile(TMainForm& f, const std::string& path);
 
 }  // namespace kx::filecmd

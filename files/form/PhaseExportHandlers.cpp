@@ -22,7 +22,8 @@ std::string SavePhase(TMainForm& f, int s, int phase, TMenuItem& title) {
     f.SaveDialog1.Title = title.Caption();
     f.SaveDialog1.Filter = f.Filt1.Caption() + kSoundPatterns;
     f.SaveDialog1.FileName.clear();
-    if (PhaseLength(slot.Header, phase) <= 0 || !f.SaveDialog1.Execute()) return {};
+    f.SaveDialog1.DefaultExt.clear();  // the phase keeps the name as chosen
+    if (PhaseLength(slot.Header, phase) <= 0 || !f.SaveDialog1.ExecuteIn(f.SoundFolder)) return {};
 
     const std::string chosen = f.SaveDialog1.FileName;
     const std::string name = WithDefaultExtension(chosen, DefaultExtensionFromFilter(f.SaveDialog1.Filter));
@@ -42,6 +43,7 @@ std::string SavePhase(TMainForm& f, int s, int phase, TMenuItem& title) {
 
 void TMainForm::POSaveClick(TObject* Sender) {
     StopAllTests();
+    const std::size_t errors = ErrorCount();
     Status.SetPanelText(0, Speicher1.Caption());
     const int s = SlotOf(Sender);
     if (s != 0) {
@@ -56,7 +58,7 @@ void TMainForm::POSaveClick(TObject* Sender) {
         }
     }
     ShowSlotCaptions();
-    Status.SetPanelText(0, Ok1.Caption());
+    ShowCommandOutcome(errors);
 }
 
 bool TMainForm::WriteWaveHeader(std::FILE* File, int s, std::int32_t n) {

@@ -17,11 +17,15 @@ const char* const kProjectPatterns = " (*.KXP) |*.KXP";
 
 void TMainForm::Projektspeichern1Click(TObject*) {
     StopAllTests();
+    const std::size_t errors = ErrorCount();
     Status.SetPanelText(0, Speicher6.Caption() + "...");
     SaveDialog1.Title = Speicher5.Caption();
     SaveDialog1.Filter = Filt3.Caption() + kProjectPatterns;
     SaveDialog1.FileName.clear();
-    if (SaveDialog1.Execute()) {
+    // The dialog adds it before it asks about overwriting: the question is
+    // about the file that will be written.
+    SaveDialog1.DefaultExt = "KXP";
+    if (SaveDialog1.ExecuteIn(ProjectFolder)) {
         const std::string name = WithDefaultExtension(SaveDialog1.FileName, ".KXP");
         std::array<ProjectSlot, kSlotCount> slots;
         for (int s = 1; s <= kSlotCount; ++s)
@@ -30,55 +34,55 @@ void TMainForm::Projektspeichern1Click(TObject*) {
         if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
     }
     ShowSlotCaptions();
-    Status.SetPanelText(0, Ok1.Caption());
+    ShowCommandOutcome(errors);
 }
 
-void TMainForm::Projektladen1Click(TObject*) {
+void TMainForm::Projektladen1Click(TObject*) { LoadProject({}); }
+
+void TMainForm::LoadProject(const std::string& givenPath) {
+    TMemoryNoticeOnce once(*this);
     StopAllTests();
+    const std::size_t errors = ErrorCount();
     Status.SetPanelText(0, Load2.Caption() + "...");
-    OpenDialog1.Title = Load2.Caption();
-    OpenDialog1.Filter = Filt3.Caption() + kProjectPatterns;
-    OpenDialog1.FileName.clear();
-    if (OpenDialog1.Execute()) {
-        LoadProjectFile(*this, OpenDialog1.FileName);
-        return;
+    std::string path = givenPath;
+    if (path.empty()) {
+        OpenDialog1.Title = Load2.Caption();
+        OpenDialog1.Filter = Filt3.Caption() + kProjectPatterns;
+        OpenDialog1.FileName.clear();
+        if (OpenDialog1.ExecuteIn(ProjectFolder)) path = OpenDialog1.FileName;
+    }
+    if (!path.empty()) {
+        TFileSource file(path);
+        int err = file.OpenError();
+        if (err == 0) {
+            // All five slots and the curve are read and checked first: a
+            // broken project changes nothing.
+            LoadedProject project = ReadProjectFile(file, ImageLimit(*this));
+            if (project.Error.Msg == FileMsg::Fehler2) {
+                ShowFileError(*this, project.Error);
+                ShowCommandOutcome(errors);
+                return;
+            }
+            err = project.Error.ErrorNumber;
+            if (project.Ok()) {
+                for (int s = 1; s <= kSlotCount; ++s) {
+                    SampleDesc_T& slot = Slots[std::size_t(s)];
+                    slot.Header = project.Headers[std::size_t(s - 1)];
+                    SlotData[std::size_t(s)] = std::move(project.Images[std::size_t(s - 1)]);
+                    slot.Phase1File = ProjectSlotName(path, s);
+                    slot.Phase2File.clear();
+                    slot.Phase3File.clear();
+                }
+                std::copy_n(project.ServoCurve.begin(), std::min(project.ServoCurve.size(), ServoCurve.size()),
+                            ServoCurve.begin());
+                ShowServoCurve(1);
+            }
+        }
+        if (err != 0) ShowFileError(*this, IoError(err));
     }
     for (int s = 1; s <= kSlotCount; ++s) ShowSlotOptions(s);
     for (int s = 1; s <= kSlotCount; ++s) ApplySlotOptions(s);
-    Status.SetPanelText(0, Ok1.Caption());
-}
-
-void filecmd::LoadProjectFile(TMainForm& f, const std::string& path) {
-    f.Status.SetPanelText(0, f.Load2.Caption() + "...");
-    TFileSource file(path);
-    int err = file.OpenError();
-    if (err == 0) {
-        // All five slots and the curve are read and checked first: a
-        // broken project changes nothing.
-        LoadedProject project = ReadProjectFile(file, ImageLimit(f));
-        if (project.Error.Msg == FileMsg::Fehler2) {
-            ShowFileError(f, project.Error);
-            return;
-        }
-        err = project.Error.ErrorNumber;
-        if (project.Ok()) {
-            for (int s = 1; s <= kSlotCount; ++s) {
-                SampleDesc_T& slot = f.Slots[std::size_t(s)];
-                slot.Header = project.Headers[std::size_t(s - 1)];
-                f.SlotData[std::size_t(s)] = std::move(project.Images[std::size_t(s - 1)]);
-                slot.Phase1File = ProjectSlotName(path, s);
-                slot.Phase2File.clear();
-                slot.Phase3File.clear();
-            }
-            std::copy_n(project.ServoCurve.begin(), std::min(project.ServoCurve.size(), f.ServoCurve.size()),
-                        f.ServoCurve.begin());
-            f.ShowServoCurve(1);
-        }
-    }
-    if (err != 0) ShowFileError(f, IoError(err));
-    for (int s = 1; s <= kSlotCount; ++s) f.ShowSlotOptions(s);
-    for (int s = 1; s <= kSlotCount; ++s) f.ApplySlotOptions(s);
-    f.Status.SetPanelText(0, f.Ok1.Caption());
+    ShowCommandOutcome(errors);
 }
 
 }  // namespace kx

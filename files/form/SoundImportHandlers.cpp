@@ -93,7 +93,7 @@ void LoadPhase(TMainForm& f, TObject* Sender, int phase) {
     f.OpenDialog1.Title = title.Caption();
     f.OpenDialog1.Filter = f.Filt1.Caption() + kSoundPatterns;
     f.OpenDialog1.FileName.clear();
-    if (!f.OpenDialog1.Execute()) return;
+    if (!f.OpenDialog1.ExecuteIn(f.SoundFolder)) return;
     LoadPhaseFile(f, s, phase, f.OpenDialog1.FileName);
 }
 

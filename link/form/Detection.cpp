@@ -90,8 +90,9 @@ void TMainForm::ScanPorts() {
         Serial1->SetActive(false);
     }
 
+    // A port that went away is still gone after the scan.
     const std::string tableError = ComPortTableError();
-    Status.SetPanelText(0, tableError.empty() ? Ok1.Caption() : tableError);
+    Status.SetPanelText(0, PortGone ? PortGoneText : tableError.empty() ? Ok1.Caption() : tableError);
     App.SetCursor(TCursor::crDefault);
     UnlockWindow();
 }
@@ -101,6 +102,8 @@ void TMainForm::MICOM1Click(TObject* Sender) {
     if (!chosen || !Serial1) return;
     // A device change during the detection waits until it is over.
     ++WaitDepth;
+    PortGone = false;
+    PortGoneText.clear();
     Status.SetPanelText(0, Suche1.Caption());
     for (int i = kFirstPortItem; i < MCOM.Count(); ++i) MCOM.Items(i)->SetChecked(false);
 
@@ -111,13 +114,12 @@ void TMainForm::MICOM1Click(TObject* Sender) {
 
     bool detected = true;
     if (!Serial1->Active()) {
-        const int why = Serial1->ErrorCode();
-        // The scan rebuilds the items; chosen is gone after it.
+        // The system's reason (busy, no permission, gone), taken before the
+        // scan rebuilds the items; chosen is gone after it.
+        const std::string why = "COM" + std::to_string(port) + ": " + SerialErrorText(Serial1->ErrorCode());
         ScanPorts();
-        // Listing cannot tell that another program holds a port; the scan
-        // still lists it, so say why choosing it did nothing.
-        if (why == EBUSY || why == EACCES || why == EPERM)
-            Status.SetPanelText(0, "COM" + std::to_string(port) + ": " + SerialErrorText(why));
+        Status.SetPanelText(0, why);
+        ShowMessageDialog(why, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
     } else {
         chosen->SetChecked(true);
         detected = DetectModule();
@@ -138,8 +140,9 @@ bool TMainForm::DetectModule() {
     RxStoreMode = 1;
     s.WriteByte(ModuleIdentify());
     if (WaitForBytes(kIdentifyTimeoutMs, kIdentifyReplySize)) {
-        Status.SetPanelText(0, Modul1.Caption());
-        ShowMessageDialog(Modul1.Caption(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
+        const std::string text = PortGone ? PortGoneText : Modul1.Caption();
+        Status.SetPanelText(0, text);
+        ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
         return false;
     }
 
@@ -189,6 +192,19 @@ bool TMainForm::ReportedMemoryUsable() const {
 
 void TMainForm::Neusuchen1Click(TObject*) { ScanPorts(); }
 
+void TMainForm::ChoosePort(int n) {
+    const std::string caption = "COM" + std::to_string(n);
+    for (int i = kFirstPortItem; i < MCOM.Count(); ++i)
+        if (MCOM.Items(i)->Caption() == caption) {
+            MCOM.Items(i)->Click();
+            return;
+        }
+    // Not listed: nothing is opened to find out more.
+    const std::string text = caption + ": not among the ports found";
+    Status.SetPanelText(0, text);
+    ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
+}
+
 void TMainForm::Autosuchen1Click(TObject*) {
     Autosuchen1.SetChecked(!Autosuchen1.Checked());
     Neusuchen1.SetEnabled(!Autosuchen1.Checked());
@@ -203,16 +219,43 @@ void TMainForm::FormDeviceChange() {
     if (Serial1->Active()) {
         Serial1->SetActive(true);
         if (Serial1->Active()) return;
-        Serial1->OnRxData = nullptr;
-        Serial1->OnMessage = nullptr;
-        for (TButton* b : {&AUpload, &BUpload, &DownLoad, &A1Test, &A2Test, &B1Test, &B2Test}) b->SetEnabled(false);
-        for (TMenuItem* item : {&POUpload, &Upload1, &Upload2, &Upload3, &MIUploadall, &MIDownload})
-            item->SetEnabled(false);
+        SelectedPortGone(SerialErrorText(Serial1->ErrorCode()));
         ScanPorts();
     } else if (Autosuchen1.Checked()) {
         ScanPorts();
     }
 }
+
+void TMainForm::Serial1HangUp(TSerial*) { SelectedPortGone("the device hung up"); }
+
+void TMainForm::SelectedPortGone(const std::string& reason) {
+    if (!Serial1) return;
+    PortGone = true;
+    PortGoneText = "COM" + std::to_string(Serial1->Port()) + " went away (" + reason + ")";
+    Serial1->OnRxData = nullptr;
+    Serial1->OnMessage = nullptr;
+    Serial1->OnHangUp = nullptr;
+    Serial1->SetActive(false);
+    // Nothing is selected any more: a scan does not open the port again.
+    SelectedPort = 0;
+    SelectedPortId.clear();
+    for (int i = kFirstPortItem; i < MCOM.Count(); ++i) MCOM.Items(i)->SetChecked(false);
+
+    // A test left playing in toggle style has nothing to stop any more.
+    for (int s = 1; s <= kSlotCount; ++s) {
+        TButton& b = *TestButton(s);
+        if (b.Tag == 0) continue;
+        b.Tag = 0;
+        b.SetCaption(Test1.Caption());
+    }
+    for (TButton* b : {&AUpload, &BUpload, &DownLoad, &A1Test, &A2Test, &A3Test, &B1Test, &B2Test})
+        b->SetEnabled(false);
+    for (TMenuItem* item : {&POUpload, &Upload1, &Upload2, &Upload3, &Upload4, &MIUploadall, &MIDownload})
+        item->SetEnabled(false);
+    Status.SetPanelText(0, PortGoneText);
+}
+
+std::string TMainForm::WaitFailureText() const { return PortGone ? PortGoneText : Zeit2.Caption(); }
 
 void TMainForm::RunPendingDeviceChange() {
     if (!DeviceChangePending || WindowLocked || WaitDepth > 0) return;

@@ -25,8 +25,8 @@ public:
         }
         progressTotal_ = DownloadProgressTotal(headers, f_.ModuleMemorySize);
         for (int k = 1; k <= kSlotCount; ++k)
-            if (SendSlot(k) != SlotOutcome::Sent) return;
-        if (f_.SteuerSchalt.Checked()) SendPositions();
+            if (f_.TransferEnding() || SendSlot(k) != SlotOutcome::Sent) return;
+        if (f_.SteuerSchalt.Checked() && !f_.TransferEnding()) SendPositions();
     }
 
 private:
@@ -44,6 +44,7 @@ private:
         Write(SlotHeader(SlotCode(k), h.StartPage, headerLength, flags));
         if (!Acknowledged()) return SlotOutcome::Stopped;
         f_.RxFlag = false;
+        if (f_.StopRequested) return CloseStoppedSlot();
 
         std::int64_t sent = 0;  // data bytes of the slot that went out
         if (h.Phase1Len > 0) {
@@ -65,6 +66,7 @@ private:
                     Error(f_.CRC1);
                     return SlotOutcome::Stopped;
                 }
+                if (f_.StopRequested) return CloseStoppedSlot();
             }
             const std::span<const std::uint8_t> pending(plan.Bytes.data() + fullBlocks * kDataBlockSize,
                                                         plan.Bytes.size() - fullBlocks * kDataBlockSize);
@@ -86,6 +88,16 @@ private:
         if (startOffset_ + sent < std::int64_t(f_.ModuleMemorySize) - 1) return SlotDone(k, headerLength);
         Cut(k, sent);
         return SlotOutcome::MemoryFull;
+    }
+
+    // The user stopped the download between two blocks: the module's slot
+    // is closed as a slot whose data stopped early, so that it listens to
+    // commands again.
+    SlotOutcome CloseStoppedSlot() {
+        f_.RxFlag = false;
+        port_.WriteByte(DataEnd());
+        Acknowledged();
+        return SlotOutcome::Stopped;
     }
 
     SlotOutcome SlotDone(int k, std::int32_t headerLength) {
@@ -135,12 +147,13 @@ private:
     // a time-out.
     bool Acknowledged() {
         if (!f_.WaitForAnyByte(5000)) return true;
-        Error(f_.Zeit2);
+        Error(f_.WaitFailureText());
         return false;
     }
 
-    void Error(TMenuItem& text) {
-        f_.ShowMessageDialog(text.Caption(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
+    void Error(TMenuItem& text) { Error(text.Caption()); }
+    void Error(const std::string& text) {
+        f_.ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
     }
 
     void Progress(std::int64_t bytes) {
@@ -159,20 +172,25 @@ private:
 
 void TMainForm::DownLoadClick(TObject*) {
     if (!Serial1) return;
+    TMemoryNoticeOnce once(*this);
+    const std::size_t errors = ErrorCount();
+    ++TransferDepth;
     LockWindow();
     App.SetCursor(TCursor::crHourGlass);
     StopAllTests();
     ProgGroup.SetCaption(Fort1.Caption());
     Gauge.SetProgress(0);
-    Gauge.SetForeColor(clBtnText);
+    Gauge.SetForeColor(ProgressColor);
 
     TDownloadRun(*this, *Serial1).Run();
 
-    // The same after success and after every error.
-    Status.SetPanelText(0, Ok1.Caption());
+    // "Ok." only after success; a failure leaves its text.
+    ShowCommandOutcome(errors);
     ShowMemoryUsage();
     App.SetCursor(TCursor::crDefault);
     UnlockWindow();
+    --TransferDepth;
+    TransferEnded();
 }
 
 }  // namespace kx

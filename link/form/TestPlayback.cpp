@@ -74,8 +74,13 @@ void TestPress(TMainForm& f, int s, TMouseButton button) {
             b.Tag = 1;
             command = *TestPlay(s);
         } else {
-            for (TButton* p : Partners(f, s))
-                if (!(s == 3 && f.SteuerSchalt.Checked())) p->SetEnabled(true);
+            // Back as the option rules have them: a partner whose slot is
+            // out of use (momentary on, or B2 under Switch Control) stays off.
+            for (TButton* p : Partners(f, s)) {
+                const bool outOfUse = (p == &f.A2Test && f.AMomentary.Checked()) ||
+                                      (p == &f.B2Test && (f.BMomentary.Checked() || f.SteuerSchalt.Checked()));
+                p->SetEnabled(!outOfUse && f.Serial1 && f.Serial1->Active());
+            }
             b.SetCaption(f.Test1.Caption());
             b.Tag = 0;
             command = *TestStop(s);
@@ -140,6 +145,7 @@ namespace {
 // Checks `chosen`, unchecks `other` and brings every slot in step with the
 // mode, with the item's own handler off meanwhile.
 void ChooseControlMode(TMainForm& f, TMenuItem& chosen, TMenuItem& other) {
+    TMainForm::TMemoryNoticeOnce once(f);
     TNotifyEvent own = std::exchange(chosen.OnClick, nullptr);
     if (!chosen.Checked()) {
         chosen.SetChecked(true);

@@ -40,7 +40,7 @@ public:
                 slot_.ServoLoaded = oldServoLoaded;
             }
         }
-        if (k_ == 1 && switchControl) ReadPositions();
+        if (k_ == 1 && switchControl && !f_.TransferEnding()) ReadPositions();
     }
 
 private:
@@ -50,7 +50,12 @@ private:
         const auto command = SlotRead(SlotCode(k_));
         port_.WriteString(std::string(command.begin(), command.end()));
         if (f_.WaitForBytes(3000, kSlotReadReplySize)) {
-            Error(f_.Zeit2);
+            Error(f_.WaitFailureText());
+            return std::nullopt;
+        }
+        if (f_.StopRequested) {
+            // The module has begun a read: end it, then stop.
+            port_.WriteByte(ReadEnd());
             return std::nullopt;
         }
         const auto reply = DecodeSlotRead(std::span<const std::uint8_t>(f_.RxBuffer.data(), kSlotReadReplySize));
@@ -66,7 +71,7 @@ private:
     // data is in.
     bool ReadBlocks(std::int64_t expected) {
         f_.Gauge.SetProgress(0);
-        f_.Gauge.SetForeColor(clBtnText);
+        f_.Gauge.SetForeColor(TMainForm::ProgressColor);
         port_.SetRxEventMode(rxMessage);
         std::vector<std::uint8_t> data;
         std::vector<std::uint8_t> curve;
@@ -81,7 +86,11 @@ private:
             f_.RxFlag = false;
             port_.WriteByte(BlockRequest());
             if (f_.WaitForAnyByte(5000)) {
-                Error(f_.Zeit2);
+                Error(f_.WaitFailureText());
+                return false;
+            }
+            if (f_.StopRequested) {
+                port_.WriteByte(ReadEnd());
                 return false;
             }
             const auto& block = f_.RxBuffer;
@@ -140,8 +149,9 @@ private:
         f_.RxStoreMode = 1;
     }
 
-    void Error(TMenuItem& text) {
-        f_.ShowMessageDialog(text.Caption(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
+    void Error(TMenuItem& text) { Error(text.Caption()); }
+    void Error(const std::string& text) {
+        f_.ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
     }
 
     TMainForm& f_;
@@ -154,6 +164,7 @@ private:
 
 void TMainForm::UploadSlot(int k) {
     if (k < 1 || k > kSlotCount || !Serial1) return;
+    ++TransferDepth;
     LockWindow();
     App.SetCursor(TCursor::crHourGlass);
     StopAllTests();
@@ -166,14 +177,20 @@ void TMainForm::UploadSlot(int k) {
     Serial1->SetRxEventMode(rxNormal);
     App.SetCursor(TCursor::crDefault);
     UnlockWindow();
+    --TransferDepth;
+    TransferEnded();
 }
 
 void TMainForm::MIUploadallClick(TObject*) {
+    TMemoryNoticeOnce once(*this);
+    const std::size_t errors = ErrorCount();
+    ++TransferDepth;
     StopAllTests();
     LockWindow();
     const struct { int slot; TMenuItem* text; } order[] = {
         {1, &LeseA1}, {2, &LeseA2}, {5, &LeseA3}, {3, &LeseB1}, {4, &LeseB2}};
     for (const auto& o : order) {
+        if (TransferEnding()) break;
         if (o.slot == 5 && !SteuerSchalt.Checked()) continue;
         Status.SetPanelText(0, o.text->Caption());
         UploadSlot(o.slot);
@@ -181,17 +198,23 @@ void TMainForm::MIUploadallClick(TObject*) {
         ApplySlotOptions(o.slot);
         if (o.slot == 1) ShowServoCurve(1);
     }
-    Status.SetPanelText(0, Ok1.Caption());
+    ShowCommandOutcome(errors);
     UnlockWindow();
+    --TransferDepth;
+    TransferEnded();
 }
 
 void TMainForm::AUploadClick(TObject* Sender) {
+    TMemoryNoticeOnce once(*this);
     const bool channelB = TagOf(Sender) == 3;
     TButton& button = channelB ? BUpload : AUpload;
+    const std::size_t errors = ErrorCount();
+    ++TransferDepth;
     LockWindow();
     StopAllTests();
     button.SetEnabled(false);
     auto upload = [&](int slot, TMenuItem& text) {
+        if (TransferEnding()) return;
         Status.SetPanelText(0, text.Caption());
         UploadSlot(slot);
         ShowSlotOptions(slot);
@@ -205,16 +228,20 @@ void TMainForm::AUploadClick(TObject* Sender) {
         upload(2, LeseA2);
         if (SteuerSchalt.Checked()) upload(5, LeseA3);
     }
-    Status.SetPanelText(0, Ok1.Caption());
-    button.SetEnabled(true);
+    ShowCommandOutcome(errors);
+    button.SetEnabled(Serial1 && Serial1->Active());
     if (!channelB) ShowServoCurve(1);
     UnlockWindow();
+    --TransferDepth;
+    TransferEnded();
 }
 
 void TMainForm::POUploadClick(TObject* Sender) {
     int k = TagOf(Sender);
     if (k < 1 || k > kSlotCount) k = 1;
     TMenuItem* const texts[kSlotCount + 1] = {nullptr, &LeseA1, &LeseA2, &LeseB1, &LeseB2, &LeseA3};
+    const std::size_t errors = ErrorCount();
+    ++TransferDepth;
     StopAllTests();
     LockWindow();
     Status.SetPanelText(0, texts[k]->Caption());
@@ -222,8 +249,10 @@ void TMainForm::POUploadClick(TObject* Sender) {
     ShowSlotOptions(k);
     ApplySlotOptions(k);
     if (k == 1) ShowServoCurve(1);
-    Status.SetPanelText(0, Ok1.Caption());
+    ShowCommandOutcome(errors);
     UnlockWindow();
+    --TransferDepth;
+    TransferEnded();
 }
 
 }  // namespace kx

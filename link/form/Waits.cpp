@@ -15,6 +15,7 @@ void TMainForm::ConfigureForModule(int port) {
     TSerial& s = *Serial1;
     s.OnRxData = [this](TSerial* sender) { Serial1RxData(sender); };
     s.OnMessage = [this](TSerial* sender, const std::string& msg) { Serial1Message(sender, msg); };
+    s.OnHangUp = [this](TSerial* sender) { Serial1HangUp(sender); };
     s.SetPort(static_cast<sPorts>(port));
     s.SetBaudrate(57600);
     s.SetDataBits(d8bit);
@@ -51,17 +52,18 @@ void TMainForm::Serial1Message(TSerial*, const std::string& RxMessage) {
 
 namespace {
 // Runs messages until done() or Timer1 has ended the wait; the event loop
-// blocks until something is due, so the wait costs no CPU.
+// blocks until something is due, so the wait costs no CPU. A port that went
+// away ends the wait at once, as a failure.
 template <typename Done>
 bool TimedWait(TMainForm& f, int timeoutMs, Done done) {
     f.TimeoutFlag = false;
     f.Timer1.SetInterval(std::max<unsigned>(kMinWaitMs, static_cast<unsigned>(std::max(timeoutMs, 0))));
     f.Timer1.SetEnabled(true);
     ++f.WaitDepth;
-    while (!done() && !f.TimeoutFlag) f.App.HandleMessage();
+    while (!done() && !f.TimeoutFlag && !f.PortGone) f.App.HandleMessage();
     --f.WaitDepth;
     f.Timer1.SetEnabled(false);
-    const bool timedOut = f.TimeoutFlag;
+    const bool timedOut = f.TimeoutFlag || f.PortGone;
     f.RunPendingDeviceChange();
     return timedOut;
 }

@@ -18,7 +18,10 @@ void TMainForm::ShowMemoryUsage() {
     Gauge.SetMaxValue(100);
     Gauge.SetForeColor(b.GaugeColor);
     Gauge.SetProgress(b.GaugeProgress);
-    if (b.OverLimit) ShowMessageDialog(Mem2.Caption(), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, "");
+    if (b.OverLimit && !(memoryNoticeDepth_ > 0 && memoryNoticeShown_)) {
+        memoryNoticeShown_ = true;
+        ShowMessageDialog(Mem2.Caption(), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, "");
+    }
 }
 
 void TMainForm::ShowSlotTimes() {
@@ -48,6 +51,7 @@ void TMainForm::ClearSlot(int k) {
 }
 
 void TMainForm::POClearClick(TObject* Sender) {
+    TMemoryNoticeOnce once(*this);
     int k = TagOf(Sender);
     if (k < 1 || k > kSlotCount) k = 1;
     ClearSlot(k);

@@ -34,7 +34,10 @@ void TMainForm::ShowServoCurve(int k) {
 void TMainForm::UpdateServoSliders() {
     const bool usable = ServoSlidersUsable(Slots[1].Header.TotalLen);
     if (!usable) A1Hilf.SetChecked(false);
-    for (int n = 1; n <= ServoPointCount; ++n) ServoSlider(n)->SetEnabled(usable);
+    for (int n = 1; n <= ServoPointCount; ++n) {
+        ServoSlider(n)->SetEnabled(usable);
+        ServoSlider(n)->SetSliderVisible(usable);
+    }
     A1SetToZero.SetEnabled(usable);
     if (!usable)
         for (int n = 1; n <= ServoPointCount; ++n) ServoSlider(n)->SetPosition(0);

@@ -30,6 +30,7 @@ void TMainForm::ApplySlotOptions(int k) {
     const bool switchControl = SteuerSchalt.Checked();
     const bool portOpen = Serial1 && Serial1->Active();
 
+    const std::uint8_t wasAvailable[] = {Slots[2].Available, Slots[4].Available};
     for (int s = 1; s <= kSlotCount; ++s) Slots[s].Header.SwitchControl = switchControl ? 1 : 0;
     for (int s : {1, 2, 5}) Slots[s].Header.Rate8k = A8kHz.Checked() ? 1 : 0;
     for (int s : {3, 4}) Slots[s].Header.Rate8k = B8kHz.Checked() ? 1 : 0;
@@ -65,6 +66,10 @@ void TMainForm::ApplySlotOptions(int k) {
         (sw ? A1Servo : A1Schalt).SetChecked(false);
     }
     if (k >= 1 && k <= kSlotCount) DrawWaveform(k);
+    // A2 and B2 are drawn grey while out of use: a change of that by another
+    // slot's options repaints them too.
+    if (k != 2 && Slots[2].Available != wasAvailable[0]) DrawWaveform(2);
+    if (k != 4 && Slots[4].Available != wasAvailable[1]) DrawWaveform(4);
     ShowSlotCaptions();
     ShowSlotTimes();
     ShowMemoryUsage();
@@ -91,6 +96,7 @@ void TMainForm::ShowSlotOptions(int k) {
 }
 
 void TMainForm::AMomentaryClick(TObject* Sender) {
+    TMemoryNoticeOnce once(*this);
     const int t = TagOf(Sender);
     if (t == 1) ApplySlotOptions(2);
     if (t == 3) ApplySlotOptions(4);

@@ -319,6 +319,30 @@ TEST_F(MainFormTest, HintsGoToStatusPanelZero) {
     EXPECT_EQ(form->Status.PanelText(1), " ");
 }
 
+TEST_F(MainFormTest, HintsLeaveABusyWindowsStatusAloneAndGiveTheStatusBack) {
+    auto form = MakeForm();
+    form->Status.SetPanelText(0, form->Zeit2.Caption());
+    form->SetApplicationHint(form->A1Group.Hint());
+    EXPECT_EQ(form->Status.PanelText(0), form->A1Group.Hint());
+    form->SetApplicationHint("");  // the pointer left: the error is readable again
+    EXPECT_EQ(form->Status.PanelText(0), form->Zeit2.Caption());
+
+    // Locked for a transfer, or in a detection: the status text stays.
+    form->LockWindow();
+    form->Status.SetPanelText(0, form->SchreibeA1.Caption());
+    form->SetApplicationHint(form->A2Group.Hint());
+    form->SetApplicationHint("");
+    EXPECT_EQ(form->Status.PanelText(0), form->SchreibeA1.Caption());
+    form->UnlockWindow();
+    ++form->WaitDepth;
+    form->Status.SetPanelText(0, form->Suche1.Caption());
+    form->SetApplicationHint(form->B1Group.Hint());
+    EXPECT_EQ(form->Status.PanelText(0), form->Suche1.Caption());
+    --form->WaitDepth;
+    form->SetApplicationHint(form->B2Group.Hint());
+    EXPECT_EQ(form->Status.PanelText(0), form->B2Group.Hint());
+}
+
 TEST_F(MainFormTest, QuitClosesTheWindow) {
     auto form = MakeForm();
     form->FormShow();

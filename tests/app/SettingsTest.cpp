@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -53,6 +56,22 @@ TEST(SettingsTest, AMissingFileIsCreated) {
     EXPECT_FALSE(IsMarkedReadOnly(path));
     EXPECT_TRUE(WriteSettings(path, TSettings{false, true}));
     EXPECT_EQ(ReadSettings(path), (TSettings{false, true}));
+}
+
+TEST(SettingsTest, FoldersGoToTheirOwnSectionAndLeaveTheFlagsAsTheyWere) {
+    TempDir dir;
+    std::string path = dir.File("KX+Vaze.Ini");
+    EXPECT_TRUE(WriteSettings(path, TSettings{true, false}));
+    std::ifstream first(path);
+    const std::string flagsOnly((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(flagsOnly.find("FOLDERS"), std::string::npos) << "no folder known, none written";
+
+    TSettings s{true, false, "/home/u/sounds", "", "/home/u/my shows"};
+    EXPECT_TRUE(WriteSettings(path, s));
+    EXPECT_EQ(ReadSettings(path), s);
+    std::ifstream second(path);
+    const std::string withFolders((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(withFolders.rfind(flagsOnly, 0), 0u) << withFolders;
 }
 
 // Sets an environment variable for one test and puts the old value back.

@@ -359,6 +359,9 @@ TEST_F(CliTransfer, TransferErrorsAreExit4WithTheWindowsMessage) {
         {{"--stop-after", "0"}, "download", "Timeout!"},
         {{"--wrong-sum-at", "1"}, "download", "CRC error!"},
         {{"--stop-after", "0"}, "upload", "Timeout!"},
+        // The module's line goes dead mid-upload: said at once, not as one
+        // time-out per slot left.
+        {{"--hang-up-at", "1"}, "upload", "COM1 went away (the device hung up)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command + " " + row.simArgs[0]);

@@ -257,17 +257,21 @@ TEST_F(DetectionTest, NoModuleAnswering) {
     EXPECT_EQ(silent.Receive(1, 500), std::string(1, static_cast<char>(ModuleIdentify())));
 }
 
-TEST_F(DetectionTest, APortThatNoLongerOpensIsScannedAgain) {
+TEST_F(DetectionTest, APortThatNoLongerOpensSaysWhyAndIsScannedAgain) {
     auto gone = std::make_unique<PtyPair>();
     PtyPair stays;
+    const std::string missing = dir.File("ttyGone");
     ShowForm({{3, gone->SlavePath()}, {4, stays.SlavePath()}});
     TMenuItem* item = ComItem(3);
     ASSERT_NE(item, nullptr);
-    SetPorts({{4, stays.SlavePath()}});  // the adapter of COM3 was unplugged
+    SetPorts({{3, missing}, {4, stays.SlavePath()}});  // the adapter of COM3 was unplugged
     item->Click();
     EXPECT_EQ(ComItems(), (std::vector<std::pair<std::string, int>>{{"COM4", 3}}));
-    EXPECT_EQ(form->Status.PanelText(0), form->Ok1.Caption());
-    EXPECT_TRUE(app.Messages.empty());
+    const std::string why = "COM3: No such file or directory";
+    EXPECT_EQ(form->Status.PanelText(0), why);
+    ASSERT_EQ(app.Messages.size(), 1u);
+    EXPECT_EQ(app.Messages[0].Text, why);
+    EXPECT_EQ(app.Messages[0].Type, TMsgDlgType::mtError);
 }
 
 TEST_F(DetectionTest, ABusyPortIsSaidWhenChosen) {
@@ -281,7 +285,9 @@ TEST_F(DetectionTest, ABusyPortIsSaidWhenChosen) {
     ::close(holder);
     EXPECT_FALSE(form->Serial1->Active());
     EXPECT_EQ(form->Status.PanelText(0), "COM3: " + std::string(std::strerror(EBUSY)));
-    EXPECT_TRUE(app.Messages.empty()) << "no module was looked for";
+    // The reason, not "Module not found!": no module was looked for.
+    ASSERT_EQ(app.Messages.size(), 1u);
+    EXPECT_EQ(app.Messages[0].Text, "COM3: " + std::string(std::strerror(EBUSY)));
     EXPECT_EQ(held.Receive(1, 200), "") << "nothing was sent on the other program's line";
 }
 
@@ -327,19 +333,22 @@ TEST_F(DetectionTest, DeviceChangeAfterTheModuleWentAway) {
     ShowForm({{3, sim.DevicePath()}, {4, other.SlavePath()}});
     ComItem(3)->Click();
     ASSERT_TRUE(form->DownLoad.Enabled());
-    SetPorts({{4, other.SlavePath()}});
+    SetPorts({{3, dir.File("ttyGone")}, {4, other.SlavePath()}});
     form->FormDeviceChange();
+    EXPECT_FALSE(form->Serial1->Active());
     EXPECT_FALSE(form->Serial1->OnRxData);
     EXPECT_FALSE(form->Serial1->OnMessage);
+    // Everything that needs a port is off, as at start.
     for (TButton* b : {&form->AUpload, &form->BUpload, &form->DownLoad, &form->A1Test, &form->A2Test, &form->B1Test,
-                       &form->B2Test})
+                       &form->B2Test, &form->A3Test})
         EXPECT_FALSE(b->Enabled()) << b->Name;
-    for (TMenuItem* m : {&form->POUpload, &form->Upload1, &form->Upload2, &form->Upload3, &form->MIUploadall,
-                         &form->MIDownload})
+    for (TMenuItem* m : {&form->POUpload, &form->Upload1, &form->Upload2, &form->Upload3, &form->Upload4,
+                         &form->MIUploadall, &form->MIDownload})
         EXPECT_FALSE(m->Enabled()) << m->Name;
-    EXPECT_TRUE(form->A3Test.Enabled());
-    EXPECT_TRUE(form->Upload4.Enabled());
     EXPECT_EQ(ComItems(), (std::vector<std::pair<std::string, int>>{{"COM4", 3}}));
+    // The scan's "Ok." does not hide that the port went away.
+    EXPECT_EQ(form->Status.PanelText(0), "COM3 went away (No such file or directory)");
+    EXPECT_TRUE(app.Messages.empty());
 
     // Choosing a port again attaches the handlers again.
     SetPorts({{3, sim.DevicePath()}, {4, other.SlavePath()}});
@@ -347,6 +356,24 @@ TEST_F(DetectionTest, DeviceChangeAfterTheModuleWentAway) {
     ComItem(3)->Click();
     EXPECT_TRUE(form->Serial1->OnRxData);
     EXPECT_EQ(form->Status.PanelText(0), form->Modul2.Caption());
+    EXPECT_TRUE(form->A3Test.Enabled());
+}
+
+TEST_F(DetectionTest, AHangUpWhileIdleIsReportedAndDisablesWhatNeedsThePort) {
+    auto sim = std::make_unique<TSimProcess>();
+    ASSERT_TRUE(sim->Started()) << sim->Error();
+    ShowForm({{3, sim->DevicePath()}});
+    ComItem(3)->Click();
+    ASSERT_TRUE(form->DownLoad.Enabled());
+    sim->Stop();  // the module's cable is pulled
+    app.RunFor(1000);
+    EXPECT_EQ(form->Status.PanelText(0), "COM3 went away (the device hung up)");
+    EXPECT_FALSE(form->Serial1->Active());
+    EXPECT_FALSE(form->DownLoad.Enabled());
+    EXPECT_FALSE(form->AUpload.Enabled());
+    EXPECT_FALSE(form->MIUploadall.Enabled());
+    EXPECT_TRUE(CheckedItems().empty());
+    EXPECT_EQ(ComItem(3)->Caption(), "COM3") << "still listed until a scan";
 }
 
 TEST_F(DetectionTest, DeviceChangeDuringALockedTransferWaitsForTheUnlock) {

@@ -57,6 +57,31 @@ TEST_F(ProjectFileTest, NameWithoutExtensionGetsKxp) {
     Answer(dir.File("live"));
     Save();
     EXPECT_EQ(std::filesystem::file_size(dir.File("live.KXP")), 4336u);
+    // The dialog knows the extension, so its overwrite question is about
+    // the file that is written.
+    EXPECT_EQ(app.FileDialogs.back().DefaultExt, "KXP");
+}
+
+TEST_F(ProjectFileTest, DialogsStartInTheFolderLastUsedForProjects) {
+    std::filesystem::create_directory(dir.File("shows"));
+    Answer(dir.File("shows/a.KXP"));
+    Save();
+    Answer(dir.File("shows/a.KXP"));
+    Load();
+    ASSERT_EQ(app.FileDialogs.size(), 2u);
+    EXPECT_EQ(app.FileDialogs[1].InitialDir, dir.File("shows"));
+    // Samples keep their own folder; the project's is kept across runs.
+    TMenuItem item("Load");
+    item.Tag = 2;
+    Cancel();
+    form->POLoadClick(&item);
+    EXPECT_EQ(app.FileDialogs.back().InitialDir, "");
+    form->Close();
+    form = std::make_unique<TMainForm>(app, TFormEnvironment{dir.Path()});
+    form->FormShow();
+    Cancel();
+    Load();
+    EXPECT_EQ(app.FileDialogs.back().InitialDir, dir.File("shows"));
 }
 
 TEST_F(ProjectFileTest, CancelledLoadStillRefreshesEverySlot) {

@@ -84,7 +84,7 @@ TEST_F(SampleFileTest, CancelledOrMissingFileStillRefreshes) {
     Answer(dir.File("none.KXS"));
     Load(1);
     EXPECT_EQ(OnlyMessage(), form->Fehler1.Caption() + " 2");
-    EXPECT_EQ(Status(), form->Ok1.Caption());
+    EXPECT_EQ(Status(), form->Fehler1.Caption() + " 2") << "a failure is no \"Ok.\"";
 }
 
 TEST_F(SampleFileTest, MissingCompanionLeavesTheCurve) {
@@ -142,9 +142,7 @@ TEST_F(SampleFileTest, BrokenFilesChangeNothing) {
         Load(1);
         EXPECT_EQ(OnlyMessage(), c.text);
         EXPECT_EQ(test::Difference(State(), before), "");
-        if (c.text == foreign) {
-            EXPECT_EQ(Status(), form->Load1.Caption() + "...");
-        }
+        EXPECT_EQ(Status(), c.text) << "a failure is no \"Ok.\"";
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabBar>
@@ -318,6 +319,47 @@ TEST_F(MainWindowTest, ClosingTheWindowClosesTheForm) {
     window->close();
     EXPECT_TRUE(form->Closed());
     EXPECT_EQ(ended, 0);
+}
+
+TEST_F(MainWindowTest, NegativePercentagesFitTheirLabelsWhole) {
+    for (int n : {1, 10, 19}) {
+        form->ServoSlider(n)->SetPosition(125);  // the bottom end reads -125%
+        auto* label = Widget<QLabel>(*form->ServoLabel(n));
+        ASSERT_EQ(label->text(), "-125%");
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width()) << n;
+        EXPECT_EQ(label->geometry(), QRect(4 + 28 * (n - 1), 135, 29, 13)) << "the place stays";
+    }
+    auto* label = Widget<QLabel>(form->A3SrvPrm1);
+    form->A3SrvTrkBr1.SetPosition(-125);
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
+}
+
+TEST_F(MainWindowTest, LongSlotCaptionsEndInAnEllipsisWithTheWholeInATooltip) {
+    const std::string caption = "   Sample    A1   (short pulse)     a-very-long-file-name-of-a-recorded-horn.wav";
+    form->A1Group.SetCaption(caption);
+    auto* box = Widget<QGroupBox>(form->A1Group);
+    EXPECT_TRUE(box->title().endsWith(QChar(0x2026))) << box->title().toStdString();
+    EXPECT_EQ(box->toolTip().toStdString(), caption);
+}
+
+TEST_F(MainWindowTest, F10OpensTheMenuBarWithoutChangingCaptions) {
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_F10);
+    QCoreApplication::processEvents();
+    QAction* file = window->MenuOf(form->MFile)->menuAction();
+    EXPECT_EQ(window->menuBar()->activeAction(), file);
+    QTest::keyClick(window->MenuOf(form->MFile), Qt::Key_Right);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->menuBar()->activeAction(), window->MenuOf(form->MCOM)->menuAction());
+    EXPECT_EQ(file->text().toStdString(), form->MFile.Caption());
+    if (QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) open->close();
+}
+
+TEST(QtNameFiltersTest, PatternsShowOnce) {
+    EXPECT_EQ(QtNameFilters("Sound files         (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm"),
+              QStringList{"Sound files (*.wav *.raw *.pcm)"});
+    EXPECT_EQ(QtNameFilters("Project files        (*.KXP) |*.KXP"), QStringList{"Project files (*.KXP)"});
+    EXPECT_EQ(QtNameFilters("All|*"), QStringList{"All (*)"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // thread's calls and the waits), and the window shows it.
 #include "app/qt/MainWindow.h"
 #include "app/qt/QtApplication.h"
+#include "serial/Quorlan_Serial2.h"
 #include "sim/PtyLink.h"
 
 #include "QtTestMain.h"
@@ -11,6 +12,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
 
 #include <atomic>
 #include <thread>
@@ -80,6 +84,76 @@ TEST_F(ModuleWindowTest, ChoosingThePortFindsTheModuleAndEnablesTheTransfers) {
     ASSERT_EQ(messages.size(), 1u);
     std::string text = messages[0].Text;
     EXPECT_EQ(text.substr(text.rfind('\r') + 1), "Firmware: KX+ Sim V1.20");
+}
+
+// Contrast ratio of two colours by their relative luminance (1 = none).
+double Contrast(QColor a, QColor b) {
+    auto lum = [](QColor c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST_F(ModuleWindowTest, ADownloadShowsItsBarAndPercentageInColoursThatCanBeRead) {
+    window->show();
+    ASSERT_TRUE(RunUntil([&] { return window->FirstShowDone(); }, 10000));
+    // The port, without the detection's 3 s.
+    form->Serial1->SetActive(false);
+    form->ConfigureForModule(1);
+    form->Serial1->SetActive(true);
+    ASSERT_TRUE(form->Serial1->Active());
+    SampleHeader& h = form->Slots[2].Header;
+    h.Phase1Len = 200000;
+    h.TotalLen = 200001;
+    form->SlotData[2].assign(200000, 0x40);
+    form->SlotData[2].push_back(0);
+
+    // The gauge as the user sees it with the bar short of the middle and
+    // past it: the percentage lies over the background, then over the bar.
+    QWidget* gauge = window->WidgetOf(form->Gauge);
+    struct Shot {
+        int from, to;
+        QImage image;
+        int percent = -1;
+    } shots[] = {{15, 35, {}}, {65, 85, {}}};
+    std::vector<int> seen;
+    QTimer grabber;
+    QObject::connect(&grabber, &QTimer::timeout, [&] {
+        if (form->ProgGroup.Caption() != form->Fort1.Caption()) return;
+        const int p = form->Gauge.PercentDone();
+        if (seen.empty() || seen.back() != p) seen.push_back(p);
+        for (Shot& s : shots)
+            if (s.image.isNull() && p >= s.from && p <= s.to) {
+                s.image = gauge->grab().toImage();
+                s.percent = p;
+            }
+    });
+    grabber.start(2);
+    form->DownLoadClick(nullptr);
+    grabber.stop();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_GT(seen.size(), 5u) << "the percentage moves during the transfer";
+
+    for (const Shot& s : shots) {
+        ASSERT_FALSE(s.image.isNull()) << "no picture between " << s.from << "% and " << s.to << "%";
+        SCOPED_TRACE(s.percent);
+        const QImage& img = s.image;
+        const int mid = img.height() / 2;
+        const QColor bar = img.pixelColor(4, mid);
+        const QColor back = img.pixelColor(img.width() - 5, mid);
+        EXPECT_GE(Contrast(bar, back), 3.0) << bar.name().toStdString() << " on " << back.name().toStdString();
+        // The digits: pixels in the middle that stand out from what lies under them.
+        const int barEnd = img.width() * s.percent / 100;
+        int legible = 0;
+        for (int y = 2; y < img.height() - 2; ++y)
+            for (int x = img.width() / 2 - 25; x < img.width() / 2 + 25; ++x) {
+                const QColor under = x < barEnd - 2 ? bar : x > barEnd + 2 ? back : QColor();
+                if (under.isValid() && Contrast(img.pixelColor(x, y), under) >= 3.0) ++legible;
+            }
+        EXPECT_GT(legible, 20);
+    }
 }
 
 }  // namespace

@@ -175,5 +175,21 @@ TEST_F(SlotsMemory, AnUnknownTagClearsSlotA1) {
     EXPECT_EQ(form->Slots[2].Header.TotalLen, 101);
 }
 
+// One click that refreshes the budget several times says it once; the
+// next click says it again.
+TEST_F(SlotsMemory, OverTheLimitIsSaidOncePerUserAction) {
+    form->ModuleMemorySize = 8192;
+    Fill(1, 4095);
+    Fill(2, 4095);
+    Fill(5, 1);
+    form->SteuerMem.Click();  // five slots brought in step
+    EXPECT_EQ(app.Messages.size(), 1u);
+    form->AMomentary.Click();
+    EXPECT_EQ(app.Messages.size(), 2u);
+    form->A8kHz.Click();
+    EXPECT_EQ(app.Messages.size(), 3u);
+    for (const auto& m : app.Messages) EXPECT_EQ(m.Text, form->Mem2.Caption());
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -165,5 +165,24 @@ TEST_F(SlotsTestPlayback, ControlModeSendsNothing) {
     EXPECT_EQ(HeardInTheEnd(), (Bytes{0x61, 0x84}));
 }
 
+// Stopping a toggle test gives its partners back as the options have them:
+// A2 stays off while A1's momentary function takes it out of use.
+TEST_F(SlotsTestPlayback, StoppingAToggleTestLeavesASlotOutOfUseOff) {
+    form->RdGrpA3.ClickItem(1);
+    form->AMomentary.Click();
+    ASSERT_FALSE(form->A2Test.Enabled());
+    form->A1Test.SetEnabled(true);
+    Press(form->A3Test);
+    EXPECT_FALSE(form->A1Test.Enabled());
+    Press(form->A3Test);
+    EXPECT_TRUE(form->A1Test.Enabled());
+    EXPECT_FALSE(form->A2Test.Enabled());
+    form->BMomentary.Click();
+    form->RdGrpB1.ClickItem(1);
+    Press(form->B1Test);
+    Press(form->B1Test);
+    EXPECT_FALSE(form->B2Test.Enabled());
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -112,5 +112,25 @@ TEST_F(SlotsWaveform, CaptionsUnderSwitchControl) {
     EXPECT_EQ(form->PageControl1.ActivePage(), &form->SchaltSheet);
 }
 
+// A2's grey follows its use when another slot's options change it.
+TEST_F(SlotsWaveform, A2IsRepaintedWhenItsUseChangesThroughA1) {
+    Fill(2, 2000);
+    form->AMomentary.Click();
+    ASSERT_GT(Count(form->A2Paint.Canvas(), kWaveOutOfUse), 0);
+    // Clearing A1 unchecks the momentary box: A2 is in use again.
+    TMenuItem clear("Clear");
+    clear.Tag = 1;
+    form->POClearClick(&clear);
+    EXPECT_EQ(Count(form->A2Paint.Canvas(), kWaveOutOfUse), 0);
+    EXPECT_GT(Count(form->A2Paint.Canvas(), kWavePhase1), 0);
+    // A record with the momentary function put into A1 takes A2 out of use.
+    form->Slots[1].Header.Momentary = 1;
+    form->Slots[1].Header.Loop = 1;
+    form->ShowSlotOptions(1);
+    form->ApplySlotOptions(1);
+    EXPECT_GT(Count(form->A2Paint.Canvas(), kWaveOutOfUse), 0);
+    EXPECT_EQ(Count(form->A2Paint.Canvas(), kWavePhase1), 0);
+}
+
 }  // namespace
 }  // namespace kx::test

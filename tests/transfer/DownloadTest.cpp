@@ -157,7 +157,7 @@ TEST_F(TransferTest, DownloadCutAtTheMemoryLimitInB1) {
     for (const auto& m : app.Messages)
         if (m.Type == TMsgDlgType::mtError) errors.push_back(m.Text);
     EXPECT_EQ(errors, std::vector<std::string>{form->Flash1.Caption()});
-    ExpectEndState();
+    ExpectEndState(form->Flash1.Caption());
     const SampleHeader& b1 = form->Slots[3].Header;
     EXPECT_EQ(b1.Phase1Len, 8191);  // offsets 8192..16382 hold data
     EXPECT_EQ(b1.TotalLen, 8192);
@@ -208,7 +208,7 @@ TEST_F(TransferTest, DownloadModuleStopsAnswering) {
     const Bytes before = form->SlotData[1];
     form->DownLoadClick(nullptr);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->Zeit2.Caption()});
-    ExpectEndState();
+    ExpectEndState(form->Zeit2.Caption());
     EXPECT_EQ(form->SlotData[1], before);
     EXPECT_EQ(form->Slots[1].Changed, 1);
     app.Messages.clear();
@@ -225,7 +225,7 @@ TEST_F(TransferTest, DownloadWrongSum) {
     const Bytes before = form->SlotData[1];
     form->DownLoadClick(nullptr);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->CRC1.Caption()});
-    ExpectEndState();
+    ExpectEndState(form->CRC1.Caption());
     EXPECT_EQ(form->SlotData[1], before);
     EXPECT_EQ(form->Slots[1].Changed, 1);
     EXPECT_EQ(form->Slots[2].Changed, 1);
@@ -242,9 +242,17 @@ TEST_F(TransferTest, DownloadHangUpHalfway) {
     OpenForm();
     Fill(1, 2000, 0x33);
     const Bytes before = form->SlotData[1];
+    const long long start = TApplication::NowMs();
     form->DownLoadClick(nullptr);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->Zeit2.Caption()});
-    ExpectEndState();
+    // At once, not after the reply's time-out.
+    EXPECT_LT(TApplication::NowMs() - start, 4000);
+    const std::string gone = "COM1 went away (the device hung up)";
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{gone});
+    ExpectEndState(gone);
+    EXPECT_FALSE(form->Serial1->Active());
+    for (TButton* b : {&form->DownLoad, &form->AUpload, &form->BUpload, &form->A1Test, &form->A3Test})
+        EXPECT_FALSE(b->Enabled()) << b->Name;
+    EXPECT_FALSE(form->MIUploadall.Enabled());
     EXPECT_EQ(form->SlotData[1], before);
     ASSERT_FALSE(sim->NextLine(3000).empty());  // plugged in again
     app.Messages.clear();
@@ -252,6 +260,59 @@ TEST_F(TransferTest, DownloadHangUpHalfway) {
     form->DownLoadClick(nullptr);
     EXPECT_TRUE(app.Messages.empty());
     EXPECT_EQ(form->Slots[1].Changed, 0);
+}
+
+// Closing the window while a download runs: asked first; stopping ends
+// the slot between two blocks with the module's closing byte, and only then
+// does the close send its stop-all command.
+TEST_F(TransferTest, ClosingDuringADownloadStopsBetweenBlocks) {
+    StartSim({"--paced"});
+    OpenForm();
+    Fill(1, 20000, 0x40);
+    bool ended = false;
+    form->OnTerminate = [&](int) { ended = true; };
+    std::vector<bool> canClose;
+    app.MessageAnswers = {1, 0};  // first "No", then "Yes"
+    const TimerId no = app.StartTimer(400, [&] {
+        bool c = true;
+        form->FormCloseQuery(c);
+        canClose.push_back(c);
+    });
+    const TimerId yes = app.StartTimer(900, [&] {
+        app.StopTimer(no);
+        bool c = true;
+        form->FormCloseQuery(c);
+        canClose.push_back(c);
+    });
+    form->DownLoadClick(nullptr);
+    app.StopTimer(no);
+    app.StopTimer(yes);
+    EXPECT_EQ(canClose, (std::vector<bool>{false, false}));
+    ASSERT_EQ(app.Messages.size(), 2u);
+    EXPECT_EQ(app.Messages[0].Type, TMsgDlgType::mtConfirmation);
+    EXPECT_TRUE(ended) << "the window closes once the download has stopped";
+    EXPECT_TRUE(form->Closed());
+    EXPECT_EQ(form->Slots[1].Changed, 1);
+
+    const Bytes rx = Received();
+    const auto stop = StopAll();
+    ASSERT_GT(rx.size(), 10u + 6u);
+    // Header, whole blocks only, the closing byte, then stop-all.
+    const std::size_t data = rx.size() - 10 - 1 - stop.size();
+    EXPECT_EQ(data % 256, 0u) << data << " data bytes";
+    EXPECT_LT(data, 20000u) << "the download went on to the end";
+    EXPECT_GE(data, 256u);
+    EXPECT_EQ(rx[rx.size() - 1 - stop.size()], DataEnd());
+    EXPECT_EQ(Bytes(rx.end() - std::ptrdiff_t(stop.size()), rx.end()), Bytes(stop.begin(), stop.end()));
+}
+
+TEST_F(TransferTest, ClosingWithoutATransferNeedsNoQuestion) {
+    StartSim();
+    OpenForm();
+    bool c = false;
+    form->FormCloseQuery(c);
+    EXPECT_TRUE(c);
+    EXPECT_TRUE(app.Messages.empty());
 }
 
 }  // namespace

@@ -139,14 +139,15 @@ protected:
         return t;
     }
 
-    // The window after a transfer: unlocked, "Ok." in the status bar.
-    void ExpectEndState() {
+    // The window after a transfer: unlocked, "Ok." in the status bar, or
+    // after a failure the failure's text.
+    void ExpectEndState(const std::string& status = {}) {
         EXPECT_TRUE(form->MFile.Enabled());
         EXPECT_TRUE(form->MCOM.Enabled());
         EXPECT_TRUE(form->AGroup.Enabled());
         EXPECT_TRUE(form->BGroup.Enabled());
         EXPECT_EQ(form->DownLoad.Enabled(), form->Serial1->Active());
-        EXPECT_EQ(form->Status.PanelText(0), form->Ok1.Caption());
+        EXPECT_EQ(form->Status.PanelText(0), status.empty() ? form->Ok1.Caption() : status);
         EXPECT_EQ(app.Cursor(), TCursor::crDefault);
     }
 

@@ -182,12 +182,12 @@ TEST_F(TransferTest, UploadModuleStopsAnsweringKeepsTheSlot) {
     Fill(2, 50, 0x55);
     const Bytes before = form->SlotData[2];
     const SampleHeader beforeHeader = form->Slots[2].Header;
-    form->UploadSlot(2);
+    form->POUploadClick(&form->Upload1);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->Zeit2.Caption()});
     EXPECT_EQ(form->SlotData[2], before);
     EXPECT_EQ(form->Slots[2].Header, beforeHeader);
     EXPECT_EQ(form->Serial1->RxEventMode(), rxNormal);
-    ExpectEndState();
+    ExpectEndState(form->Zeit2.Caption());
     app.Messages.clear();
     ASSERT_TRUE(Detect());
     form->UploadSlot(2);
@@ -202,8 +202,11 @@ TEST_F(TransferTest, UploadHangUpHalfway) {
     OpenForm();
     Fill(2, 50, 0x55);
     const Bytes before = form->SlotData[2];
-    form->UploadSlot(2);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->Zeit2.Caption()});
+    form->MIUploadallClick(&form->MIUploadall);
+    // The upload ends at the hang-up; the later slots are not tried.
+    const std::string gone = "COM1 went away (the device hung up)";
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{gone});
+    ExpectEndState(gone);
     EXPECT_EQ(form->SlotData[2], before);
     EXPECT_EQ(form->Slots[2].Header.TotalLen, 51);
     ASSERT_FALSE(sim->NextLine(3000).empty());

@@ -1,0 +1,85 @@
+// kxvaze's command line: answers on the terminal, and opening a project
+// with a port chosen, end to end against kxvaze-sim under the off-screen
+// platform.
+#include "cli/CliRun.h"
+#include "files/ProjectFile.h"
+#include "link/Commands.h"
+#include "support/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace kx::test {
+namespace {
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST(KxvazeCommandLine, HelpVersionAndMistakesAnswerOnTheTerminal) {
+    auto help = RunCli({"--help"}, "");
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_NE(help.Out.find("kxvaze [options] [FILE]"), std::string::npos) << help.Out;
+    EXPECT_NE(help.Out.find("--port"), std::string::npos);
+
+    auto version = RunCli({"--version"}, "");
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Out.rfind("kxvaze ", 0), 0u) << version.Out;
+
+    struct Row {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{"--bogus"}, 1, "Unknown option 'bogus'"},
+        {{"--port", "LPT1"}, 1, "bad port \"LPT1\""},
+        {{"a.KXP", "b.KXP"}, 1, "one file at most"},
+        {{"horn.wav"}, 2, "neither a project (.KXP) nor a sample (.KXS)"},
+    };
+    for (const Row& row : rows) {
+        auto r = RunCli(row.args, "");
+        EXPECT_EQ(r.ExitCode, row.exitCode) << row.args[0];
+        EXPECT_NE(r.Err.find(row.message), std::string::npos) << r.Err;
+    }
+}
+
+TEST(KxvazeCommandLine, OpensTheProjectAndFindsTheModuleOnThePort) {
+    TTempDir dir;
+    TSimProcess sim({"--trace", dir.File("trace")});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+
+    SampleHeader h;
+    h.Signature = {'K', 'X', 'S', '1'};
+    h.Phase1Len = 3000;
+    h.TotalLen = 3001;
+    std::vector<std::uint8_t> image(3000, 0x60);
+    image.push_back(0);
+    std::array<ProjectSlot, kSlotCount> slots{};
+    slots[0] = {h, image};
+    const std::vector<std::uint8_t> curve(4096, 127);
+    const std::string project = dir.File("song.KXP");
+    WriteFile(project, EncodeProjectFile(slots, curve));
+
+    // Dialogs go to the error output with --screenshot: none may come.
+    const std::string shot = dir.File("shot.png");
+    auto r = RunCli({"--port", "COM1", "--screenshot", shot, project}, "1=" + sim.DevicePath());
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err.find("kxvaze: "), std::string::npos) << r.Err;
+    EXPECT_GT(std::filesystem::file_size(shot), 0u);
+    sim.Stop();
+    // The firmware is asked only after the module answered its identify.
+    const auto rx = ReceivedBytes(ReadTrace(dir.File("trace")));
+    EXPECT_EQ(rx, (std::vector<std::uint8_t>{kModuleIdentify, kFirmwareQuery}));
+
+    // The file is really read: a broken one is refused with its message.
+    WriteFile(dir.File("broken.KXP"), {'R', 'I', 'F', 'F'});
+    auto broken = RunCli({"--screenshot", shot, dir.File("broken.KXP")}, "");
+    EXPECT_NE(broken.Err.find("Unkkown or not supported sample format!"), std::string::npos) << broken.Err;
+}
+
+}  // namespace
+}  // namespace kx::test
