@@ -27,11 +27,8 @@ void BuildServoCurve(std::span<std::uint8_t> dest, std::int64_t totalLen, const 
         }
         const std::int64_t j = i / step, r = i % step;
         const int a = points[j], b = points[j + 1];
-        int v;
-        if (b >= a)
-            v = a + int(RoundHalfEven(double(b - a) / double(step) * double(r)));
-        else
-            v = a - int(RoundHalfEven(double(a - b) / double(step) * double(r)));
+        const int v = b >= a ? a + int(DivideRoundHalfEven((b - a) * r, step))
+                             : a - int(DivideRoundHalfEven((a - b) * r, step));
         dest[i] = static_cast<std::uint8_t>(v);
     }
 }
