@@ -45,7 +45,7 @@ void ShowFileError(TMainForm& f, const FileError& e) {
     }
 }
 
-std::int64_t ImageLimit(const TMainForm& f) { return std::max<std::int64_t>(f.ModuleMemorySize, 1048576); }
+std::int64_t ImageLimit(const TMainForm& f) { return std::max<std::int64_t>(f.ModuleMemorySize, kLeastImageLimit); }
 
 std::int64_t SumTotalLen(const TMainForm& f) {
     std::int64_t sum = 0;

@@ -16,8 +16,12 @@ int SlotOf(TObject* Sender);
 // an OK button.
 void ShowFileError(TMainForm& f, const FileError& e);
 
+// The megabyte the tool is laid out for: files made for such a module load
+// whatever module is attached.
+constexpr std::int64_t kLeastImageLimit = 1048576;
+
 // The largest slot image a sample or project file may bring: the module's
-// memory, and never less than the megabyte the tool is laid out for.
+// memory, and never less than kLeastImageLimit.
 std::int64_t ImageLimit(const TMainForm& f);
 
 // TotalLen over the five slots.

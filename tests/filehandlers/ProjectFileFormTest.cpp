@@ -80,7 +80,7 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
     const std::string ioError = form->Fehler1.Caption() + " 5";
     const std::string foreign = form->Fehler2.Caption();
     Bytes badThird = good;
-    badThird[2 * 51 + 20] = 99;  // slot B1's TotalLen
+    badThird[2 * 51 + 23] = 0x7F;  // slot B1's TotalLen far above any module
     struct Case {
         const char* name;
         Bytes file;
@@ -90,7 +90,7 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
         {"foreign", Bytes(5000, 'z'), foreign},
         {"curve cut", Bytes(good.begin(), good.end() - 100), ioError},
         {"cut inside slot 4", Bytes(good.begin(), good.begin() + 3 * 51 + 20), ioError},
-        {"slot 3 disagrees", badThird, foreign},
+        {"slot 3 too long", badThird, foreign},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

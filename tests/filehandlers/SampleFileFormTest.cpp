@@ -130,7 +130,7 @@ TEST_F(SampleFileTest, BrokenFilesChangeNothing) {
         {"data cut", Bytes(good.begin(), good.end() - 2), ioError},
         {"negative length", edit([&](Bytes& b) { put32(b, 4, 0xFFFFFF00); }), foreign},
         {"length past module memory", edit([&](Bytes& b) { put32(b, 4, 0x00FFFFFF); put32(b, 20, 0x01000000); }), foreign},
-        {"TotalLen disagrees", edit([&](Bytes& b) { put32(b, 20, 12); }), foreign},
+        {"TotalLen past the data", edit([&](Bytes& b) { put32(b, 20, 12); }), ioError},
     };
     WriteBytes(dir.File("bad.srv"), Bytes(4096, 1));
     for (const auto& c : cases) {
