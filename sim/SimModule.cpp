@@ -85,7 +85,7 @@ void TSimModule::Command(std::uint8_t b, SimOutput& out) {
     case kReadEnd:  // also the test stop of A1
         if (reading_) {
             reading_ = false;
-        } else {
+        } else if (!opt_.NoTestAnswer) {
             out.Replies.push_back(Reply({kAck}));
         }
         return;
@@ -102,7 +102,7 @@ void TSimModule::Command(std::uint8_t b, SimOutput& out) {
         return;
     case 0x31: case 0x32: case 0x33: case 0x34: case 0x35:  // test play
     case 0x22: case 0xA7: case 0x24: case 0x25:             // test stop
-        out.Replies.push_back(Reply({kAck}));
+        if (!opt_.NoTestAnswer) out.Replies.push_back(Reply({kAck}));
         return;
     default:
         return;  // unknown bytes are ignored, as a module would

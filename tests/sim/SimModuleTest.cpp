@@ -184,6 +184,12 @@ TEST(SimModuleCommands, TestCodesAcknowledgedAndOldFirmwareSilent) {
         EXPECT_EQ(Feed(m, {code}).replies.size(), 1u) << int(code);
     EXPECT_TRUE(Feed(m, {kFirmwareQuery}).replies.empty());
     EXPECT_TRUE(Feed(m, {0x23}).replies.empty());
+
+    SimOptions q;
+    q.NoTestAnswer = true;
+    TSimModule quiet(q);
+    for (std::uint8_t code : {0x31, 0x35, 0x21, 0xA7})
+        EXPECT_TRUE(Feed(quiet, {code}).replies.empty()) << int(code);
 }
 
 TEST(SimModuleCommands, CorruptOffsetChangesOneStoredByte) {
