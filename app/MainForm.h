@@ -398,10 +398,6 @@ public:
     void POPhase1Click(TObject* Sender);
     void POPhase2Click(TObject* Sender);
     void POPhase3Click(TObject* Sender);
-    // Checks the header of the WAV file open in File. On success returns
-    // the data size, leaves File at the first sample and sets Rate; on
-    // failure shows the message, closes File (null afterwards), returns 0.
-    std::int32_t CheckWaveFile(std::FILE*& File, std::int32_t& Rate);
 
     // Phase export
     void POSaveClick(TObject* Sender);

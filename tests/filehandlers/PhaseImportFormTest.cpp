@@ -181,30 +181,5 @@ TEST_F(PhaseImportTest, CancelledDialogChangesNothing) {
     EXPECT_EQ(test::Difference(State(), before), "");
 }
 
-// The form's own CheckWaveFile on an open file: position and rate on
-// success; message, file closed and 0 on failure.
-TEST_F(PhaseImportTest, CheckWaveFileOnAnOpenFile) {
-    test::WaveLayout layout;
-    layout.rate = 16000;
-    layout.fact = true;
-    std::FILE* f = std::fopen(Wave("ok.wav", layout).c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::int32_t rate = 0;
-    EXPECT_EQ(form->CheckWaveFile(f, rate), 3);
-    EXPECT_EQ(rate, 15625);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(std::ftell(f), 56);
-    std::fclose(f);
-    EXPECT_TRUE(app.Messages.empty());
-
-    layout.rate = 11025;
-    f = std::fopen(Wave("slow.wav", layout).c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(form->CheckWaveFile(f, rate), 0);
-    EXPECT_EQ(f, nullptr);
-    EXPECT_EQ(rate, 11025);
-    EXPECT_EQ(OnlyMessage(), form->Rate1.Caption() + " 11025Sps!");
-}
-
 }  // namespace
 }  // namespace kx
