@@ -75,6 +75,10 @@ TEST_F(PhaseImportTest, RefusalsShowTheirTextAndChangeNothing) {
     stereo.channels = 2;
     test::WaveLayout list;
     list.otherChunk = "LIST";
+    test::WaveLayout float32;
+    float32.tag = 3;
+    test::WaveLayout bits16;
+    bits16.bits = 16;
     test::WaveLayout cutData;
     cutData.announced = 500;
     WriteBytes(dir.File("song.mp3"), Bytes{1, 2, 3});
@@ -91,6 +95,8 @@ TEST_F(PhaseImportTest, RefusalsShowTheirTextAndChangeNothing) {
         {Wave("fast.wav", rate), "      Wrong sample rate: 22050Sps!"},
         {Wave("stereo.wav", stereo), "         Only mono samples supported!        "},
         {Wave("list.wav", list), "   Unkown file format!   "},
+        {Wave("float.wav", float32), "    No PCM format!    "},
+        {Wave("16bit.wav", bits16), "        Only 8-bit samples supported!         "},
         {Wave("cut.wav", cutData), "     I/O error: 5"},
         {"tiny.wav", "     I/O error: 5"},
         {"TONE.WAV", "     No wave file!     "},
