@@ -53,6 +53,70 @@ TEST_F(PhaseImportTest, EightKilohertzWaveInA2SwitchesChannelA) {
     for (int k : {3, 4}) EXPECT_EQ(form->Slots[std::size_t(k)].Header.Rate8k, 0) << k;
 }
 
+// Phase 1 of B1: a WAV file sets the channel's rate from its own, a RAW
+// file keeps the rate the slot had.
+TEST_F(PhaseImportTest, PhaseOneRateRule) {
+    struct Case {
+        bool wave;
+        std::uint32_t rate;
+        std::uint8_t before, after;
+    } cases[] = {
+        {true, 8000, 0, 1}, {true, 7812, 0, 1}, {true, 16000, 1, 0}, {true, 15625, 1, 0},
+        {false, 0, 1, 1},   {false, 0, 0, 0},
+    };
+    WriteBytes(dir.File("plain.raw"), Bytes(20, 0x40));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.wave ? "wav " : "raw ") + std::to_string(c.rate) + " after " +
+                     std::to_string(c.before));
+        form->Slots[3].Header.Rate8k = form->Slots[4].Header.Rate8k = c.before;
+        Sync();
+        ASSERT_EQ(form->B8kHz.Checked(), c.before == 1);
+        test::WaveLayout layout;
+        layout.rate = c.rate;
+        LoadPhase(3, 1, c.wave ? Wave("r.wav", layout) : dir.File("plain.raw"));
+        EXPECT_TRUE(app.Messages.empty());
+        EXPECT_EQ(form->Slots[3].Header.Rate8k, c.after);
+        EXPECT_EQ(form->Slots[4].Header.Rate8k, c.after);
+        EXPECT_EQ(form->B8kHz.Checked(), c.after == 1);
+    }
+}
+
+// Replacing phase 2 or 3 frees that phase's bytes, not phase 1's.
+TEST_F(PhaseImportTest, BudgetOfLaterPhases) {
+    form->RdGrpA1.SetItemIndex(2);
+    form->RdGrpA1Click(&form->RdGrpA1);
+    WriteBytes(dir.File("p1.raw"), Bytes(10, 0x40));
+    WriteBytes(dir.File("p2.raw"), Bytes(1000, 0x40));
+    WriteBytes(dir.File("p3.raw"), Bytes(500, 0x40));
+    LoadPhase(1, 1, dir.File("p1.raw"));
+    LoadPhase(1, 2, dir.File("p2.raw"));
+    LoadPhase(1, 3, dir.File("p3.raw"));
+    ASSERT_EQ(form->Slots[1].Header.TotalLen, 1513);
+    // Phase 2 may grow to fill the memory exactly; then phase 3 may only be
+    // replaced by as many bytes as it holds.
+    const std::int64_t room = form->ModuleMemorySize - 768 - 1513 + 1000;
+    WriteBytes(dir.File("p2big.raw"), Bytes(std::size_t(room), 0x40));
+    WriteBytes(dir.File("p2over.raw"), Bytes(std::size_t(room + 1), 0x40));
+    WriteBytes(dir.File("p3over.raw"), Bytes(501, 0x40));
+    struct Step {
+        int phase;
+        const char* file;
+        bool loads;
+    } steps[] = {
+        {2, "p2over.raw", false}, {2, "p2big.raw", true}, {3, "p3over.raw", false}, {3, "p3.raw", true},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.file);
+        app.Messages.clear();
+        LoadPhase(1, st.phase, dir.File(st.file));
+        const bool refused = !app.Messages.empty() && app.Messages.front().Text == form->Flash1.Caption();
+        EXPECT_EQ(refused, !st.loads);
+        const SampleDesc_T& a1 = form->Slots[1];
+        EXPECT_EQ(st.phase == 2 ? a1.Phase2File : a1.Phase3File,
+                  dir.File(st.loads ? st.file : st.phase == 2 ? "p2.raw" : "p3.raw"));
+    }
+}
+
 TEST_F(PhaseImportTest, LaterPhasesChangeNoRate) {
     form->RdGrpA1.SetItemIndex(2);
     form->RdGrpA1Click(&form->RdGrpA1);
