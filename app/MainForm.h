@@ -17,6 +17,7 @@
 #include "app/controls/Timer.h"
 #include "app/controls/TrackBar.h"
 #include "model/SampleDesc.h"
+#include "model/ServoCurve.h"
 #include "platform/Application.h"
 
 #include <array>
@@ -349,7 +350,6 @@ public:
     void PageControl1Changing(TObject* Sender, bool& AllowChange);
 
     // Servo curve and switch positions
-    static constexpr int ServoPointCount = 19;
     std::vector<std::uint8_t> ServoCurve;  // ReportedMemorySize div 256 entries
     std::uint8_t SlidersLive = 0;
 

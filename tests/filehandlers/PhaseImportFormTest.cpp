@@ -2,6 +2,12 @@
 #include "FileFormFixture.h"
 #include "files/WaveBuilder.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace kx {
 namespace {
 
@@ -240,6 +246,34 @@ TEST_F(PhaseImportTest, CompanionCurveOnlyForA1ButMarkedForAnySlot) {
     EXPECT_EQ(form->ServoCurve[2], 30);
     EXPECT_EQ(form->ServoCurve[3], curveBefore[3]);
     EXPECT_TRUE(app.Messages.empty());
+}
+
+// A socket exists but cannot be opened, even by root.
+TEST_F(PhaseImportTest, CompanionThatCannotBeOpened) {
+    WriteBytes(dir.File("horn.raw"), Bytes(600, 0x40));
+    const std::string socketPath = dir.File("horn.srv");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const Bytes curveBefore = form->ServoCurve;
+    LoadPhase(1, 1, dir.File("horn.raw"));
+    ::close(fd);
+    EXPECT_EQ(OnlyMessage(), form->Fehler1.Caption() + " " + std::to_string(ENXIO));
+    EXPECT_EQ(form->Slots[1].Header.Phase1Len, 600);
+    EXPECT_EQ(form->Slots[1].ServoLoaded, 0);
+    EXPECT_EQ(form->ServoCurve, curveBefore);
+}
+
+TEST_F(PhaseImportTest, CompanionMovesTheSliders) {
+    WriteBytes(dir.File("long.raw"), Bytes(36 * 256 - 1, 0x40));  // 36 pages: step 2
+    WriteBytes(dir.File("long.srv"), DistinctCurve());
+    LoadPhase(1, 1, dir.File("long.raw"));
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(SliderPositions(), DistinctPositions());
 }
 
 TEST_F(PhaseImportTest, CancelledDialogChangesNothing) {

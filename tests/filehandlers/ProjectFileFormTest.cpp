@@ -53,6 +53,20 @@ TEST_F(ProjectFileTest, SavedAndLoadedBackWithGeneratedNames) {
     EXPECT_EQ(Status(), form->Ok1.Caption());
 }
 
+TEST_F(ProjectFileTest, LoadMovesTheSliders) {
+    std::array<ProjectSlot, kSlotCount> slots;
+    SampleHeader a1;
+    a1.Phase1Len = 36 * 256 - 1;  // 36 pages: step 2
+    a1.TotalLen = 36 * 256;
+    const Bytes image(std::size_t(a1.TotalLen), 0x40);
+    slots[0] = {a1, image};
+    WriteBytes(dir.File("sliders.KXP"), EncodeProjectFile(slots, DistinctCurve()));
+    Answer(dir.File("sliders.KXP"));
+    Load();
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(SliderPositions(), DistinctPositions());
+}
+
 TEST_F(ProjectFileTest, NameWithoutExtensionGetsKxp) {
     Answer(dir.File("live"));
     Save();
@@ -97,10 +111,14 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
         WriteBytes(dir.File("bad.KXP"), c.file);
         const test::FormState before = State();
         app.Messages.clear();
+        form->A1Group.SetCaption("stale");  // a refresh rebuilds it
         Answer(dir.File("bad.KXP"));
         Load();
         EXPECT_EQ(OnlyMessage(), c.text);
         EXPECT_EQ(test::Difference(State(), before), "");
+        const bool refreshed = c.text != foreign;
+        EXPECT_EQ(form->A1Group.Caption() == "stale", !refreshed);
+        EXPECT_EQ(Status(), refreshed ? form->Ok1.Caption() : form->Load2.Caption() + "...");
     }
 }
 

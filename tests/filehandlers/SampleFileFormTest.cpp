@@ -87,6 +87,18 @@ TEST_F(SampleFileTest, CancelledOrMissingFileStillRefreshes) {
     EXPECT_EQ(Status(), form->Ok1.Caption());
 }
 
+TEST_F(SampleFileTest, CompanionMovesTheSliders) {
+    SampleHeader h;
+    h.Phase1Len = 36 * 256 - 1;  // 36 pages: step 2
+    h.TotalLen = 36 * 256;
+    WriteBytes(dir.File("long.KXS"), EncodeSampleFile(h, Bytes(std::size_t(h.TotalLen), 0x40)));
+    WriteBytes(dir.File("long.srv"), DistinctCurve());
+    Answer(dir.File("long.KXS"));
+    Load(1);
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(SliderPositions(), DistinctPositions());
+}
+
 TEST_F(SampleFileTest, MissingCompanionLeavesTheCurve) {
     Fill(1, 10);
     Answer(dir.File("a.KXS"));
