@@ -45,6 +45,12 @@ void ShowFileError(TMainForm& f, const FileError& e) {
     }
 }
 
+bool EndedAsForeign(TMainForm& f, const FileError& e) {
+    if (e.Msg != FileMsg::Fehler2) return false;
+    ShowFileError(f, e);
+    return true;
+}
+
 std::int64_t ImageLimit(const TMainForm& f) { return std::max<std::int64_t>(f.ModuleMemorySize, kLeastImageLimit); }
 
 std::int64_t SumTotalLen(const TMainForm& f) {

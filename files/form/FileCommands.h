@@ -8,6 +8,9 @@
 
 namespace kx::filecmd {
 
+// The patterns after the sound-file filter's caption, for import and export.
+constexpr const char* kSoundPatterns = " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm";
+
 // The slot named by the clicked item's Tag; 0 when it names none.
 int SlotOf(TObject* Sender);
 
@@ -15,6 +18,11 @@ int SlotOf(TObject* Sender);
 // message box, every other one through ShowMessageDialog, as an error with
 // an OK button.
 void ShowFileError(TMainForm& f, const FileError& e);
+
+// A file that is not a sample or project of ours (Fehler2) ends its load
+// command at once: the message and no refresh, so the status keeps its
+// loading text. True when the caller must return.
+bool EndedAsForeign(TMainForm& f, const FileError& e);
 
 // The megabyte the tool is laid out for: files made for such a module load
 // whatever module is attached.

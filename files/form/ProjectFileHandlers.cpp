@@ -47,10 +47,7 @@ void TMainForm::Projektladen1Click(TObject*) {
             // All five slots and the curve are read and checked first: a
             // broken project changes nothing.
             LoadedProject project = ReadProjectFile(file, ImageLimit(*this));
-            if (project.Error.Msg == FileMsg::Fehler2) {
-                ShowFileError(*this, project.Error);
-                return;
-            }
+            if (EndedAsForeign(*this, project.Error)) return;
             err = project.Error.ErrorNumber;
             if (project.Ok()) {
                 for (int s = 1; s <= kSlotCount; ++s) {

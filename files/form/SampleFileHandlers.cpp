@@ -50,11 +50,7 @@ void TMainForm::POLoadClick(TObject* Sender) {
         if (err == 0) {
             // The whole file is read and checked before the slot changes.
             LoadedSample loaded = ReadSampleFile(file, s, ImageLimit(*this));
-            if (loaded.Error.Msg == FileMsg::Fehler2) {
-                // As for a foreign file: no refresh, the status keeps its text.
-                ShowFileError(*this, loaded.Error);
-                return;
-            }
+            if (EndedAsForeign(*this, loaded.Error)) return;
             err = loaded.Error.ErrorNumber;
             if (loaded.Ok()) {
                 SampleDesc_T& slot = Slots[std::size_t(s)];

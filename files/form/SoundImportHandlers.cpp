@@ -14,8 +14,6 @@ using namespace filecmd;
 
 namespace {
 
-const char* const kSoundPatterns = " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm";
-
 // Phase 1 may bring the servo curve from a companion beside it.
 void LoadServoCompanion(TMainForm& f, int s, const std::string& soundPath) {
     const std::string name = CompanionName(soundPath);
