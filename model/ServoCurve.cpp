@@ -58,8 +58,4 @@ std::string ServoSliderText(int position) { return std::to_string(-position) + "
 
 std::string SwitchPositionText(int position) { return std::to_string(position) + "%"; }
 
-std::uint8_t SwitchPositionByte(int position) {
-    return static_cast<std::uint8_t>(std::clamp(position, kServoMin, kServoMax) + 127);
-}
-
 }  // namespace kx

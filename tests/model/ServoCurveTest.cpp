@@ -177,9 +177,6 @@ TEST(ServoCurve, SwitchFunctionAndTexts) {
     EXPECT_EQ(ServoSliderText(125), "-125%");
     EXPECT_EQ(ServoSliderText(0), "0%");
     EXPECT_EQ(SwitchPositionText(-40), "-40%");
-    EXPECT_EQ(SwitchPositionByte(-125), 0x02);
-    EXPECT_EQ(SwitchPositionByte(125), 0xFC);
-    EXPECT_EQ(SwitchPositionByte(0), 0x7F);
 }
 
 }  // namespace
