@@ -19,6 +19,7 @@
 #include "audio/PulseOutput.h"
 #include "audio/SlotPlayer.h"
 #include "model/SampleDesc.h"
+#include "model/ServoCurve.h"
 #include "platform/Application.h"
 
 #include <array>
@@ -409,7 +410,6 @@ public:
     void PageControl1Changing(TObject* Sender, bool& AllowChange);
 
     // Servo curve and switch positions
-    static constexpr int ServoPointCount = 19;
     std::vector<std::uint8_t> ServoCurve;  // ReportedMemorySize div 256 entries
     std::uint8_t SlidersLive = 0;
 
@@ -473,10 +473,6 @@ public:
     void POPhase1Click(TObject* Sender);
     void POPhase2Click(TObject* Sender);
     void POPhase3Click(TObject* Sender);
-    // Checks the header of the WAV file open in File. On success returns
-    // the data size, leaves File at the first sample and sets Rate; on
-    // failure shows the message, closes File (null afterwards), returns 0.
-    std::int32_t CheckWaveFile(std::FILE*& File, std::int32_t& Rate);
 
     // Phase export
     void POSaveClick(TObject* Sender);

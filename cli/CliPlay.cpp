@@ -70,17 +70,15 @@ int RunPlay(const TCliArgs& args, TCliIO& io) {
     if (int rc = session.SelectPort(io.Err)) return rc;
     TMainForm& f = *session.Form;
 
-    const bool played = Exchange(f, *TestPlay(slot));
+    // As with the window's test buttons, a missing answer is no failure: the
+    // module may play and stop without one.
+    auto warnIfSilent = [&](bool answered, const char* what) {
+        if (!answered) io.Err << "play: warning: the module did not answer the " << what << " command\n";
+    };
+    warnIfSilent(Exchange(f, *TestPlay(slot)), "play");
     io.Out << "playing " << SlotName(slot) << "\n";
     session.App.RunFor(unsigned(std::lround(seconds * 1000)));
-    // The stop goes out even when the play got no answer: the module may
-    // have heard it all the same.
-    const bool stopped = Exchange(f, *TestStop(slot));
-    if (!played || !stopped) {
-        io.Err << Trimmed(f.Zeit2.Caption()) << "\n" << "the module did not answer the "
-               << (played ? "stop" : "play") << " command\n";
-        return kExitTransfer;
-    }
+    warnIfSilent(Exchange(f, *TestStop(slot)), "stop");
     io.Out << "stopped " << SlotName(slot) << "\n";
     return kExitOk;
 }

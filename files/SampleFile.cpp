@@ -9,8 +9,7 @@ bool HeaderLengthsSound(const SampleHeader& h, std::int64_t maxImage) {
     const std::int64_t p1 = h.Phase1Len, p2 = h.Phase2Len, p3 = h.Phase3Len, total = h.TotalLen;
     for (std::int64_t v : {p1, p2, p3, total})
         if (v < 0 || v > maxImage) return false;
-    if (total == 0) return p1 == 0;
-    return total == p1 + 1 || total == p1 + p2 + p3 + 3;
+    return true;
 }
 
 void DropMomentaryOutsideFirstSlots(SampleHeader& h, int slot) {

@@ -12,10 +12,11 @@
 
 namespace kx {
 
-// Whether the lengths of a header read from a file can be trusted: none
-// negative, none above maxImage, and TotalLen the image of its phases in one
-// of the two layouts (a slot keeps its TotalLen when only its mode changes
-// afterwards), or 0 for a slot without phase 1.
+// Whether the lengths of a header read from a file can be used: none
+// negative and none above maxImage. TotalLen need not match the phases: a
+// slot keeps its TotalLen when its mode changes or when an upload fails
+// with Phase1Len set to 0, and such a slot loads as its lengths say; every
+// reader of the image stays within the bytes held.
 bool HeaderLengthsSound(const SampleHeader& h, std::int64_t maxImage);
 
 // The momentary function belongs to A1 and B1: dropped in A2, B2 and A3.

@@ -1,5 +1,5 @@
-// A sample file of any content: refused, or loaded whole with lengths that
-// agree with its image; what loads saves and loads back the same.
+// A sample file of any content: refused, or loaded whole with usable lengths
+// and all TotalLen bytes of its image; what loads saves and loads back the same.
 #include "files/SampleFile.h"
 
 #include <cstdlib>

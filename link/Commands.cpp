@@ -89,6 +89,10 @@ std::optional<IdentifyReply> DecodeIdentify(std::span<const std::uint8_t> r) {
     return out;
 }
 
+bool IsModuleIdentify(const IdentifyReply& r) {
+    return r.MemorySize > 0 && r.MemorySize <= kMaxModuleMemorySize && r.BlockSize > 0 && r.BlockSize % 256 == 0;
+}
+
 std::array<std::uint8_t, kIdentifyReplySize> EncodeIdentify(const IdentifyReply& r) {
     return {static_cast<std::uint8_t>(r.MemorySize >> 24), static_cast<std::uint8_t>(r.MemorySize >> 16),
             static_cast<std::uint8_t>(r.MemorySize >> 8),  static_cast<std::uint8_t>(r.MemorySize),

@@ -14,6 +14,13 @@ std::int64_t RoundHalfEven(double x) {
     return (n % 2 == 0) ? n : n + 1;
 }
 
+std::int64_t DivideRoundHalfEven(std::int64_t num, std::int64_t den) {
+    std::int64_t q = num / den;
+    const std::int64_t twice = 2 * (num % den);
+    if (twice > den || (twice == den && q % 2 != 0)) ++q;
+    return q;
+}
+
 std::string FormatGeneral(double x) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", x);

@@ -27,11 +27,8 @@ void BuildServoCurve(std::span<std::uint8_t> dest, std::int64_t totalLen, const 
         }
         const std::int64_t j = i / step, r = i % step;
         const int a = points[j], b = points[j + 1];
-        int v;
-        if (b >= a)
-            v = a + int(RoundHalfEven(double(b - a) / double(step) * double(r)));
-        else
-            v = a - int(RoundHalfEven(double(a - b) / double(step) * double(r)));
+        const int v = b >= a ? a + int(DivideRoundHalfEven((b - a) * r, step))
+                             : a - int(DivideRoundHalfEven((a - b) * r, step));
         dest[i] = static_cast<std::uint8_t>(v);
     }
 }
@@ -60,9 +57,5 @@ std::uint8_t SwitchFunctionByte(std::uint8_t v) { return v > 127 ? 254 : 1; }
 std::string ServoSliderText(int position) { return std::to_string(-position) + "%"; }
 
 std::string SwitchPositionText(int position) { return std::to_string(position) + "%"; }
-
-std::uint8_t SwitchPositionByte(int position) {
-    return static_cast<std::uint8_t>(std::clamp(position, kServoMin, kServoMax) + 127);
-}
 
 }  // namespace kx

@@ -56,7 +56,4 @@ std::uint8_t SwitchFunctionByte(std::uint8_t v);
 std::string ServoSliderText(int position);
 std::string SwitchPositionText(int position);
 
-// Byte of a switch position for the wire: position + 127.
-std::uint8_t SwitchPositionByte(int position);
-
 }  // namespace kx

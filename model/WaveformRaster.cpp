@@ -1,5 +1,7 @@
 #include "WaveformRaster.h"
 
+#include "ServoCurve.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -111,9 +113,7 @@ void Walk(Pen& pen, TBitmap& bmp, const WaveformScene& s) {
     std::array<int, 256> yOf{};
     for (int v = 0; v < 256; ++v) yOf[v] = int((255 - v) * ys);
 
-    const std::int64_t n = h.ThreePhases == 1
-                               ? std::int64_t(h.Phase1Len) + h.Phase2Len + h.Phase3Len + 3
-                               : std::int64_t(h.Phase1Len) + 1;
+    const std::int64_t n = ImageLength(h);
     if (n > 0) {
         const double xs = double(width) / double(n);
         // Past the image as the header describes it, or past the bytes
@@ -153,15 +153,13 @@ void Walk(Pen& pen, TBitmap& bmp, const WaveformScene& s) {
         }
     }
 
-    if (s.ServoLines && !s.ServoCurve.empty()) {
+    // Without positions there is no picture, and no servo curve over it.
+    if (n > 0 && s.ServoLines && !s.ServoCurve.empty()) {
         const std::int64_t m = std::int64_t(h.TotalLen) / 256 + 1;
         if (m > 1) {
             pen.SetColor(kWaveServo);
             const double xs2 = double(width) / double(m);
-            auto mapped = [&](std::uint8_t v) -> std::uint8_t {
-                if (!s.SwitchFunction) return v;
-                return v > 127 ? 254 : 1;
-            };
+            auto mapped = [&](std::uint8_t v) { return s.SwitchFunction ? SwitchFunctionByte(v) : v; };
             int lastY = yOf[mapped(s.ServoCurve[0])];
             pen.MoveTo(0, lastY);
             // Pages past the curve's end have no entry to draw.

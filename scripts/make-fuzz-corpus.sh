@@ -41,11 +41,15 @@ put "$out/fuzz_sample/single" "\\x00$single"
 put "$out/fuzz_sample/three" "\\x01$three"
 put "$out/fuzz_sample/v0" "\\x02$(header 3 0 0 4 0 0)\\x10\\x20\\x30\\x00"
 put "$out/fuzz_sample/cut" "\\x03$(header 3 0 0 40 0 1)\\x10"
+# A slot saved after a failed upload: Phase1Len 0, the old TotalLen.
+failed="$(header 0 0 0 5 0 1)\\x10\\x20\\x30\\x40\\x00"
+put "$out/fuzz_sample/failed" "\\x01$failed"
 
 # Project seeds: five slots, then the 4096-byte curve.
 curve=$(printf '\\x7f%.0s' $(seq 4096))
 put "$out/fuzz_project/empty" "$empty$empty$empty$empty$empty$curve"
 put "$out/fuzz_project/mixed" "$single$empty$three$empty$single$curve"
+put "$out/fuzz_project/failed" "$single$failed$three$empty$empty$curve"
 put "$out/fuzz_project/v0" "$(header 0 0 0 0 0 0)$(header 0 0 0 0 0 0)$(header 0 0 0 0 0 0)$(header 0 0 0 0 0 0)$(header 0 0 0 0 0 0)$curve"
 
 # Module replies: framing start, end, append count, rx count, then bytes.

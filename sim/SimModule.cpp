@@ -85,7 +85,7 @@ void TSimModule::Command(std::uint8_t b, SimOutput& out) {
     case kReadEnd:  // also the test stop of A1
         if (reading_) {
             reading_ = false;
-        } else {
+        } else if (!opt_.NoTestAnswer) {
             out.Replies.push_back(Reply({kAck}));
         }
         return;
@@ -102,7 +102,7 @@ void TSimModule::Command(std::uint8_t b, SimOutput& out) {
         return;
     case 0x31: case 0x32: case 0x33: case 0x34: case 0x35:  // test play
     case 0x22: case 0xA7: case 0x24: case 0x25:             // test stop
-        out.Replies.push_back(Reply({kAck}));
+        if (!opt_.NoTestAnswer) out.Replies.push_back(Reply({kAck}));
         return;
     default:
         return;  // unknown bytes are ignored, as a module would
@@ -116,7 +116,7 @@ void TSimModule::HeaderByte(std::uint8_t b, SimOutput& out) {
     frame_.clear();
     state_ = State::Idle;
     if (!h || h->SlotCode >= int(slots_.size())) return;  // a broken header gets no answer
-    slots_[h->SlotCode] = SlotInfo{h->StartPage, h->Length, h->Flags};
+    slots_[h->SlotCode] = SlotInfo{h->StartPage, h->Length, h->Flags, 0};
     writeCode_ = h->SlotCode;
     writeCount_ = 0;
     sum_ = 0;
@@ -132,7 +132,7 @@ void TSimModule::Store(std::int64_t address, std::uint8_t b) {
 }
 
 void TSimModule::DataByte(std::uint8_t b, SimOutput& out) {
-    const auto& slot = slots_[writeCode_];
+    auto& slot = slots_[writeCode_];
     const std::int64_t base = std::int64_t(slot.StartPage) * 256;
     const std::int64_t address = base + writeCount_;
     if (b == 0x00) {
@@ -142,6 +142,7 @@ void TSimModule::DataByte(std::uint8_t b, SimOutput& out) {
         // memory, it cuts the slot there instead.
         const bool endByte = writeCount_ == slot.Length - 1 && address < std::int64_t(memory_.size()) - 1;
         Store(address, 0x00);
+        slot.Stored = writeCount_ + 1;
         state_ = State::Idle;
         if (!endByte) {
             out.Replies.push_back(Reply({kAck}));
@@ -160,7 +161,7 @@ void TSimModule::DataByte(std::uint8_t b, SimOutput& out) {
     }
     Store(address, b);
     sum_ = static_cast<std::uint8_t>(sum_ + b);
-    ++writeCount_;
+    slot.Stored = ++writeCount_;
     if (writeCount_ % kDataBlockSize != 0) return;
     if (!CountBlock(out)) return;
     const std::uint8_t sum = (blocks_ == opt_.WrongSumAtBlock) ? std::uint8_t(sum_ + 1) : sum_;
@@ -175,9 +176,12 @@ void TSimModule::BlockRequested(SimOutput& out) {
     r.Bytes.reserve(kBlockFrameSize);
     r.Bytes.push_back(0xFF);
     r.Bytes.push_back(0x00);
+    // Past what the slot's download stored come zeros, never the bytes of
+    // an earlier, longer download.
     for (int j = 0; j < kDataBlockSize; ++j) {
         const std::int64_t a = base + j;
-        r.Bytes.push_back(a < std::int64_t(memory_.size()) ? memory_[a] : 0x00);
+        const bool stored = readBlock_ * kDataBlockSize + j < slot.Stored;
+        r.Bytes.push_back(stored && a < std::int64_t(memory_.size()) ? memory_[a] : 0x00);
     }
     // The block holding the slot's last byte ends the slot.
     const std::int64_t lastIndex = std::max<std::int64_t>(slot.Length - 1, 0);

@@ -44,6 +44,9 @@ public:
         int StartPage = 0;
         std::int32_t Length = 0;
         std::uint16_t Flags = 0;
+        // Bytes the last download stored, its closing 00 included: a slot
+        // whose data stopped early ends there, whatever its header said.
+        std::int64_t Stored = 0;
     };
     const SlotInfo& Slot(int code) const { return slots_[code]; }
     std::array<std::uint8_t, 3> StoredPositions() const { return stored_; }

@@ -21,6 +21,7 @@ const char* kUsage =
     "  --hang-up-at N      close the terminal at data block N\n"
     "  --corrupt OFFSET    store a different byte at this memory offset\n"
     "  --no-end-mark       a broken module: the last block of a slot keeps its last byte\n"
+    "  --no-test-answer    no answer to the test play and stop codes\n"
     "  --paced             receive and send at the line rate of 57600 baud 8N1\n"
     "  --idle-reset-ms N   give up an exchange the PC left unfinished after N ms of\n"
     "                      quiet (default 3000; not while the data has reached the\n"
@@ -56,6 +57,7 @@ std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string
         if (a == "--no-firmware") { o.Firmware.reset(); continue; }
         if (a == "--paced") { o.Paced = true; continue; }
         if (a == "--no-end-mark") { o.NoEndMark = true; continue; }
+        if (a == "--no-test-answer") { o.NoTestAnswer = true; continue; }
         if (!value(v)) return error("kxvaze-sim: unknown option or missing value: " + a);
         bool ok = true;
         if (a == "--memory") {

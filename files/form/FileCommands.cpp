@@ -46,7 +46,13 @@ void ShowFileError(TMainForm& f, const FileError& e) {
     }
 }
 
-std::int64_t ImageLimit(const TMainForm& f) { return std::max<std::int64_t>(f.ModuleMemorySize, 1048576); }
+bool EndedAsForeign(TMainForm& f, const FileError& e) {
+    if (e.Msg != FileMsg::Fehler2) return false;
+    ShowFileError(f, e);
+    return true;
+}
+
+std::int64_t ImageLimit(const TMainForm& f) { return std::max<std::int64_t>(f.ModuleMemorySize, kLeastImageLimit); }
 
 std::int64_t SumTotalLen(const TMainForm& f) {
     std::int64_t sum = 0;

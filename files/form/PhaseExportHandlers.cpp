@@ -12,8 +12,6 @@ using namespace filecmd;
 
 namespace {
 
-const char* const kSoundPatterns = " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm";
-
 // Offers the dialog for one phase and writes it. Returns the name written
 // to (with the extension the filter gives, if one was appended), or "" when
 // the dialog was not shown or cancelled.

@@ -58,8 +58,7 @@ void TMainForm::LoadProject(const std::string& givenPath) {
             // All five slots and the curve are read and checked first: a
             // broken project changes nothing.
             LoadedProject project = ReadProjectFile(file, ImageLimit(*this));
-            if (project.Error.Msg == FileMsg::Fehler2) {
-                ShowFileError(*this, project.Error);
+            if (EndedAsForeign(*this, project.Error)) {
                 ShowCommandOutcome(errors);
                 return;
             }

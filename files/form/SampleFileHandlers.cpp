@@ -66,9 +66,8 @@ void TMainForm::LoadSample(int s, const std::string& givenPath) {
         if (err == 0) {
             // The whole file is read and checked before the slot changes.
             LoadedSample loaded = ReadSampleFile(file, s, ImageLimit(*this));
-            if (loaded.Error.Msg == FileMsg::Fehler2) {
+            if (EndedAsForeign(*this, loaded.Error)) {
                 // A foreign file: no refresh; the status names the failure.
-                ShowFileError(*this, loaded.Error);
                 ShowCommandOutcome(errors);
                 return;
             }

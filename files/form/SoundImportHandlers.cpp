@@ -8,8 +8,6 @@
 #include "files/SoundImport.h"
 #include "files/WaveCheck.h"
 
-#include <cerrno>
-
 namespace kx {
 
 using namespace filecmd;
@@ -82,8 +80,6 @@ bool filecmd::LoadPhaseFrom(TMainForm& f, int s, int phase, const TByteSource& f
 
 namespace {
 
-const char* const kSoundPatterns = " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm";
-
 void LoadPhase(TMainForm& f, TObject* Sender, int phase) {
     f.StopAllTests();
     const int s = SlotOf(Sender);
@@ -102,47 +98,5 @@ void LoadPhase(TMainForm& f, TObject* Sender, int phase) {
 void TMainForm::POPhase1Click(TObject* Sender) { LoadPhase(*this, Sender, 1); }
 void TMainForm::POPhase2Click(TObject* Sender) { LoadPhase(*this, Sender, 2); }
 void TMainForm::POPhase3Click(TObject* Sender) { LoadPhase(*this, Sender, 3); }
-
-namespace {
-// The open file as a byte source; its position is left where the last read
-// ended.
-class TStdioSource : public TByteSource {
-public:
-    explicit TStdioSource(std::FILE* f) : f_(f) {
-        if (std::fseek(f_, 0, SEEK_END) == 0) {
-            long end = std::ftell(f_);
-            size_ = end > 0 ? std::uint64_t(end) : 0;
-        }
-    }
-    std::uint64_t Size() const override { return size_; }
-    int Read(std::uint64_t offset, std::span<std::uint8_t> out) const override {
-        if (offset > size_ || out.size() > size_ - offset) return kReadError;
-        if (std::fseek(f_, long(offset), SEEK_SET) != 0) return errno ? errno : kReadError;
-        if (std::fread(out.data(), 1, out.size(), f_) != out.size()) return kReadError;
-        return 0;
-    }
-
-private:
-    std::FILE* f_;
-    std::uint64_t size_ = 0;
-};
-}  // namespace
-
-std::int32_t TMainForm::CheckWaveFile(std::FILE*& File, std::int32_t& Rate) {
-    if (!File) return 0;
-    WaveCheck w = kx::CheckWaveFile(TStdioSource(File));
-    // A data chunk beyond what a signed count holds cannot be loaded.
-    if (w.Ok() && w.DataLen > 0x7FFFFFFFu) w.Error = {FileMsg::Flash1};
-    if (!w.Ok()) {
-        if (w.Error.Msg == FileMsg::Rate1) Rate = std::int32_t(w.Error.Rate);
-        ShowFileError(*this, w.Error);
-        std::fclose(File);
-        File = nullptr;
-        return 0;
-    }
-    std::fseek(File, long(w.DataOffset), SEEK_SET);
-    Rate = w.Rate;
-    return std::int32_t(w.DataLen);
-}
 
 }  // namespace kx

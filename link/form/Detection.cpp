@@ -139,7 +139,10 @@ bool TMainForm::DetectModule() {
     RxCount = 0;
     RxStoreMode = 1;
     s.WriteByte(ModuleIdentify());
-    if (WaitForBytes(kIdentifyTimeoutMs, kIdentifyReplySize)) {
+    const bool timedOut = WaitForBytes(kIdentifyTimeoutMs, kIdentifyReplySize);
+    const auto reply =
+        timedOut ? std::nullopt : DecodeIdentify(std::span<const std::uint8_t>(RxBuffer.data(), kIdentifyReplySize));
+    if (!reply || !IsModuleIdentify(*reply)) {
         const std::string text = PortGone ? PortGoneText : Modul1.Caption();
         Status.SetPanelText(0, text);
         ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
@@ -157,10 +160,8 @@ bool TMainForm::DetectModule() {
     for (TMenuItem* item : {&POUpload, &Upload1, &Upload2, &Upload3, &Upload4, &MIUploadall, &MIDownload})
         item->SetEnabled(true);
 
-    if (auto reply = DecodeIdentify(std::span<const std::uint8_t>(RxBuffer.data(), kIdentifyReplySize))) {
-        ReportedMemorySize = static_cast<std::int32_t>(reply->MemorySize);
-        BlockSize = reply->BlockSize;
-    }
+    ReportedMemorySize = static_cast<std::int32_t>(reply->MemorySize);
+    BlockSize = reply->BlockSize;
     Status.SetPanelText(0, Modul2.Caption());
     if (ReportedMemoryUsable()) ModuleMemorySize = ReportedMemorySize;
 

@@ -110,7 +110,7 @@ TEST_F(MainFormTest, ControlsStartWithTheirLayout) {
     EXPECT_EQ(form->A3Group.Tag, 2);
     EXPECT_EQ(form->A3Group.Parent(), &form->SchaltSheet);
 
-    for (int n = 1; n <= TMainForm::ServoPointCount; ++n) {
+    for (int n = 1; n <= ServoPointCount; ++n) {
         TTrackBar& t = *form->ServoSlider(n);
         EXPECT_EQ(t.Left(), 6 + 28 * (n - 1));
         EXPECT_EQ(t.Min(), -125);

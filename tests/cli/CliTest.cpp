@@ -140,6 +140,14 @@ TEST(CliIdentify, OldFirmware) {
     EXPECT_EQ(r.Out, "memory: 1048576\nblock: 4096\nfirmware: Nicht erkannt! (Erst ab V1.11)\n");
 }
 
+TEST(CliIdentify, FirmwareTextWithoutControlBytes) {
+    TSimProcess sim({"--firmware", "KX\x1b[2J\x07 V1\x7f.3"});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    auto r = RunCli({"--port=" + sim.DevicePath(), "identify"}, "");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "memory: 1048576\nblock: 4096\nfirmware: KX[2J V1.3\n");
+}
+
 TEST(CliIdentify, NoPortOrNoModule) {
     PtyPair silent;
     struct Row {

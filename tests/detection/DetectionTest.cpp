@@ -180,13 +180,16 @@ TEST_F(DetectionTest, IdentifyRepliesAndTheMemorySizeTaken) {
     struct Row {
         const char* memory;
         const char* block;
+        bool found;
         std::int32_t reported, blockSize, moduleMemory;
     };
     const Row rows[] = {
-        {"1048576", "4096", 1048576, 4096, 1048576},
-        {"65536", "4096", 65536, 4096, 65536},
-        {"262144", "0", 262144, 0, 1048576},       // a block size of 0 is kept, the size is not taken
-        {"2097152", "4096", 2097152, 4096, 1048576},  // more than the buffers made at start
+        {"1048576", "4096", true, 1048576, 4096, 1048576},
+        {"65536", "4096", true, 65536, 4096, 65536},
+        {"2097152", "4096", true, 2097152, 4096, 1048576},  // more than the buffers made at start
+        // Not a module: nothing taken, nothing enabled.
+        {"262144", "0", false, 1048576, 4096, 1048576},
+        {"262144", "100", false, 1048576, 4096, 1048576},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.memory) + "/" + r.block);
@@ -194,11 +197,14 @@ TEST_F(DetectionTest, IdentifyRepliesAndTheMemorySizeTaken) {
         ASSERT_TRUE(sim.Started()) << sim.Error();
         ShowForm({{3, sim.DevicePath()}});
         ComItem(3)->Click();
-        EXPECT_EQ(form->Status.PanelText(0), form->Modul2.Caption());
+        EXPECT_EQ(form->Status.PanelText(0), (r.found ? form->Modul2 : form->Modul1).Caption());
+        EXPECT_EQ(app.Messages.size(), r.found ? 0u : 1u);
+        EXPECT_EQ(form->DownLoad.Enabled(), r.found);
         EXPECT_EQ(form->ReportedMemorySize, r.reported);
         EXPECT_EQ(form->BlockSize, r.blockSize);
         EXPECT_EQ(form->ModuleMemorySize, r.moduleMemory);
         form.reset();
+        app.Messages.clear();
     }
 }
 

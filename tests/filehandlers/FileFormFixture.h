@@ -99,6 +99,24 @@ protected:
         app.Messages.clear();
     }
 
+    // A curve that puts slider j at a position of its own when A1 holds 36
+    // pages (step 2), and those positions.
+    static Bytes DistinctCurve() {
+        Bytes curve(4096, 127);
+        for (int j = 0; j < ServoPointCount; ++j) curve[std::size_t(2 * j)] = std::uint8_t(127 - (5 * j - 45));
+        return curve;
+    }
+    static std::vector<int> DistinctPositions() {
+        std::vector<int> p;
+        for (int j = 0; j < ServoPointCount; ++j) p.push_back(5 * j - 45);
+        return p;
+    }
+    std::vector<int> SliderPositions() const {
+        std::vector<int> p;
+        for (int n = 1; n <= ServoPointCount; ++n) p.push_back(form->ServoSlider(n)->Position());
+        return p;
+    }
+
     void Answer(const std::string& path) { app.FileAnswers.push_back(path); }
     void Cancel() { app.FileAnswers.push_back(std::nullopt); }
 

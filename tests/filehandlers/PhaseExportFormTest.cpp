@@ -47,6 +47,15 @@ TEST_F(PhaseExportTest, SinglePhaseSlotOffersOneDialogAndWritesWaveAndCompanion)
     EXPECT_TRUE(app.Messages.empty());
 }
 
+TEST_F(PhaseExportTest, CompanionWrittenWhenThePhaseFileCannotBeCreated) {
+    Fill(1, 100);
+    std::filesystem::create_directory(dir.File("taken.wav"));  // cannot be created as a file
+    Answer(dir.File("taken.wav"));
+    Save(1);
+    EXPECT_EQ(ReadBytes(dir.File("taken.srv")), form->ServoCurve);
+    EXPECT_EQ(form->Slots[1].Phase1File, "");
+}
+
 TEST_F(PhaseExportTest, NameWithoutExtensionBecomesAWaveFileButKeepsItsName) {
     Fill(1, 100);
     Answer(dir.File("engine"));

@@ -2,6 +2,12 @@
 #include "FileFormFixture.h"
 #include "files/WaveBuilder.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace kx {
 namespace {
 
@@ -53,6 +59,70 @@ TEST_F(PhaseImportTest, EightKilohertzWaveInA2SwitchesChannelA) {
     for (int k : {3, 4}) EXPECT_EQ(form->Slots[std::size_t(k)].Header.Rate8k, 0) << k;
 }
 
+// Phase 1 of B1: a WAV file sets the channel's rate from its own, a RAW
+// file keeps the rate the slot had.
+TEST_F(PhaseImportTest, PhaseOneRateRule) {
+    struct Case {
+        bool wave;
+        std::uint32_t rate;
+        std::uint8_t before, after;
+    } cases[] = {
+        {true, 8000, 0, 1}, {true, 7812, 0, 1}, {true, 16000, 1, 0}, {true, 15625, 1, 0},
+        {false, 0, 1, 1},   {false, 0, 0, 0},
+    };
+    WriteBytes(dir.File("plain.raw"), Bytes(20, 0x40));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.wave ? "wav " : "raw ") + std::to_string(c.rate) + " after " +
+                     std::to_string(c.before));
+        form->Slots[3].Header.Rate8k = form->Slots[4].Header.Rate8k = c.before;
+        Sync();
+        ASSERT_EQ(form->B8kHz.Checked(), c.before == 1);
+        test::WaveLayout layout;
+        layout.rate = c.rate;
+        LoadPhase(3, 1, c.wave ? Wave("r.wav", layout) : dir.File("plain.raw"));
+        EXPECT_TRUE(app.Messages.empty());
+        EXPECT_EQ(form->Slots[3].Header.Rate8k, c.after);
+        EXPECT_EQ(form->Slots[4].Header.Rate8k, c.after);
+        EXPECT_EQ(form->B8kHz.Checked(), c.after == 1);
+    }
+}
+
+// Replacing phase 2 or 3 frees that phase's bytes, not phase 1's.
+TEST_F(PhaseImportTest, BudgetOfLaterPhases) {
+    form->RdGrpA1.SetItemIndex(2);
+    form->RdGrpA1Click(&form->RdGrpA1);
+    WriteBytes(dir.File("p1.raw"), Bytes(10, 0x40));
+    WriteBytes(dir.File("p2.raw"), Bytes(1000, 0x40));
+    WriteBytes(dir.File("p3.raw"), Bytes(500, 0x40));
+    LoadPhase(1, 1, dir.File("p1.raw"));
+    LoadPhase(1, 2, dir.File("p2.raw"));
+    LoadPhase(1, 3, dir.File("p3.raw"));
+    ASSERT_EQ(form->Slots[1].Header.TotalLen, 1513);
+    // Phase 2 may grow to fill the memory exactly; then phase 3 may only be
+    // replaced by as many bytes as it holds.
+    const std::int64_t room = form->ModuleMemorySize - 768 - 1513 + 1000;
+    WriteBytes(dir.File("p2big.raw"), Bytes(std::size_t(room), 0x40));
+    WriteBytes(dir.File("p2over.raw"), Bytes(std::size_t(room + 1), 0x40));
+    WriteBytes(dir.File("p3over.raw"), Bytes(501, 0x40));
+    struct Step {
+        int phase;
+        const char* file;
+        bool loads;
+    } steps[] = {
+        {2, "p2over.raw", false}, {2, "p2big.raw", true}, {3, "p3over.raw", false}, {3, "p3.raw", true},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.file);
+        app.Messages.clear();
+        LoadPhase(1, st.phase, dir.File(st.file));
+        const bool refused = !app.Messages.empty() && app.Messages.front().Text == form->Flash1.Caption();
+        EXPECT_EQ(refused, !st.loads);
+        const SampleDesc_T& a1 = form->Slots[1];
+        EXPECT_EQ(st.phase == 2 ? a1.Phase2File : a1.Phase3File,
+                  dir.File(st.loads ? st.file : st.phase == 2 ? "p2.raw" : "p3.raw"));
+    }
+}
+
 TEST_F(PhaseImportTest, LaterPhasesChangeNoRate) {
     form->RdGrpA1.SetItemIndex(2);
     form->RdGrpA1Click(&form->RdGrpA1);
@@ -75,6 +145,10 @@ TEST_F(PhaseImportTest, RefusalsShowTheirTextAndChangeNothing) {
     stereo.channels = 2;
     test::WaveLayout list;
     list.otherChunk = "LIST";
+    test::WaveLayout float32;
+    float32.tag = 3;
+    test::WaveLayout bits16;
+    bits16.bits = 16;
     test::WaveLayout cutData;
     cutData.announced = 500;
     WriteBytes(dir.File("song.mp3"), Bytes{1, 2, 3});
@@ -91,6 +165,8 @@ TEST_F(PhaseImportTest, RefusalsShowTheirTextAndChangeNothing) {
         {Wave("fast.wav", rate), "      Wrong sample rate: 22050Sps!"},
         {Wave("stereo.wav", stereo), "         Only mono samples supported!        "},
         {Wave("list.wav", list), "   Unkown file format!   "},
+        {Wave("float.wav", float32), "    No PCM format!    "},
+        {Wave("16bit.wav", bits16), "        Only 8-bit samples supported!         "},
         {Wave("cut.wav", cutData), "     I/O error: 5"},
         {"tiny.wav", "     I/O error: 5"},
         {"TONE.WAV", "     No wave file!     "},
@@ -172,6 +248,34 @@ TEST_F(PhaseImportTest, CompanionCurveOnlyForA1ButMarkedForAnySlot) {
     EXPECT_TRUE(app.Messages.empty());
 }
 
+// A socket exists but cannot be opened, even by root.
+TEST_F(PhaseImportTest, CompanionThatCannotBeOpened) {
+    WriteBytes(dir.File("horn.raw"), Bytes(600, 0x40));
+    const std::string socketPath = dir.File("horn.srv");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const Bytes curveBefore = form->ServoCurve;
+    LoadPhase(1, 1, dir.File("horn.raw"));
+    ::close(fd);
+    EXPECT_EQ(OnlyMessage(), form->Fehler1.Caption() + " " + std::to_string(ENXIO));
+    EXPECT_EQ(form->Slots[1].Header.Phase1Len, 600);
+    EXPECT_EQ(form->Slots[1].ServoLoaded, 0);
+    EXPECT_EQ(form->ServoCurve, curveBefore);
+}
+
+TEST_F(PhaseImportTest, CompanionMovesTheSliders) {
+    WriteBytes(dir.File("long.raw"), Bytes(36 * 256 - 1, 0x40));  // 36 pages: step 2
+    WriteBytes(dir.File("long.srv"), DistinctCurve());
+    LoadPhase(1, 1, dir.File("long.raw"));
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(SliderPositions(), DistinctPositions());
+}
+
 TEST_F(PhaseImportTest, CancelledDialogChangesNothing) {
     Fill(1, 10);
     const test::FormState before = State();
@@ -179,31 +283,6 @@ TEST_F(PhaseImportTest, CancelledDialogChangesNothing) {
     form->POPhase1Click(form->SlotMenuItem(1, 1));
     EXPECT_TRUE(app.Messages.empty());
     EXPECT_EQ(test::Difference(State(), before), "");
-}
-
-// The form's own CheckWaveFile on an open file: position and rate on
-// success; message, file closed and 0 on failure.
-TEST_F(PhaseImportTest, CheckWaveFileOnAnOpenFile) {
-    test::WaveLayout layout;
-    layout.rate = 16000;
-    layout.fact = true;
-    std::FILE* f = std::fopen(Wave("ok.wav", layout).c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::int32_t rate = 0;
-    EXPECT_EQ(form->CheckWaveFile(f, rate), 3);
-    EXPECT_EQ(rate, 15625);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(std::ftell(f), 56);
-    std::fclose(f);
-    EXPECT_TRUE(app.Messages.empty());
-
-    layout.rate = 11025;
-    f = std::fopen(Wave("slow.wav", layout).c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(form->CheckWaveFile(f, rate), 0);
-    EXPECT_EQ(f, nullptr);
-    EXPECT_EQ(rate, 11025);
-    EXPECT_EQ(OnlyMessage(), form->Rate1.Caption() + " 11025Sps!");
 }
 
 }  // namespace

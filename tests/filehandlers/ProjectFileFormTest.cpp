@@ -53,6 +53,20 @@ TEST_F(ProjectFileTest, SavedAndLoadedBackWithGeneratedNames) {
     EXPECT_EQ(Status(), form->Ok1.Caption());
 }
 
+TEST_F(ProjectFileTest, LoadMovesTheSliders) {
+    std::array<ProjectSlot, kSlotCount> slots;
+    SampleHeader a1;
+    a1.Phase1Len = 36 * 256 - 1;  // 36 pages: step 2
+    a1.TotalLen = 36 * 256;
+    const Bytes image(std::size_t(a1.TotalLen), 0x40);
+    slots[0] = {a1, image};
+    WriteBytes(dir.File("sliders.KXP"), EncodeProjectFile(slots, DistinctCurve()));
+    Answer(dir.File("sliders.KXP"));
+    Load();
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(SliderPositions(), DistinctPositions());
+}
+
 TEST_F(ProjectFileTest, NameWithoutExtensionGetsKxp) {
     Answer(dir.File("live"));
     Save();
@@ -105,7 +119,7 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
     const std::string ioError = form->Fehler1.Caption() + " 5";
     const std::string foreign = form->Fehler2.Caption();
     Bytes badThird = good;
-    badThird[2 * 51 + 20] = 99;  // slot B1's TotalLen
+    badThird[2 * 51 + 23] = 0x7F;  // slot B1's TotalLen far above any module
     struct Case {
         const char* name;
         Bytes file;
@@ -115,17 +129,22 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
         {"foreign", Bytes(5000, 'z'), foreign},
         {"curve cut", Bytes(good.begin(), good.end() - 100), ioError},
         {"cut inside slot 4", Bytes(good.begin(), good.begin() + 3 * 51 + 20), ioError},
-        {"slot 3 disagrees", badThird, foreign},
+        {"slot 3 too long", badThird, foreign},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(dir.File("bad.KXP"), c.file);
         const test::FormState before = State();
         app.Messages.clear();
+        form->A1Group.SetCaption("stale");  // a refresh rebuilds it
         Answer(dir.File("bad.KXP"));
         Load();
         EXPECT_EQ(OnlyMessage(), c.text);
         EXPECT_EQ(test::Difference(State(), before), "");
+        const bool refreshed = c.text != foreign;
+        EXPECT_EQ(form->A1Group.Caption() == "stale", !refreshed);
+        // A failed load keeps its message in the status bar, refreshed or not.
+        EXPECT_EQ(Status(), c.text);
     }
 }
 

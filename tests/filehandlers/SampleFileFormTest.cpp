@@ -87,6 +87,18 @@ TEST_F(SampleFileTest, CancelledOrMissingFileStillRefreshes) {
     EXPECT_EQ(Status(), form->Fehler1.Caption() + " 2") << "a failure is no \"Ok.\"";
 }
 
+TEST_F(SampleFileTest, CompanionMovesTheSliders) {
+    SampleHeader h;
+    h.Phase1Len = 36 * 256 - 1;  // 36 pages: step 2
+    h.TotalLen = 36 * 256;
+    WriteBytes(dir.File("long.KXS"), EncodeSampleFile(h, Bytes(std::size_t(h.TotalLen), 0x40)));
+    WriteBytes(dir.File("long.srv"), DistinctCurve());
+    Answer(dir.File("long.KXS"));
+    Load(1);
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(SliderPositions(), DistinctPositions());
+}
+
 TEST_F(SampleFileTest, MissingCompanionLeavesTheCurve) {
     Fill(1, 10);
     Answer(dir.File("a.KXS"));
@@ -130,7 +142,7 @@ TEST_F(SampleFileTest, BrokenFilesChangeNothing) {
         {"data cut", Bytes(good.begin(), good.end() - 2), ioError},
         {"negative length", edit([&](Bytes& b) { put32(b, 4, 0xFFFFFF00); }), foreign},
         {"length past module memory", edit([&](Bytes& b) { put32(b, 4, 0x00FFFFFF); put32(b, 20, 0x01000000); }), foreign},
-        {"TotalLen disagrees", edit([&](Bytes& b) { put32(b, 20, 12); }), foreign},
+        {"TotalLen past the data", edit([&](Bytes& b) { put32(b, 20, 12); }), ioError},
     };
     WriteBytes(dir.File("bad.srv"), Bytes(4096, 1));
     for (const auto& c : cases) {

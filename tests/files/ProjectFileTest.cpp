@@ -108,6 +108,24 @@ TEST(ProjectFile, VersionZeroReadsFiveShortHeaders) {
     EXPECT_EQ(EncodeProjectFile(again, r.ServoCurve), v1);
 }
 
+// A2 after a failed upload keeps its old TotalLen with Phase1Len 0: that
+// slot loads empty, and the slots after it load in their places.
+TEST(ProjectFile, SlotWhoseLengthsMatchNoLayoutLoads) {
+    Project p;
+    p.Fill(1, 10, 0x11);
+    p.headers[1].TotalLen = 5001;
+    p.images[1].assign(5001, 0x22);
+    p.Fill(3, 20, 0x33);
+    LoadedProject r = ReadProjectFile(TMemorySource(p.Encode()), kMem);
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(r.Headers[1].Phase1Len, 0);
+    EXPECT_EQ(r.Headers[1].TotalLen, 5001);
+    EXPECT_EQ(r.Images[1].size(), 5001u + 3u);
+    EXPECT_EQ(r.Headers[2].Phase1Len, 20);
+    EXPECT_EQ(r.Images[2][0], 0x33);
+    EXPECT_EQ(r.ServoCurve, p.servo);
+}
+
 TEST(ProjectFile, BrokenFilesAreRefusedWhole) {
     Project p;
     p.Fill(1, 10, 0x11);
@@ -131,7 +149,6 @@ TEST(ProjectFile, BrokenFilesAreRefusedWhole) {
         {"cut in slot 4's data", Bytes(base.begin(), base.begin() + std::ptrdiff_t(slot4 + 50)), IoError(kReadError)},
         {"cut in slot 5's header", Bytes(base.begin(), base.begin() + std::ptrdiff_t(slot4 + 48 + 11 + 20)), IoError(kReadError)},
         {"slot 4 negative length", edit([&](Bytes& b) { Put32(b, slot4 + 20, 0x80000000); }), {FileMsg::Fehler2}},
-        {"slot 4 disagrees", edit([&](Bytes& b) { Put32(b, slot4 + 4, 3); }), {FileMsg::Fehler2}},
         {"slot 4 larger than memory", edit([&](Bytes& b) { Put32(b, slot4 + 4, kMem + 5); Put32(b, slot4 + 20, kMem + 6); }), {FileMsg::Fehler2}},
     };
     for (const auto& c : cases) {

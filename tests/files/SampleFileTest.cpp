@@ -146,19 +146,47 @@ TEST(SampleFile, BrokenFilesAreRefused) {
         {"data cut", Bytes(base.begin(), base.end() - 1), IoError(kReadError)},
         {"negative TotalLen", edit([](Bytes& b) { Put32(b, 20, 0xFFFFFFFF); }), {FileMsg::Fehler2}},
         {"negative phase", edit([](Bytes& b) { Put32(b, 8, 0xFFFFFFF0); }), {FileMsg::Fehler2}},
-        {"TotalLen disagrees", edit([](Bytes& b) { Put32(b, 20, 25); }), {FileMsg::Fehler2}},
-        {"phase 1 longer than TotalLen", edit([](Bytes& b) { Put32(b, 4, 100); }), {FileMsg::Fehler2}},
         {"larger than module memory",
          edit([](Bytes& b) { Put32(b, 4, kMem); Put32(b, 8, 0); Put32(b, 12, 0); Put32(b, 20, kMem + 3); }),
          {FileMsg::Fehler2}},
         {"huge TotalLen", edit([](Bytes& b) { Put32(b, 20, 0x7FFFFFFF); Put32(b, 4, 0x7FFFFFFE); }), {FileMsg::Fehler2}},
-        {"empty slot with data length", edit([](Bytes& b) { Put32(b, 4, 7); Put32(b, 20, 0); }), {FileMsg::Fehler2}},
+        {"phase 3 above the limit", edit([](Bytes& b) { Put32(b, 12, kMem + 1); }), {FileMsg::Fehler2}},
+        {"TotalLen longer than the file", edit([](Bytes& b) { Put32(b, 20, 25); }), IoError(kReadError)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoadedSample r = ReadSampleFile(TMemorySource(c.file), 1, kMem);
         EXPECT_EQ(r.Error, c.error);
         EXPECT_TRUE(r.Image.empty());
+    }
+}
+
+// Lengths that agree with neither layout but can be read: a slot saved after
+// a failed upload (Phase1Len 0, the old TotalLen) or after a mode change.
+TEST(SampleFile, LengthsThatMatchNoLayoutLoadAsTheySay) {
+    struct Case {
+        const char* name;
+        std::int32_t p1, p2, p3, total;
+        std::uint8_t three;
+    } cases[] = {
+        {"failed upload", 0, 0, 0, 5001, 0},
+        {"failed three-phase upload", 0, 40, 9, 300, 1},
+        {"phase 1 longer than the image", 100, 0, 0, 25, 0},
+        {"phase 1 without image", 7, 0, 0, 0, 0},
+        {"at the limit", 0, 0, 0, std::int32_t(kMem), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleHeader h;
+        h.Phase1Len = c.p1, h.Phase2Len = c.p2, h.Phase3Len = c.p3, h.TotalLen = c.total, h.ThreePhases = c.three;
+        Bytes image(std::size_t(c.total), 0x5A);
+        LoadedSample r = ReadSampleFile(TMemorySource(EncodeSampleFile(h, image)), 2, kMem);
+        ASSERT_TRUE(r.Ok());
+        EXPECT_EQ(r.Header.Phase1Len, c.p1);
+        EXPECT_EQ(r.Header.Phase2Len, c.p2);
+        EXPECT_EQ(r.Header.Phase3Len, c.p3);
+        EXPECT_EQ(r.Header.TotalLen, c.total);
+        EXPECT_EQ(r.Image, image);
     }
 }
 

@@ -31,6 +31,12 @@ TEST(CheckWaveFile, AcceptsTheHeaderLayoutsItKnows) {
     WaveLayout fmt40;
     fmt40.fmtSize = 40;
     fmt40.fact = true;
+    // Only both bytes non-zero start a chunk ID at 36: with one of them
+    // zero they are still an extension size.
+    WaveLayout ext22 = fmt18;
+    ext22.extSize = 22;  // 16 00
+    WaveLayout ext5632 = fmt18;
+    ext5632.extSize = 0x1600;  // 00 16
     WaveLayout r16000;
     r16000.rate = 16000;
     WaveLayout r8000;
@@ -40,6 +46,8 @@ TEST(CheckWaveFile, AcceptsTheHeaderLayoutsItKnows) {
     const Good cases[] = {
         {"16-byte format chunk, data at 36", fmt16, 44, 15625},
         {"18-byte format chunk, data at 38", fmt18, 46, 15625},
+        {"extension size 22", ext22, 46, 15625},
+        {"extension size 5632", ext5632, 46, 15625},
         {"fact skipped behind 16", fact16, 56, 15625},
         {"fact skipped behind 18", fact18, 58, 15625},
         {"40-byte chunk, data at 72", fmt40, 80, 15625},

@@ -143,6 +143,23 @@ TEST(IdentifyReplyDecode, BigEndianSizeAndBlock) {
     EXPECT_FALSE(DecodeIdentify(Bytes{0, 0x10, 0, 0, 0x10}));
 }
 
+TEST(IdentifyReplyDecode, OnlyAPlausibleReplyIsAModule) {
+    struct Case { std::uint32_t mem; std::uint16_t block; bool module; };
+    const Case cases[] = {
+        {1048576, 4096, true},
+        {65536, 256, true},
+        {16777216, 65280, true},
+        {0, 4096, false},
+        {16777217, 4096, false},
+        {1504959263, 46291, false},  // noise on the line
+        {1048576, 0, false},
+        {1048576, 100, false},
+        {1048576, 4097, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsModuleIdentify(IdentifyReply{c.mem, c.block}), c.module) << c.mem << "/" << c.block;
+}
+
 TEST(SlotReadReplyDecode, PageLengthFlagsAndExpectedLength) {
     const Bytes reply = {0x00, 0x10, 0x00, 0x01, 0x2C, 0x00, 0x03};
     const auto r = DecodeSlotRead(reply);

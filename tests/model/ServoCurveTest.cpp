@@ -45,6 +45,28 @@ TEST(ServoCurve, InterpolationRoundsHalvesToEven) {
     }
 }
 
+TEST(ServoCurve, ExactHalvesWithStepsThatAreNotPowersOfTwo) {
+    // (b - a) * r / step is exactly x.5 here; a quotient taken in floating
+    // point lands on either side of it.
+    struct Case { int step, a, b, r, entry; };
+    const Case cases[] = {
+        {14, 100, 129, 7, 114},  // 14.5 -> 14
+        {14, 129, 100, 7, 115},
+        {18, 2, 77, 15, 64},     // 62.5 -> 62
+        {18, 77, 2, 15, 15},
+        {6, 10, 15, 3, 12},      // 2.5 -> 2
+        {6, 10, 17, 3, 14},      // 3.5 -> 4
+        {10, 50, 57, 5, 54},     // 3.5 -> 4
+        {7, 10, 20, 3, 14},      // 4.28 -> 4
+        {7, 10, 20, 4, 16},      // 5.71 -> 6
+    };
+    for (const auto& c : cases) {
+        std::array<std::uint8_t, kServoCurveLength> curve{};
+        BuildServoCurve(curve, Pages(18 * c.step), Points({c.a, c.b}));
+        EXPECT_EQ(curve[c.r], c.entry) << "step " << c.step << " " << c.a << "->" << c.b << " r " << c.r;
+    }
+}
+
 TEST(ServoCurve, PointsLandOnMultiplesOfStepAndNothingPastL) {
     std::array<std::uint8_t, kServoCurveLength> curve;
     curve.fill(0x55);
@@ -155,9 +177,6 @@ TEST(ServoCurve, SwitchFunctionAndTexts) {
     EXPECT_EQ(ServoSliderText(125), "-125%");
     EXPECT_EQ(ServoSliderText(0), "0%");
     EXPECT_EQ(SwitchPositionText(-40), "-40%");
-    EXPECT_EQ(SwitchPositionByte(-125), 0x02);
-    EXPECT_EQ(SwitchPositionByte(125), 0xFC);
-    EXPECT_EQ(SwitchPositionByte(0), 0x7F);
 }
 
 }  // namespace

@@ -74,6 +74,55 @@ TEST(WaveformRaster, ThreeBytesLandOnColumns64And128) {
     EXPECT_EQ(CountColour(b, kWavePhase1), 128);
 }
 
+TEST(WaveformRaster, PositionsAreTruncatedNotRounded) {
+    // N = 5: position 3 lies at x 153.6, so the line ends at 153 (left out).
+    TBitmap b = Draw(SceneOf(MakeSlot({0x80, 0x80, 0x80, 0x80})));
+    EXPECT_EQ(b.At(152, 31), kWavePhase1);
+    for (int y = 0; y < kWaveHeight; ++y) EXPECT_EQ(b.At(153, y), kBg) << y;
+}
+
+// The walk drawn by hand: one column per position (width N) and one row per
+// byte value (height 256), so every byte 0x80 lands on row 127. Letters
+// give row 127's colours: K black, N navy, G green, . background.
+TEST(WaveformRaster, WalkDrawnByHand) {
+    struct Case {
+        const char* name;
+        int p1, p2, p3;
+        std::vector<std::uint8_t> image;
+        const char* row127;
+        TColor start;  // the first segment leaves (0, 128) in this colour
+    } cases[] = {
+        {"three phases", 3, 2, 3, {0x80, 0x80, 0x80, 0xFF, 0x80, 0x80, 0xFF, 0x80, 0x80, 0x80, 0x00},
+         ".KNNNGGGG..", kWavePhase1},
+        {"00 ends phase 1", 5, -1, 0, {0x80, 0x80, 0x80, 0x00, 0x80, 0x00}, ".K....", kWavePhase1},
+        {"no phase 1", 0, 2, 2, {0xFF, 0x80, 0x80, 0xFF, 0x80, 0x80, 0x00}, ".NGGG..", kWavePhase2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaveformScene sc;
+        sc.Header.Phase1Len = c.p1;
+        sc.Header.ThreePhases = c.p2 >= 0;
+        sc.Header.Phase2Len = std::max(c.p2, 0);
+        sc.Header.Phase3Len = c.p3;
+        sc.Header.TotalLen = int(c.image.size());
+        sc.Image = c.image;
+        sc.Background = kBg;
+        const int width = int(c.image.size());
+        TBitmap b(width, 256);
+        DrawWaveform(b, sc);
+        std::string row;
+        for (int x = 0; x < width; ++x) {
+            const TColor p = b.At(x, 127);
+            row += p == kWavePhase1 ? 'K' : p == kWavePhase2 ? 'N' : p == kWavePhase3 ? 'G' : p == kBg ? '.' : '?';
+        }
+        EXPECT_EQ(row, c.row127);
+        EXPECT_EQ(b.At(0, 128), c.start);
+        int drawn = 0;
+        for (int x = 0; x < width; ++x) drawn += row[std::size_t(x)] != '.';
+        EXPECT_EQ(CountColour(b, kBg), width * 256 - drawn - 1);
+    }
+}
+
 TEST(WaveformRaster, PhaseColoursAndTheLineThroughAMissingPhase) {
     // Phase 2 empty: phase 1 black, then the pen runs on to phase 3 in green.
     std::vector<std::uint8_t> p1(100, 0x40), p3(100, 0xC0);
@@ -173,6 +222,22 @@ TEST(WaveformRaster, ServoEntriesWithoutValueAreSkipped) {
     // One level line at y 13 from the left edge to the right: no dips.
     for (int x = 0; x < kWaveWidth; ++x) EXPECT_EQ(b.At(x, 13), kWaveServo) << x;
     EXPECT_EQ(CountColour(b, kWaveServo), kWaveWidth);
+}
+
+TEST(WaveformRaster, NoPositionsNoServoCurve) {
+    struct Case { int p1, p2, p3; bool three; };
+    for (const auto& c : {Case{-1, 0, 0, false}, Case{-1, -1, -1, true}, Case{-5, 1, 1, true}}) {
+        WaveformScene sc;
+        sc.Header.Phase1Len = c.p1, sc.Header.Phase2Len = c.p2, sc.Header.Phase3Len = c.p3;
+        sc.Header.ThreePhases = c.three;
+        sc.Header.TotalLen = 4096;
+        std::vector<std::uint8_t> image(4096, 0x70), curve(4096, 50);
+        sc.Image = image;
+        sc.Background = kBg;
+        sc.ServoLines = true;
+        sc.ServoCurve = curve;
+        EXPECT_EQ(CountColour(Draw(sc), kBg), kWaveWidth * kWaveHeight) << c.p1;
+    }
 }
 
 TEST(WaveformRaster, HostileHeadersStayInsideTheImage) {

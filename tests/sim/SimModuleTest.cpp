@@ -109,6 +109,27 @@ TEST(SimModuleData, LastBlockOfASlotEndsWithZero) {
     EXPECT_EQ(second[2 + 43], 0x00);
 }
 
+TEST(SimModuleData, SlotThatStoppedEarlyEndsAtItsZeroWithNothingStaleAfter) {
+    // A longer download first, then one whose data stops at byte 300 (a
+    // one-phase slot holding an FF): block 1 is the last and holds zeros
+    // after the 00, not the 0x09 of the earlier download.
+    TSimModule m{SimOptions{}};
+    Feed(m, Header(0, 0, 2000));
+    Bytes longer(1999, 0x09);
+    longer.push_back(0x00);
+    Feed(m, longer);
+    Feed(m, Header(0, 0, 2000));
+    Bytes shorter(300, 0x7F);
+    shorter.push_back(0x00);
+    EXPECT_EQ(Feed(m, shorter).replies.back(), (Bytes{0x06}));
+    Feed(m, B(SlotRead(0)));
+    const Bytes first = Feed(m, {kBlockRequest}).replies.at(0);
+    const Bytes second = Feed(m, {kBlockRequest}).replies.at(0);
+    EXPECT_EQ(first.back(), 0x7F);
+    EXPECT_EQ(second[2 + 300 - 256 - 1], 0x7F);
+    EXPECT_EQ(Bytes(second.begin() + 2 + 300 - 256, second.end()), Bytes(256 - 44, 0x00));
+}
+
 TEST(SimModuleData, RunningSumContinuesAcrossBlocks) {
     SimOptions o;
     o.WrongSumAtBlock = 3;
@@ -163,6 +184,12 @@ TEST(SimModuleCommands, TestCodesAcknowledgedAndOldFirmwareSilent) {
         EXPECT_EQ(Feed(m, {code}).replies.size(), 1u) << int(code);
     EXPECT_TRUE(Feed(m, {kFirmwareQuery}).replies.empty());
     EXPECT_TRUE(Feed(m, {0x23}).replies.empty());
+
+    SimOptions q;
+    q.NoTestAnswer = true;
+    TSimModule quiet(q);
+    for (std::uint8_t code : {0x31, 0x35, 0x21, 0xA7})
+        EXPECT_TRUE(Feed(quiet, {code}).replies.empty()) << int(code);
 }
 
 TEST(SimModuleCommands, CorruptOffsetChangesOneStoredByte) {

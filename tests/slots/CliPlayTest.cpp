@@ -28,6 +28,22 @@ TEST(CliPlay, PlaysThenStopsTheSlot) {
     }
 }
 
+TEST(CliPlay, ModuleThatDoesNotAnswerPlayOrStopStillPlays) {
+    TTempDir dir;
+    const std::string trace = dir.File("trace.txt");
+    TSimProcess sim({"--no-test-answer", "--trace", trace});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    auto r = RunCli({"--port", "COM4", "play", "A2", "--seconds", "0"}, PortsValue({{4, sim.DevicePath()}}));
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "playing A2\nstopped A2\n");
+    EXPECT_NE(r.Err.find("warning"), std::string::npos) << r.Err;
+    sim.Stop();
+    const auto heard = ReceivedBytes(ReadTrace(trace));
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(std::vector<std::uint8_t>(heard.end() - 2, heard.end()), (std::vector<std::uint8_t>{0x32, 0x22}))
+        << Hex(heard);
+}
+
 TEST(CliPlay, BadArgumentsAndNoModule) {
     struct Row {
         std::vector<std::string> args;

@@ -1,4 +1,7 @@
 #include "FormFixture.h"
+#include "model/WaveformRaster.h"
+
+#include <algorithm>
 
 namespace kx::test {
 namespace {
@@ -14,12 +17,24 @@ protected:
 };
 
 TEST_F(SlotsServo, ShortSlotDisablesAndZeroesTheSliders) {
+    auto redPixels = [&] {
+        const auto& px = form->Slots[1].WaveBitmap.Pixels;
+        return std::count(px.begin(), px.end(), kWaveServo);
+    };
     A1Of(19 * 256);
     form->A1Hilf.SetChecked(true);
     form->A1SrvTrkBr3.SetPosition(40);
     ASSERT_TRUE(form->A1SrvTrkBr3.Enabled());
+    form->Slots[1].ServoLoaded = 1;
+    form->DrawWaveform(1);  // stops Timer2
+    ASSERT_GT(redPixels(), 0);
 
     A1Of(4863);
+    // Zeroing the sliders counts as a move: the curve is rebuilt later, and
+    // "Lines" was unchecked through its handler, so the picture lost the line.
+    EXPECT_TRUE(form->Timer2.Enabled());
+    EXPECT_EQ(form->Slots[1].ServoLoaded, 0);
+    EXPECT_EQ(redPixels(), 0);
     for (int n = 1; n <= 19; ++n) {
         EXPECT_FALSE(form->ServoSlider(n)->Enabled()) << n;
         EXPECT_EQ(form->ServoSlider(n)->Position(), 0) << n;

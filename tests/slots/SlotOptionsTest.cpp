@@ -149,24 +149,33 @@ TEST_F(SlotsOptions, SettingControlsFromRecordsRunsNoOptionHandler) {
     int clicks = 0;
     for (TNotifyEvent* e : {&form->A16kHz.OnClick, &form->A8kHz.OnClick, &form->AMomentary.OnClick,
                             &form->RdGrpA1.OnClick, &form->RdGrpA2.OnClick, &form->RdGrpA3.OnClick,
-                            &form->A1Servo.OnClick, &form->A1Schalt.OnClick})
+                            &form->A1Servo.OnClick, &form->A1Schalt.OnClick, &form->B16kHz.OnClick,
+                            &form->B8kHz.OnClick, &form->BMomentary.OnClick, &form->RdGrpB1.OnClick,
+                            &form->RdGrpB2.OnClick})
         *e = [&clicks](TObject*) { ++clicks; };
-    form->Slots[1].Header.Rate8k = 1;
-    form->Slots[1].Header.Momentary = 1;
-    form->Slots[1].Header.Loop = 1;
+    for (int first : {1, 3}) {
+        form->Slots[first].Header.Rate8k = form->Slots[first + 1].Header.Rate8k = 1;
+        form->Slots[first].Header.Momentary = 1;
+        form->Slots[first].Header.Loop = 1;
+        form->Slots[first + 1].Header.Loop = 1;
+        form->Slots[first + 1].Header.ThreePhases = 1;
+    }
     form->Slots[1].Header.SwitchFunction = 1;
-    form->Slots[2].Header.Loop = 1;
-    form->Slots[2].Header.ThreePhases = 1;
-    form->ShowSlotOptions(1);
+    for (int k : {1, 2, 3, 4}) form->ShowSlotOptions(k);
     form->ApplySlotOptions(1);
+    form->ApplySlotOptions(3);
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(form->A8kHz.Checked());
     EXPECT_TRUE(form->A1Schalt.Checked());
     EXPECT_FALSE(form->A1Servo.Checked());
     EXPECT_EQ(form->RdGrpA2.ItemIndex(), 2);
+    EXPECT_TRUE(form->B8kHz.Checked());
+    EXPECT_TRUE(form->BMomentary.Checked());
+    EXPECT_EQ(form->RdGrpB2.ItemIndex(), 2);
     // The handlers are back afterwards.
     form->A16kHz.Click();
-    EXPECT_EQ(clicks, 1);
+    form->B16kHz.Click();
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(SlotsOptions, ModeGroupClickSetsTheRecord) {

@@ -1,6 +1,7 @@
 #include "FormFixture.h"
 #include "serial/Quorlan_Serial2.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kx::test {
@@ -65,6 +66,71 @@ TEST_F(SlotsTestPlayback, B1TogglesWithItsOwnStopCode) {
     EXPECT_EQ(form->B1Test.Tag, 0);
     EXPECT_TRUE(form->B2Test.Enabled());
     EXPECT_EQ(Heard(2), (Bytes{0x33, 0xA7})) << Hex(Heard(2));
+}
+
+// With the port open, the options enable the second slot's test button of
+// the channels they treat: A2 and A3 for channel A, B2 for channel B.
+TEST_F(SlotsTestPlayback, OptionsEnableTheTestButtonsOfTheirChannel) {
+    struct Case {
+        const char* name;
+        int k;
+        bool aMomentary, switchControl;
+        bool a2, a3, b2;
+    } cases[] = {
+        {"channel A", 1, false, false, true, true, false},
+        {"channel B", 3, false, false, false, false, true},
+        {"both", 0, false, false, true, true, true},
+        {"A momentary", 0, true, false, false, false, true},
+        {"switch control", 0, false, true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->RdGrpA1.ClickItem(1);
+        if (form->AMomentary.Checked() != c.aMomentary) form->AMomentary.Click();
+        form->SteuerSchalt.SetEnabled(true);
+        (c.switchControl ? form->SteuerSchalt : form->SteuerMem).Click();
+        for (TButton* b : {&form->A2Test, &form->A3Test, &form->B2Test}) b->SetEnabled(false);
+        form->ApplySlotOptions(c.k);
+        EXPECT_EQ(form->A2Test.Enabled(), c.a2);
+        EXPECT_EQ(form->A3Test.Enabled(), c.a3);
+        EXPECT_EQ(form->B2Test.Enabled(), c.b2);
+    }
+}
+
+TEST_F(SlotsTestPlayback, PartnersOfA1AndA3) {
+    form->RdGrpA1.ClickItem(1);
+    form->RdGrpA3.ClickItem(1);
+    TButton* all[] = {&form->A1Test, &form->A2Test, &form->A3Test, &form->B1Test, &form->B2Test};
+    struct Case {
+        TButton* pressed;
+        std::vector<TButton*> partners;
+    } cases[] = {{&form->A1Test, {&form->A2Test, &form->A3Test}}, {&form->A3Test, {&form->A1Test, &form->A2Test}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pressed->Name);
+        for (TButton* b : all) b->SetEnabled(true);
+        Press(*c.pressed);
+        for (TButton* b : all) {
+            const bool partner = std::find(c.partners.begin(), c.partners.end(), b) != c.partners.end();
+            EXPECT_EQ(b->Enabled(), !partner) << b->Name;
+        }
+        Press(*c.pressed);
+        for (TButton* b : all) EXPECT_TRUE(b->Enabled()) << b->Name;
+    }
+    EXPECT_EQ(Heard(4), (Bytes{0x31, 0x21, 0x35, 0x25}));
+}
+
+TEST_F(SlotsTestPlayback, A3StyleComesFromItsModeGroupAlone) {
+    form->RdGrpA1.ClickItem(1);
+    form->AMomentary.Click();  // momentary for A1 and A2, not for A3
+    ASSERT_TRUE(form->AMomentary.Checked());
+    form->RdGrpA3.ClickItem(1);
+    form->A3Test.SetEnabled(true);
+    Press(form->A3Test);
+    EXPECT_EQ(form->A3Test.Caption(), form->Stop1.Caption());
+    EXPECT_EQ(form->A3Test.Tag, 1);
+    Press(form->A3Test);
+    EXPECT_EQ(form->A3Test.Tag, 0);
+    EXPECT_EQ(Heard(2), (Bytes{0x35, 0x25}));
 }
 
 TEST_F(SlotsTestPlayback, B1StopLeavesB2OffUnderSwitchControl) {
