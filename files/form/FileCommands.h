@@ -16,8 +16,8 @@ int SlotOf(TObject* Sender);
 // an OK button.
 void ShowFileError(TMainForm& f, const FileError& e);
 
-// The largest slot image a sample or project file may bring: the module's
-// memory, and never less than the megabyte the tool is laid out for.
+// The largest slot image a sample or project file may bring: the memory of
+// the module found on the chosen port, or the most any module can have.
 std::int64_t ImageLimit(const TMainForm& f);
 
 // TotalLen over the five slots.

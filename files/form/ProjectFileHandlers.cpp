@@ -51,6 +51,7 @@ void TMainForm::Projektladen1Click(TObject*) {
                 ShowFileError(*this, project.Error);
                 return;
             }
+            if (project.Error.Msg == FileMsg::Gross1) ShowFileError(*this, project.Error);
             err = project.Error.ErrorNumber;
             if (project.Ok()) {
                 for (int s = 1; s <= kSlotCount; ++s) {

@@ -55,6 +55,7 @@ void TMainForm::POLoadClick(TObject* Sender) {
                 ShowFileError(*this, loaded.Error);
                 return;
             }
+            if (loaded.Error.Msg == FileMsg::Gross1) ShowFileError(*this, loaded.Error);
             err = loaded.Error.ErrorNumber;
             if (loaded.Ok()) {
                 SampleDesc_T& slot = Slots[std::size_t(s)];

@@ -107,6 +107,7 @@ bool TMainForm::DetectModule() {
     RxStoreMode = 1;
     s.WriteByte(ModuleIdentify());
     if (WaitForBytes(kIdentifyTimeoutMs, kIdentifyReplySize)) {
+        ModuleMemoryKnown = false;
         Status.SetPanelText(0, Modul1.Caption());
         ShowMessageDialog(Modul1.Caption(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
         return false;
@@ -128,7 +129,8 @@ bool TMainForm::DetectModule() {
         BlockSize = reply->BlockSize;
     }
     Status.SetPanelText(0, Modul2.Caption());
-    if (ReportedMemoryUsable()) ModuleMemorySize = ReportedMemorySize;
+    ModuleMemoryKnown = ReportedMemoryUsable();
+    if (ModuleMemoryKnown) ModuleMemorySize = ReportedMemorySize;
 
     SwitchControlAvailable = false;
     RxBuffer[0] = 0;
@@ -148,12 +150,9 @@ bool TMainForm::DetectModule() {
 }
 
 bool TMainForm::ReportedMemoryUsable() const {
-    // Only a size the buffers made at start can hold: the scratch buffer and
-    // one servo entry per 256 bytes.
-    const std::int64_t capacity =
-        std::min<std::int64_t>(static_cast<std::int64_t>(ScratchBuffer.size()),
-                               static_cast<std::int64_t>(ServoCurve.size()) * 256);
-    return ReportedMemorySize > 0 && BlockSize > 0 && ReportedMemorySize <= capacity;
+    // Any size the commands can address; the buffers grow with what they
+    // hold, so nothing made at start limits it.
+    return ReportedMemorySize > 0 && BlockSize > 0 && ReportedMemorySize <= kMaxModuleMemory;
 }
 
 void TMainForm::Neusuchen1Click(TObject*) { ScanPorts(); }

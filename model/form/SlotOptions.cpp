@@ -64,7 +64,10 @@ void TMainForm::ApplySlotOptions(int k) {
         (sw ? A1Schalt : A1Servo).SetChecked(true);
         (sw ? A1Servo : A1Schalt).SetChecked(false);
     }
-    if (k >= 1 && k <= kSlotCount) DrawWaveform(k);
+    if (k >= 1 && k <= kSlotCount) {
+        WaveSummaries[k] = SummariseWaveform(SlotData[k], SlotPaint(k)->Canvas().Height);
+        DrawWaveform(k);
+    }
     ShowSlotCaptions();
     ShowSlotTimes();
     ShowMemoryUsage();

@@ -106,12 +106,14 @@ TEST_F(DetectionTest, IdentifyRepliesAndTheMemorySizeTaken) {
         const char* memory;
         const char* block;
         std::int32_t reported, blockSize, moduleMemory;
+        bool known = true;
     };
     const Row rows[] = {
         {"1048576", "4096", 1048576, 4096, 1048576},
         {"65536", "4096", 65536, 4096, 65536},
-        {"262144", "0", 262144, 0, 1048576},       // a block size of 0 is kept, the size is not taken
-        {"2097152", "4096", 2097152, 4096, 1048576},  // more than the buffers made at start
+        {"262144", "0", 262144, 0, 1048576, false},  // a block size of 0 is kept, the size is not taken
+        {"2097152", "4096", 2097152, 4096, 2097152},
+        {"16777216", "4096", 16777216, 4096, 16777216},    // the most the commands address
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.memory) + "/" + r.block);
@@ -123,6 +125,7 @@ TEST_F(DetectionTest, IdentifyRepliesAndTheMemorySizeTaken) {
         EXPECT_EQ(form->ReportedMemorySize, r.reported);
         EXPECT_EQ(form->BlockSize, r.blockSize);
         EXPECT_EQ(form->ModuleMemorySize, r.moduleMemory);
+        EXPECT_EQ(form->ModuleMemoryKnown, r.known);
         form.reset();
     }
 }

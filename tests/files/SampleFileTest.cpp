@@ -150,8 +150,9 @@ TEST(SampleFile, BrokenFilesAreRefused) {
         {"phase 1 longer than TotalLen", edit([](Bytes& b) { Put32(b, 4, 100); }), {FileMsg::Fehler2}},
         {"larger than module memory",
          edit([](Bytes& b) { Put32(b, 4, kMem); Put32(b, 8, 0); Put32(b, 12, 0); Put32(b, 20, kMem + 3); }),
-         {FileMsg::Fehler2}},
-        {"huge TotalLen", edit([](Bytes& b) { Put32(b, 20, 0x7FFFFFFF); Put32(b, 4, 0x7FFFFFFE); }), {FileMsg::Fehler2}},
+         ImageTooLarge(kMem + 3, kMem)},
+        {"huge TotalLen", edit([](Bytes& b) { Put32(b, 20, 0x7FFFFFFF); Put32(b, 4, 0x7FFFFFFE); }),
+         ImageTooLarge(0x7FFFFFFF, kMem)},
         {"empty slot with data length", edit([](Bytes& b) { Put32(b, 4, 7); Put32(b, 20, 0); }), {FileMsg::Fehler2}},
     };
     for (const auto& c : cases) {
