@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -53,7 +54,9 @@ struct TEventThread::RoundState {
     // thread sleeps until the rest should be in.
     bool rxUnreported = false;
     int gatherLooks = 0;
+    int quietLooks = 0;
     long long gatherNs = 0;
+    long long gatherEndNs = 0;
 };
 
 TEventThread::TEventThread(TSerial& serial) : serial_(serial), state_(std::make_unique<RoundState>()) {}
@@ -188,19 +191,39 @@ void TEventThread::WaitRound() {
                 const bool fresh = queued > expected;
                 st.rxBase = queued;
                 st.takenBase = taken;
-                if (fresh) st.rxUnreported = true;
                 const std::uint32_t wanted = s.rxWanted_, charNs = s.charNs_;
+                const long long nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count();
+                if (fresh && !st.rxUnreported) {
+                    // A sender that lags catches up by its reply's end:
+                    // the end is expected where the first byte puts it.
+                    st.gatherEndNs = nowNs + (long long)(wanted > queued ? wanted - queued : 0) * charNs;
+                    st.gatherLooks = st.quietLooks = 0;
+                }
+                if (fresh) st.rxUnreported = true;
                 if (st.rxUnreported && queued < wanted && charNs > 0) {
-                    // Wake when the rest should be in, not for every byte;
-                    // a line that went quiet is watched as before.
+                    // Wake when the rest should be in, not for every byte:
+                    // half of what is still due at a time, so that a frame
+                    // costs a dozen looks and its end is seen within a
+                    // fraction of a character.
                     const long long rest = (long long)(wanted - queued);
                     const long long due = std::max(rest - 1, 0LL) * charNs + charNs / 4;
-                    st.gatherNs = !fresh ? kQueueWatchMs * kMs
-                                         : st.gatherLooks++ == 0 ? std::min(due, kFirstGatherLookNs) : due;
+                    const long long quarter = charNs / 4;
+                    if (nowNs < st.gatherEndNs) {
+                        long long next = st.gatherLooks++ == 0 ? std::min(due, kFirstGatherLookNs)
+                                                               : std::max(due / 2, quarter);
+                        st.gatherNs = std::max(std::min(next, st.gatherEndNs - nowNs + quarter), quarter);
+                    } else if (fresh) {
+                        st.gatherNs = std::max(due / 2, quarter);
+                    } else {
+                        // Late and quiet: look again soon, less often the longer it stays so.
+                        st.gatherNs = std::min((long long)charNs << std::min(st.quietLooks++, 6), kQueueWatchMs * kMs);
+                    }
                 } else if (st.rxUnreported) {
                     rx = true;
                     st.rxUnreported = false;
-                    st.gatherLooks = 0;
+                    st.gatherLooks = st.quietLooks = 0;
                     st.gatherNs = 0;
                 }
             } else
