@@ -18,7 +18,7 @@ namespace {
 constexpr int kIdlePauseMs = 100;      // port closed, or the device hung up
 constexpr int kLinePollMs = 50;        // modem lines are read each round
 constexpr int kQueueWatchMs = 10;      // waiting for "queue empty" or new bytes
-constexpr long long kFirstGatherLookNs = 1000000;  // the rest of a message may already be on its way
+constexpr long long kFirstGatherLookNs = 20000;  // the rest of a frame may already be on its way
 constexpr long long kMs = 1000000;
 
 void DrainPipe(int fd) {
