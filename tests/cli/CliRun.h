@@ -2,6 +2,7 @@
 // exit status and what it printed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,9 @@ struct CliResult {
 // ports: the KXVAZE_PORTS value for the run (always set, so the machine's
 // own serial devices are never touched).
 CliResult RunCli(const std::vector<std::string>& args, const std::string& ports);
+
+// Runs any program (argv[0] a path); without ports, KXVAZE_PORTS is taken
+// out of its environment and the built-in table is in effect.
+CliResult RunProgram(const std::vector<std::string>& argv, const std::optional<std::string>& ports);
 
 }  // namespace kx::test

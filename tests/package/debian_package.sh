@@ -14,7 +14,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kxvaze ] || { echo "Package: $(field Package)"; fail=1; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || { echo "Architecture: $(field Architecture)"; fail=1; }
 deps=$(field Depends)
-for d in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libsndfile1 libsamplerate0 libstdc++6 libc6; do
+for d in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libsndfile1 libsamplerate0 libudev1 libstdc++6 libc6; do
   grep -q "$d" <<<"$deps" || { echo "Depends lacks $d: $deps"; fail=1; }
 done
 contents=$(dpkg-deb -c "$deb")
