@@ -57,6 +57,8 @@ struct TEventThread::RoundState {
     int quietLooks = 0;
     long long gatherNs = 0;
     long long gatherEndNs = 0;
+    long long gatherStartNs = 0;
+    std::size_t gatherStartQueued = 0;
 };
 
 TEventThread::TEventThread(TSerial& serial) : serial_(serial), state_(std::make_unique<RoundState>()) {}
@@ -198,6 +200,8 @@ void TEventThread::WaitRound() {
                 if (fresh && !st.rxUnreported) {
                     // A sender that lags catches up by its reply's end:
                     // the end is expected where the first byte puts it.
+                    st.gatherStartNs = nowNs;
+                    st.gatherStartQueued = queued;
                     st.gatherEndNs = nowNs + (long long)(wanted > queued ? wanted - queued : 0) * charNs;
                     st.gatherLooks = st.quietLooks = 0;
                 }
@@ -210,7 +214,13 @@ void TEventThread::WaitRound() {
                     const long long rest = (long long)(wanted - queued);
                     const long long due = std::max(rest - 1, 0LL) * charNs + charNs / 4;
                     const long long quarter = charNs / 4;
-                    if (nowNs < st.gatherEndNs) {
+                    // More than the line could carry since the first look:
+                    // no line paces this sender, the rest follows at once.
+                    const bool unpaced =
+                        (long long)(queued - st.gatherStartQueued) > (nowNs - st.gatherStartNs) / charNs + 2;
+                    if (unpaced) {
+                        st.gatherNs = quarter;
+                    } else if (nowNs < st.gatherEndNs) {
                         long long next = st.gatherLooks++ == 0 ? std::min(due, kFirstGatherLookNs)
                                                                : std::max(due / 2, quarter);
                         st.gatherNs = std::max(std::min(next, st.gatherEndNs - nowNs + quarter), quarter);
