@@ -16,6 +16,8 @@
 #include "app/controls/StatusBar.h"
 #include "app/controls/Timer.h"
 #include "app/controls/TrackBar.h"
+#include "audio/PulseOutput.h"
+#include "audio/SlotPlayer.h"
 #include "model/SampleDesc.h"
 #include "model/WaveformSummary.h"
 #include "platform/Application.h"
@@ -182,6 +184,12 @@ public:
     TMenuItem MenuItem13{"MenuItem13", &A3PopUp.Items}, MenuItem14{"MenuItem14", &A3PopUp.Items}, MenuItem17{"MenuItem17", &A3PopUp.Items}, Sampleladen5{"Sampleladen5", &A3PopUp.Items};
     TMenuItem MenuItem20{"MenuItem20", &A3PopUp.Items}, Clear4{"Clear4", &A3PopUp.Items}, Upload4{"Upload4", &A3PopUp.Items};
     TMenuItem MenuItem23{"MenuItem23", &A3PopUp.Items}, Speichern4{"Speichern4", &A3PopUp.Items}, Sample4{"Sample4", &A3PopUp.Items};
+    // Rows 11 and 12, below the ten: a separator and "Play on PC".
+    TMenuItem N7{"N7", &A1Popup.Items}, POPlay{"POPlay", &A1Popup.Items};
+    TMenuItem MenuItem24{"MenuItem24", &A2PopUp.Items}, Play1{"Play1", &A2PopUp.Items};
+    TMenuItem MenuItem25{"MenuItem25", &B1PopUp.Items}, Play2{"Play2", &B1PopUp.Items};
+    TMenuItem MenuItem26{"MenuItem26", &B2PopUp.Items}, Play3{"Play3", &B2PopUp.Items};
+    TMenuItem MenuItem27{"MenuItem27", &A3PopUp.Items}, Play4{"Play4", &A3PopUp.Items};
 
     // --- The program's texts: a pop-up menu that is never shown ---
     TPopupMenu PopupMenu1{"PopupMenu1"};
@@ -257,6 +265,7 @@ public:
     TSaveDialog SaveDialog1{"SaveDialog1", App};
     TTimer Timer1{"Timer1", App};
     TTimer Timer2{"Timer2", App};
+    TTimer PlayTimer{"PlayTimer", App};
 
     // The never-shown form holding the dialog captions.
     TDlgForm DlgForm;
@@ -406,6 +415,21 @@ public:
     void A3SrvTrkBr1KeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
     void SteuerMemClick(TObject* Sender);
     void SteuerSchaltClick(TObject* Sender);
+    // The test buttons' rule: slot s plays while held when its mode group
+    // shows "No loop" (or nothing) or its channel's momentary box is checked.
+    bool PlaysMomentary(int s);
+
+    // Play on PC: a slot through the PC's sound output as the module
+    // plays it; works with no module.
+    TAudioOutputFactory MakeAudioOutput{&MakePulseOutput};  // tests put in their own
+    std::unique_ptr<TSlotPlayer> PcPlayer;                   // made at the first play
+    bool NoSoundDeviceShown = false;
+    int PlayKeySlot = 0;      // the slot the held space bar plays
+    bool PlayToggled = false; // the playing slot waits for a second press
+    void POPlayClick(TObject* Sender);  // menu: starts, or stops into the end phase
+    void PlayKeyDown(int s);            // space bar over slot s's panel
+    void PlayKeyUp();
+    void PlayTimerTimer(TObject* Sender);
 
     // ===================================================================
     // files
@@ -430,6 +454,11 @@ public:
     // Project file
     void Projektladen1Click(TObject* Sender);
     void Projektspeichern1Click(TObject* Sender);
+
+    // Files dropped from the file manager: onto slot s's panel, or onto
+    // the window anywhere else.
+    void SlotFileDropped(int s, const std::string& path);
+    void FormFileDropped(const std::string& path);
 
     // ===================================================================
     // app: start, close, settings, Info box, hints, message dialogs

@@ -171,6 +171,12 @@ void TMainForm::BuildLayout() {
             item.SetEnabled(r.enabled);
             item.Tag = item.IsLine() ? 0 : s;
         }
+        SlotMenuItem(s, 11)->SetCaption("-");
+        SlotMenuItem(s, 11)->SetEnabled(false);
+        TMenuItem& play = *SlotMenuItem(s, 12);
+        play.SetCaption("Play on PC");
+        play.SetHint("Plays the sample on this PC as the module will");
+        play.Tag = s;
     }
 
     // Memory display, download, status bar
@@ -265,6 +271,7 @@ void TMainForm::BuildLayout() {
         SlotMenuItem(s, 7)->OnClick = notify(&TMainForm::POUploadClick);
         SlotMenuItem(s, 9)->OnClick = notify(&TMainForm::POSaveClick);
         SlotMenuItem(s, 10)->OnClick = notify(&TMainForm::POSampleClick);
+        SlotMenuItem(s, 12)->OnClick = notify(&TMainForm::POPlayClick);
     }
     DownLoad.OnClick = notify(&TMainForm::DownLoadClick);
 
@@ -282,6 +289,8 @@ void TMainForm::BuildLayout() {
 
     Timer1.OnTimer = notify(&TMainForm::Timer1Timer);
     Timer2.OnTimer = notify(&TMainForm::Timer2Timer);
+    PlayTimer.SetInterval(50);
+    PlayTimer.OnTimer = notify(&TMainForm::PlayTimerTimer);
 }
 
 }  // namespace kx

@@ -13,5 +13,6 @@ int RunConvert(const TCliArgs& args, TCliIO& io);
 int RunDownload(const TCliArgs& args, TCliIO& io);
 int RunUpload(const TCliArgs& args, TCliIO& io);
 int RunPlay(const TCliArgs& args, TCliIO& io);
+int RunRender(const TCliArgs& args, TCliIO& io);
 
 }  // namespace kx::cli

@@ -6,7 +6,6 @@
 #include "link/Commands.h"
 #include "serial/Quorlan_Serial2.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -14,14 +13,6 @@
 namespace kx::cli {
 
 namespace {
-
-// "A1", "A2", "B1", "B2", "A3" (any case) -> slot number; 0 for others.
-int SlotFromName(std::string name) {
-    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-    for (int s = 1; s <= kSlotCount; ++s)
-        if (name == SlotName(s)) return s;
-    return 0;
-}
 
 // Seconds from 0 to an hour, decimals allowed.
 std::optional<double> ParseSeconds(const std::string& text) {
@@ -58,7 +49,7 @@ int RunPlay(const TCliArgs& args, TCliIO& io) {
             }
             seconds = *s;
         } else if (slot == 0 && !a.starts_with("-")) {
-            slot = SlotFromName(a);
+            slot = SlotNumber(a);
             if (slot == 0) {
                 io.Err << "play: bad slot \"" << a << "\" (A1, A2, B1, B2 or A3)\n";
                 return kExitBadArgument;

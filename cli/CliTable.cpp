@@ -21,6 +21,11 @@ const std::vector<TCliCommand>& CliCommands() {
          "format: 8-bit mono at 15625 Hz (default) or 7812 Hz, channels mixed down, resampled;\n"
          "--normalize brings the loudest sample to full scale.",
          false, RunConvert},
+        {"render", "render PROJECT.KXP|SAMPLE.KXS SLOT OUT.wav [--loops N]",
+         "Write what \"Play on PC\" plays for SLOT (A1, A2, B1, B2, A3) of the project or sample\n"
+         "as a WAV file at the slot's rate: phase 1, the loop N times (default 1), phase 3.\n"
+         "A sample is loaded into SLOT as \"Load sample\" does.",
+         false, RunRender},
         {"download", "--port PORT download PROJECT.KXP [--switch-control] [--positions P,N,Z] [--verify] [--trace]",
          "Load the project as \"Load Project\" does and send it as \"Download samples\" does.\n"
          "--switch-control chooses \"Switch Control\" first (the module must report a firmware\n"

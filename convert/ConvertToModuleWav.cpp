@@ -66,8 +66,9 @@ std::string Resample(const std::vector<float>& in, double ratio, std::vector<flo
 
 }  // namespace
 
-ConvertResult ConvertToModuleWav(const std::string& inputPath, const std::string& outputPath,
-                                 const ConvertOptions& options) {
+ConvertResult ConvertToModuleBytes(const std::string& inputPath, const ConvertOptions& options,
+                                   std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
     if (options.rate != kModuleRate16k && options.rate != kModuleRate8k)
         return Fail("unsupported output rate " + std::to_string(options.rate) + " (use 15625 or 7812)");
 
@@ -129,12 +130,19 @@ ConvertResult ConvertToModuleWav(const std::string& inputPath, const std::string
     out.resize(wanted, 0.0f);
 
     if (options.normalize) Normalise(out);
-    const auto bytes = QuantiseToModuleBytes(out);
-    if (const std::string e = WriteModuleWav(outputPath, bytes, static_cast<std::uint32_t>(options.rate)); !e.empty())
-        return Fail(e);
-
+    bytes = QuantiseToModuleBytes(out);
     r.ok = true;
     r.outputFrames = static_cast<std::int64_t>(bytes.size());
+    return r;
+}
+
+ConvertResult ConvertToModuleWav(const std::string& inputPath, const std::string& outputPath,
+                                 const ConvertOptions& options) {
+    std::vector<std::uint8_t> bytes;
+    ConvertResult r = ConvertToModuleBytes(inputPath, options, bytes);
+    if (!r.ok) return r;
+    if (const std::string e = WriteModuleWav(outputPath, bytes, static_cast<std::uint32_t>(options.rate)); !e.empty())
+        return Fail(e);
     return r;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kx {
 
@@ -28,6 +29,11 @@ struct ConvertResult {
 // the output file is left as it was.
 ConvertResult ConvertToModuleWav(const std::string& inputPath, const std::string& outputPath,
                                  const ConvertOptions& options);
+
+// The same conversion, the module's audio bytes handed back instead of
+// written (bytes is left empty on failure).
+ConvertResult ConvertToModuleBytes(const std::string& inputPath, const ConvertOptions& options,
+                                   std::vector<std::uint8_t>& bytes);
 
 // One line for the user: what was read and what was written.
 std::string ConvertSummary(const std::string& inputPath, const std::string& outputPath, const ConvertResult& r);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kx {
@@ -66,5 +67,7 @@ struct SampleDesc_T {
 
 // Slot names by number (1..5); "" for others.
 const char* SlotName(int slot);
+// The slot a name gives ("A1", "b2": any letter case); 0 for no slot.
+int SlotNumber(std::string_view name);
 
 }  // namespace kx

@@ -36,6 +36,7 @@ TQtMainWindow::TQtMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(par
     BuildMenuBar();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(form.Left(), form.Top());
+    TakeDropsAndPlayKeys();
 }
 
 TQtMainWindow::~TQtMainWindow() {
@@ -391,6 +392,7 @@ bool TQtMainWindow::eventFilter(QObject* watched, QEvent* e) {
     }
     TControl* control = ControlOf(watched);
     if (!control) return QMainWindow::eventFilter(watched, e);
+    if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) TrackHover(watched, e->type());
     switch (e->type()) {
     case QEvent::Enter:
         form_.SetApplicationHint(HintFor(control));

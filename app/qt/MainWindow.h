@@ -5,6 +5,7 @@
 
 #include "app/MainForm.h"
 
+#include <QEvent>
 #include <QMainWindow>
 
 #include <functional>
@@ -13,6 +14,9 @@
 
 class QAction;
 class QMenu;
+class QDragEnterEvent;
+class QDropEvent;
+class QKeyEvent;
 
 namespace kx {
 
@@ -38,6 +42,9 @@ protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Dropped files and the space bar (DropAndPlay.cpp).
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void Build(TControl& control, QWidget* parentWidget);
@@ -52,6 +59,10 @@ private:
     QAction* AddMenuAction(QMenu* menu, TMenuItem& item);
 
     TControl* ControlOf(QObject* widget) const;
+    void TakeDropsAndPlayKeys();
+    int SlotAt(QWidget* w) const;  // the slot whose panel holds w, or 0
+    bool PlayKey(QKeyEvent* e);    // true when the space bar played or stopped
+    void TrackHover(QObject* watched, QEvent::Type type);
     std::string HintFor(const TControl* control) const;
 
     TMainForm& form_;
@@ -64,6 +75,8 @@ private:
     std::vector<TComponent*> hooked_;
     bool firstShowDone_ = false;
     bool firstShowQueued_ = false;
+    bool spaceHeld_ = false;
+    int hoverSlot_ = 0;  // the slot panel the pointer is in, by enter and leave
 };
 
 }  // namespace kx

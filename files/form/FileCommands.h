@@ -2,9 +2,12 @@
 #pragma once
 
 #include "app/MainForm.h"
+#include "files/ByteSource.h"
 #include "files/FileError.h"
+#include "files/SoundImport.h"
 
 #include <cstdint>
+#include <string>
 
 namespace kx::filecmd {
 
@@ -22,5 +25,19 @@ std::int64_t ImageLimit(const TMainForm& f);
 
 // TotalLen over the five slots.
 std::int64_t SumTotalLen(const TMainForm& f);
+
+// What the load commands do once their dialog has given a path (a dropped
+// file takes the same way).
+// "Load phase<n>": the extension, the open, then LoadPhaseFrom. True when
+// the phase was loaded.
+bool LoadPhaseFile(TMainForm& f, int s, int phase, const std::string& path);
+// The checks, the budget and the splice of an opened sound; path is what
+// the slot records as the phase's file (and where its companion is looked
+// for).
+bool LoadPhaseFrom(TMainForm& f, int s, int phase, const TByteSource& file, SoundKind kind, const std::string& path);
+// "Load sample" into slot s, status texts and refresh included.
+void LoadSampleFile(TMainForm& f, int s, const std::string& path);
+// "Load Project", status texts and refresh included.
+void LoadProjectFile(TMainForm& f, const std::string& path);
 
 }  // namespace kx::filecmd

@@ -40,38 +40,46 @@ void TMainForm::Projektladen1Click(TObject*) {
     OpenDialog1.Filter = Filt3.Caption() + kProjectPatterns;
     OpenDialog1.FileName.clear();
     if (OpenDialog1.Execute()) {
-        const std::string path = OpenDialog1.FileName;
-        TFileSource file(path);
-        int err = file.OpenError();
-        if (err == 0) {
-            // All five slots and the curve are read and checked first: a
-            // broken project changes nothing.
-            LoadedProject project = ReadProjectFile(file, ImageLimit(*this));
-            if (project.Error.Msg == FileMsg::Fehler2) {
-                ShowFileError(*this, project.Error);
-                return;
-            }
-            if (project.Error.Msg == FileMsg::Gross1) ShowFileError(*this, project.Error);
-            err = project.Error.ErrorNumber;
-            if (project.Ok()) {
-                for (int s = 1; s <= kSlotCount; ++s) {
-                    SampleDesc_T& slot = Slots[std::size_t(s)];
-                    slot.Header = project.Headers[std::size_t(s - 1)];
-                    SlotData[std::size_t(s)] = std::move(project.Images[std::size_t(s - 1)]);
-                    slot.Phase1File = ProjectSlotName(path, s);
-                    slot.Phase2File.clear();
-                    slot.Phase3File.clear();
-                }
-                std::copy_n(project.ServoCurve.begin(), std::min(project.ServoCurve.size(), ServoCurve.size()),
-                            ServoCurve.begin());
-                ShowServoCurve(1);
-            }
-        }
-        if (err != 0) ShowFileError(*this, IoError(err));
+        LoadProjectFile(*this, OpenDialog1.FileName);
+        return;
     }
     for (int s = 1; s <= kSlotCount; ++s) ShowSlotOptions(s);
     for (int s = 1; s <= kSlotCount; ++s) ApplySlotOptions(s);
     Status.SetPanelText(0, Ok1.Caption());
+}
+
+void filecmd::LoadProjectFile(TMainForm& f, const std::string& path) {
+    f.Status.SetPanelText(0, f.Load2.Caption() + "...");
+    TFileSource file(path);
+    int err = file.OpenError();
+    if (err == 0) {
+        // All five slots and the curve are read and checked first: a
+        // broken project changes nothing.
+        LoadedProject project = ReadProjectFile(file, ImageLimit(f));
+        if (project.Error.Msg == FileMsg::Fehler2) {
+            ShowFileError(f, project.Error);
+            return;
+        }
+        if (project.Error.Msg == FileMsg::Gross1) ShowFileError(f, project.Error);
+        err = project.Error.ErrorNumber;
+        if (project.Ok()) {
+            for (int s = 1; s <= kSlotCount; ++s) {
+                SampleDesc_T& slot = f.Slots[std::size_t(s)];
+                slot.Header = project.Headers[std::size_t(s - 1)];
+                f.SlotData[std::size_t(s)] = std::move(project.Images[std::size_t(s - 1)]);
+                slot.Phase1File = ProjectSlotName(path, s);
+                slot.Phase2File.clear();
+                slot.Phase3File.clear();
+            }
+            std::copy_n(project.ServoCurve.begin(), std::min(project.ServoCurve.size(), f.ServoCurve.size()),
+                        f.ServoCurve.begin());
+            f.ShowServoCurve(1);
+        }
+    }
+    if (err != 0) ShowFileError(f, IoError(err));
+    for (int s = 1; s <= kSlotCount; ++s) f.ShowSlotOptions(s);
+    for (int s = 1; s <= kSlotCount; ++s) f.ApplySlotOptions(s);
+    f.Status.SetPanelText(0, f.Ok1.Caption());
 }
 
 }  // namespace kx

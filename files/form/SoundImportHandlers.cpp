@@ -16,8 +16,6 @@ using namespace filecmd;
 
 namespace {
 
-const char* const kSoundPatterns = " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm";
-
 // Phase 1 may bring the servo curve from a companion beside it.
 void LoadServoCompanion(TMainForm& f, int s, const std::string& soundPath) {
     const std::string name = CompanionName(soundPath);
@@ -32,37 +30,32 @@ void LoadServoCompanion(TMainForm& f, int s, const std::string& soundPath) {
     f.Slots[std::size_t(s)].ServoLoaded = 1;
 }
 
-void LoadPhase(TMainForm& f, TObject* Sender, int phase) {
-    f.StopAllTests();
-    const int s = SlotOf(Sender);
-    if (s == 0) return;
+}  // namespace
 
-    TMenuItem& title = phase == 1 ? f.Phase1 : phase == 2 ? f.Phase2 : f.Phase3;
-    f.OpenDialog1.Title = title.Caption();
-    f.OpenDialog1.Filter = f.Filt1.Caption() + kSoundPatterns;
-    f.OpenDialog1.FileName.clear();
-    if (!f.OpenDialog1.Execute()) return;
-    const std::string path = f.OpenDialog1.FileName;
-
+bool filecmd::LoadPhaseFile(TMainForm& f, int s, int phase, const std::string& path) {
     const SoundKind kind = SoundKindOf(path);
     if (kind == SoundKind::None) {
         ShowFileError(f, {FileMsg::Datei1});
-        return;
+        return false;
     }
     TFileSource file(path);
     if (file.OpenError() != 0) {
         ShowFileError(f, IoError(file.OpenError()));
-        return;
+        return false;
     }
+    return LoadPhaseFrom(f, s, phase, file, kind, path);
+}
 
+bool filecmd::LoadPhaseFrom(TMainForm& f, int s, int phase, const TByteSource& file, SoundKind kind,
+                            const std::string& path) {
     SampleDesc_T& slot = f.Slots[std::size_t(s)];
     const BudgetFigures budget{SumTotalLen(f), PhaseLength(slot.Header, phase), f.ModuleMemorySize};
     SoundRead read = ReadSoundFile(file, kind, budget);
     if (!read.Ok()) {
         ShowFileError(f, read.Error);
-        return;
+        return false;
     }
-    if (read.Samples.empty()) return;
+    if (read.Samples.empty()) return false;
 
     // Everything is read: only now does the slot change, all at once.
     SplicedSlot spliced = SplicePhase(slot.Header, f.SlotData[std::size_t(s)], phase, read.Samples);
@@ -84,6 +77,24 @@ void LoadPhase(TMainForm& f, TObject* Sender, int phase) {
     }
     f.ApplySlotOptions(s);
     if (s == 1) f.ShowServoCurve(1);
+    return true;
+}
+
+namespace {
+
+const char* const kSoundPatterns = " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm";
+
+void LoadPhase(TMainForm& f, TObject* Sender, int phase) {
+    f.StopAllTests();
+    const int s = SlotOf(Sender);
+    if (s == 0) return;
+
+    TMenuItem& title = phase == 1 ? f.Phase1 : phase == 2 ? f.Phase2 : f.Phase3;
+    f.OpenDialog1.Title = title.Caption();
+    f.OpenDialog1.Filter = f.Filt1.Caption() + kSoundPatterns;
+    f.OpenDialog1.FileName.clear();
+    if (!f.OpenDialog1.Execute()) return;
+    LoadPhaseFile(f, s, phase, f.OpenDialog1.FileName);
 }
 
 }  // namespace

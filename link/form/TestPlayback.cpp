@@ -54,13 +54,11 @@ void SendTestCommand(TMainForm& f, std::uint8_t command) {
 void TestPress(TMainForm& f, int s, TMouseButton button) {
     if (button != TMouseButton::mbLeft) return;
     TButton& b = *f.TestButton(s);
-    const TCheckBox* momentaryBox = MomentaryBox(f, s);
     // A button that plays in toggle style is stopped by its next press even
     // if its mode or momentary box changed meanwhile; otherwise it could
     // never be stopped and StopAllTests would start it again.
     const bool playing = b.Tag != 0;
-    const bool momentary =
-        !playing && (f.ModeGroup(s)->ItemIndex() <= 0 || (momentaryBox && momentaryBox->Checked()));
+    const bool momentary = !playing && f.PlaysMomentary(s);
     std::uint8_t command;
     if (momentary) {
         b.SetCaption(f.Test1.Caption());
@@ -95,6 +93,11 @@ void TestRelease(TMainForm& f, int s) {
 }
 
 }  // namespace
+
+bool TMainForm::PlaysMomentary(int s) {
+    const TCheckBox* momentaryBox = MomentaryBox(*this, s);
+    return ModeGroup(s)->ItemIndex() <= 0 || (momentaryBox && momentaryBox->Checked());
+}
 
 void TMainForm::A1TestMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) { TestPress(*this, 1, Button); }
 void TMainForm::A2TestMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) { TestPress(*this, 2, Button); }

@@ -296,9 +296,10 @@ TEST_F(MainWindowTest, RightClickOnASlotGroupOpensItsPopupMenu) {
     QWidget* inner = window->WidgetOf(form->TmGrpB2);
     QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), inner->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(inner, &e);
-    EXPECT_EQ(texts.size(), 8);
+    EXPECT_EQ(texts.size(), 9);
     EXPECT_EQ(texts.value(0), "Load phase1 ");
     EXPECT_EQ(texts.value(7), "Save sample     ");
+    EXPECT_EQ(texts.value(8), "Play on PC");
     EXPECT_TRUE(disabledClear);
 }
 

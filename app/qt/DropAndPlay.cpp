@@ -1,0 +1,109 @@
+// Files dropped from the file manager, and the space bar that plays the
+// slot under the pointer on the PC.
+#include "MainWindow.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <functional>
+
+namespace kx {
+
+namespace {
+
+// Sees the space bar before any widget of the window does: a focused
+// button or radio button would take it for a click.
+class TSpaceBarFilter : public QObject {
+public:
+    TSpaceBarFilter(QWidget* window, std::function<bool(QKeyEvent*)> onKey)
+        : QObject(window), window_(window), onKey_(std::move(onKey)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w && w->window() == window_ && onKey_(static_cast<QKeyEvent*>(e));
+    }
+
+private:
+    QWidget* window_;
+    std::function<bool(QKeyEvent*)> onKey_;
+};
+
+// The first local file of a drag, or "".
+QString DroppedFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return {};
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) return url.toLocalFile();
+    return {};
+}
+}  // namespace
+
+int TQtMainWindow::SlotAt(QWidget* w) const {
+    for (; w; w = w->parentWidget())
+        for (int s = 1; s <= kSlotCount; ++s)
+            if (WidgetOf(*form_.SlotGroup(s)) == w) return s;
+    return 0;
+}
+
+void TQtMainWindow::dragEnterEvent(QDragEnterEvent* e) {
+    if (!DroppedFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void TQtMainWindow::dropEvent(QDropEvent* e) {
+    const QString path = DroppedFile(e->mimeData());
+    if (path.isEmpty()) return;
+    e->acceptProposedAction();
+    const int s = SlotAt(childAt(e->position().toPoint()));
+    // The load may show dialogs: it runs once the drag has ended.
+    QMetaObject::invokeMethod(
+        this,
+        [this, s, file = path.toStdString()] {
+            if (s != 0) form_.SlotFileDropped(s, file);
+            else form_.FormFileDropped(file);
+        },
+        Qt::QueuedConnection);
+}
+
+bool TQtMainWindow::PlayKey(QKeyEvent* e) {
+    if (e->key() != Qt::Key_Space || e->modifiers() != Qt::NoModifier) return false;
+    if (e->type() == QEvent::KeyPress) {
+        if (e->isAutoRepeat()) return spaceHeld_;
+        // Platforms that cannot say what is under the pointer (the
+        // off-screen one) leave it to the enter and leave events.
+        QWidget* under = QApplication::widgetAt(QCursor::pos());
+        const int s = under ? SlotAt(under) : hoverSlot_;
+        if (s == 0) return false;
+        spaceHeld_ = true;
+        form_.PlayKeyDown(s);
+        return true;
+    }
+    if (e->type() == QEvent::KeyRelease) {
+        if (!spaceHeld_) return false;
+        if (e->isAutoRepeat()) return true;
+        spaceHeld_ = false;
+        form_.PlayKeyUp();
+        return true;
+    }
+    return false;
+}
+
+void TQtMainWindow::TrackHover(QObject* watched, QEvent::Type type) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w) return;
+    const int s = SlotAt(w);
+    if (type == QEvent::Enter) hoverSlot_ = s;
+    else if (type == QEvent::Leave && s != 0 && w == WidgetOf(*form_.SlotGroup(s))) hoverSlot_ = 0;
+}
+
+void TQtMainWindow::TakeDropsAndPlayKeys() {
+    setAcceptDrops(true);
+    qApp->installEventFilter(new TSpaceBarFilter(this, [this](QKeyEvent* e) { return PlayKey(e); }));
+}
+
+}  // namespace kx

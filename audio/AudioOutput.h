@@ -1,0 +1,30 @@
+// Where sound played on the PC goes: unsigned 8-bit mono samples at the
+// slot's rate. One realisation talks to the desktop's sound server; tests
+// put in one that keeps the bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace kx {
+
+class TAudioOutput {
+public:
+    virtual ~TAudioOutput() = default;
+    // "" when the output takes sound at rate from now on, else why not.
+    virtual std::string Open(int rate) = 0;
+    // Blocks until the bytes are taken (about as fast as they play); ""
+    // or why it failed.
+    virtual std::string Write(std::span<const std::uint8_t> bytes) = 0;
+    // Blocks until everything written has been heard.
+    virtual void Drain() = 0;
+    // Drops what was written but not heard yet.
+    virtual void Flush() = 0;
+};
+
+using TAudioOutputFactory = std::function<std::unique_ptr<TAudioOutput>()>;
+
+}  // namespace kx

@@ -1,0 +1,59 @@
+#include "PulseOutput.h"
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+namespace kx {
+namespace {
+
+class TPulseOutput : public TAudioOutput {
+public:
+    ~TPulseOutput() override {
+        if (pa_) pa_simple_free(pa_);
+    }
+
+    std::string Open(int rate) override {
+        pa_sample_spec spec{};
+        spec.format = PA_SAMPLE_U8;
+        spec.rate = std::uint32_t(rate);
+        spec.channels = 1;
+        // A short server buffer, so that a stop is heard within about a
+        // tenth of a second; the rest as the server likes it.
+        pa_buffer_attr attr{};
+        attr.maxlength = std::uint32_t(-1);
+        attr.tlength = std::uint32_t(rate / 10);
+        attr.prebuf = std::uint32_t(-1);
+        attr.minreq = std::uint32_t(-1);
+        attr.fragsize = std::uint32_t(-1);
+        int error = 0;
+        pa_ = pa_simple_new(nullptr, "KX+Vaze", PA_STREAM_PLAYBACK, nullptr, "Play on PC", &spec, nullptr, &attr,
+                            &error);
+        if (!pa_) return pa_strerror(error);
+        return "";
+    }
+
+    std::string Write(std::span<const std::uint8_t> bytes) override {
+        int error = 0;
+        if (pa_simple_write(pa_, bytes.data(), bytes.size(), &error) < 0) return pa_strerror(error);
+        return "";
+    }
+
+    void Drain() override {
+        int error = 0;
+        pa_simple_drain(pa_, &error);
+    }
+
+    void Flush() override {
+        int error = 0;
+        pa_simple_flush(pa_, &error);
+    }
+
+private:
+    pa_simple* pa_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<TAudioOutput> MakePulseOutput() { return std::make_unique<TPulseOutput>(); }
+
+}  // namespace kx

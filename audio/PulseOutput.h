@@ -1,0 +1,11 @@
+// The audio output through the desktop's sound server (PulseAudio, or
+// PipeWire's PulseAudio service), with libpulse-simple.
+#pragma once
+
+#include "AudioOutput.h"
+
+namespace kx {
+
+std::unique_ptr<TAudioOutput> MakePulseOutput();
+
+}  // namespace kx

@@ -1,0 +1,101 @@
+// kxvaze-cli render FILE SLOT OUT.wav [--loops N]: what "Play on PC" plays,
+// written to a WAV file at the slot's rate.
+#include "CliCommands.h"
+#include "CliProgress.h"
+#include "CliSession.h"
+
+#include "convert/ModuleWav.h"
+#include "files/FileNames.h"
+#include "model/SlotSound.h"
+
+#include <charconv>
+#include <cstdint>
+#include <ostream>
+
+namespace kx::cli {
+
+namespace {
+
+constexpr int kMaxLoops = 100000;
+// A WAV file counts its data in 32 bits.
+constexpr std::uint64_t kMaxWavData = 0xFFFFFFFFull - kModuleWavHeaderSize - 1;
+
+}  // namespace
+
+int RunRender(const TCliArgs& args, TCliIO& io) {
+    std::vector<std::string> words;
+    int loops = 1;
+    for (std::size_t i = 0; i < args.Args.size(); ++i) {
+        const std::string& a = args.Args[i];
+        if (a == "--loops") {
+            if (i + 1 >= args.Args.size()) {
+                io.Err << "render: --loops needs a value\n";
+                return kExitUsage;
+            }
+            const std::string& v = args.Args[++i];
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), loops);
+            if (ec != std::errc() || end != v.data() + v.size() || loops < 0 || loops > kMaxLoops) {
+                io.Err << "render: bad --loops \"" << v << "\" (0 to " << kMaxLoops << ")\n";
+                return kExitBadArgument;
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            io.Err << "render: unknown option " << a << "\n";
+            return kExitUsage;
+        } else {
+            words.push_back(a);
+        }
+    }
+    if (words.size() != 3) {
+        io.Err << "render: needs PROJECT.KXP or SAMPLE.KXS, a SLOT and an OUT.wav file\n";
+        return kExitUsage;
+    }
+    const std::string& input = words[0];
+    const int slot = SlotNumber(words[1]);
+    const std::string& output = words[2];
+    if (slot == 0) {
+        io.Err << "render: bad slot \"" << words[1] << "\" (A1, A2, B1, B2 or A3)\n";
+        return kExitBadArgument;
+    }
+    const std::string ext = LowerAscii(FileExtension(input));
+    if (ext != ".kxp" && ext != ".kxs") {
+        io.Err << "render: " << input << ": give a project (.KXP) or a sample (.KXS)\n";
+        return kExitBadArgument;
+    }
+
+    // Loaded through the window's own commands, so the slot ends up as the
+    // window would hold it (the channel's rate included).
+    TCliSession session;
+    TMainForm& f = *session.Form;
+    const std::size_t mark = session.App.Messages.size();
+    session.App.FileAnswers.assign(1, input);
+    if (ext == ".kxp") f.Projektladen1.Click();
+    else f.SlotMenuItem(slot, 4)->Click();
+    if (auto e = ErrorShownSince(session.App, mark)) {
+        io.Err << *e << "\n" << "render: cannot load " << input << "\n";
+        return kExitBadArgument;
+    }
+
+    const SlotSound sound = SlotSoundOf(f.Slots[std::size_t(slot)].Header, f.SlotData[std::size_t(slot)]);
+    if (sound.Empty()) {
+        io.Err << "render: " << SlotName(slot) << " holds no sound\n";
+        return kExitBadArgument;
+    }
+    const std::uint64_t size = sound.Start.size() + std::uint64_t(sound.Loop.empty() ? 0 : loops) * sound.Loop.size() +
+                               sound.End.size();
+    if (size > kMaxWavData) {
+        io.Err << "render: " << size << " bytes do not fit in a WAV file; give fewer --loops\n";
+        return kExitBadArgument;
+    }
+    const auto bytes = RenderSlotSound(sound, loops);
+    if (const std::string e = WriteModuleWav(output, bytes, std::uint32_t(sound.Rate)); !e.empty()) {
+        io.Err << "render: " << e << "\n";
+        return kExitBadArgument;
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", double(bytes.size()) / sound.Rate);
+    io.Out << SlotName(slot) << " -> " << output << " (8-bit mono, " << sound.Rate << " Hz, " << bytes.size()
+           << " bytes, " << seconds << " s)\n";
+    return kExitOk;
+}
+
+}  // namespace kx::cli

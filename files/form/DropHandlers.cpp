@@ -1,0 +1,95 @@
+// Files dropped from the file manager: onto a slot panel a sound becomes
+// the slot's phase 1 (converted first when the module cannot take it as it
+// is) and a sample the slot's sample; a project loads anywhere.
+#include "FileCommands.h"
+#include "convert/ConvertToModuleWav.h"
+#include "convert/ModuleWav.h"
+#include "files/FileNames.h"
+#include "files/SoundImport.h"
+#include "files/WaveCheck.h"
+
+namespace kx {
+
+using namespace filecmd;
+
+namespace {
+
+// A WAV the module takes as it is, checked without a message.
+bool IsModuleWave(const std::string& path) {
+    TFileSource file(path);
+    return file.OpenError() == 0 && CheckWaveFile(file).Ok();
+}
+
+// Converts the sound to the module's format at the slot's rate and loads
+// it as phase 1 through the module WAV's own checks. False, with nothing
+// shown, when the file is no sound that can be converted; why is in reason.
+bool LoadConverted(TMainForm& f, int s, const std::string& path, std::string& reason) {
+    ConvertOptions options;
+    options.rate = f.Slots[std::size_t(s)].Header.Rate8k ? kModuleRate8k : kModuleRate16k;
+    std::vector<std::uint8_t> samples;
+    f.Status.SetPanelText(0, f.Daten1.Caption());
+    f.App.SetCursor(TCursor::crHourGlass);
+    const ConvertResult r = ConvertToModuleBytes(path, options, samples);
+    f.App.SetCursor(TCursor::crDefault);
+    f.Status.SetPanelText(0, "");
+    if (!r.ok) {
+        reason = r.message;
+        return false;
+    }
+    const auto header = ModuleWavHeader(std::uint32_t(samples.size()), std::uint32_t(options.rate));
+    std::vector<std::uint8_t> wave(header.begin(), header.end());
+    wave.insert(wave.end(), samples.begin(), samples.end());
+    if (LoadPhaseFrom(f, s, 1, TMemorySource(wave), SoundKind::Wave, path))
+        f.Status.SetPanelText(0, FileNamePart(path) + " converted to 8-bit mono at " + std::to_string(options.rate) +
+                                     " Hz (was " + std::to_string(r.inputRate) + " Hz, " +
+                                     std::to_string(r.inputChannels) +
+                                     (r.inputChannels == 1 ? " channel)" : " channels)"));
+    return true;
+}
+
+}  // namespace
+
+namespace {
+// A transfer or a module's answer is awaited: a file command now would
+// stop tests on the wire in the middle of it.
+bool Busy(const TMainForm& f) { return f.WindowLocked || f.WaitDepth > 0; }
+}  // namespace
+
+void TMainForm::SlotFileDropped(int s, const std::string& path) {
+    if (s < 1 || s > kSlotCount || Busy(*this)) return;
+    StopAllTests();
+    const std::string ext = LowerAscii(FileExtension(path));
+    if (ext == ".kxp") {
+        LoadProjectFile(*this, path);
+        return;
+    }
+    if (ext == ".kxs") {
+        LoadSampleFile(*this, s, path);
+        return;
+    }
+    const SoundKind kind = SoundKindOf(path);
+    // The module's own files take the way of "Load phase1", its checks and
+    // messages included; headerless bytes cannot be anything else.
+    if (kind == SoundKind::Raw || (kind == SoundKind::Wave && IsModuleWave(path))) {
+        LoadPhaseFile(*this, s, 1, path);
+        return;
+    }
+    std::string reason;
+    if (LoadConverted(*this, s, path, reason)) return;
+    // A ".wav" that cannot be converted either gets the module check's own
+    // message; anything else the converter's reason.
+    if (kind == SoundKind::Wave) LoadPhaseFile(*this, s, 1, path);
+    else ShowMessageDialog(reason, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
+}
+
+void TMainForm::FormFileDropped(const std::string& path) {
+    if (Busy(*this)) return;
+    if (LowerAscii(FileExtension(path)) == ".kxp") {
+        StopAllTests();
+        LoadProjectFile(*this, path);
+        return;
+    }
+    Status.SetPanelText(0, "Drop sounds and samples onto a slot, a project anywhere");
+}
+
+}  // namespace kx

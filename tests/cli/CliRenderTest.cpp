@@ -1,0 +1,126 @@
+// kxvaze-cli render as a user runs it: the WAV it writes from a project or
+// a sample, and its refusals.
+#include "cli/CliRun.h"
+#include "files/ProjectFile.h"
+#include "files/SampleFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace kx {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class CliRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kx-render-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(tmpl));
+        dir_ = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    static void Write(const std::string& path, const Bytes& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    static Bytes Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static std::uint32_t LE32(const Bytes& b, std::size_t at) {
+        return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+    }
+
+    std::string dir_;
+};
+
+SampleHeader Header(int p1, int p2, int p3, int loop, int three, int rate8k) {
+    SampleHeader h;
+    h.Phase1Len = p1, h.Phase2Len = p2, h.Phase3Len = p3;
+    h.Loop = std::uint8_t(loop), h.ThreePhases = std::uint8_t(three), h.Rate8k = std::uint8_t(rate8k);
+    h.TotalLen = std::int32_t(ImageLength(h));
+    return h;
+}
+
+TEST_F(CliRender, WritesPhaseOneTheLoopsAndPhaseThreeAtTheSlotsRate) {
+    // Channel A at 8 kHz (A1, A2 and A3 agree, as the window keeps them);
+    // A1 three phases, B1 a one-phase loop at 16 kHz.
+    const Bytes a1 = {0x11, 0x12, 0xFF, 0x21, 0x22, 0x23, 0xFF, 0x31, 0x00};
+    const Bytes b1 = {0x41, 0x42, 0x00};
+    std::array<ProjectSlot, kSlotCount> slots{};
+    for (int s = 1; s <= kSlotCount; ++s) slots[std::size_t(s - 1)].Header.Rate8k = (s == 1 || s == 2 || s == 5);
+    slots[0] = {Header(2, 3, 1, 1, 1, 1), a1};
+    slots[2] = {Header(2, 0, 0, 1, 0, 0), b1};
+    Write(Path("show.KXP"), EncodeProjectFile(slots, Bytes(4096, 0)));
+
+    const struct {
+        std::string slot, loops;
+        std::uint32_t rate;
+        Bytes samples;
+    } cases[] = {
+        {"A1", "2", 7812, {0x11, 0x12, 0x21, 0x22, 0x23, 0x21, 0x22, 0x23, 0x31}},
+        {"a1", "0", 7812, {0x11, 0x12, 0x31}},
+        {"B1", "3", 15625, {0x41, 0x42, 0x41, 0x42, 0x41, 0x42}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot + " x" + c.loops);
+        const std::string out = Path("out.wav");
+        const auto r = test::RunCli({"render", Path("show.KXP"), c.slot, out, "--loops", c.loops}, "");
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_NE(r.Out.find(std::to_string(c.rate) + " Hz, " + std::to_string(c.samples.size()) + " bytes"),
+                  std::string::npos)
+            << r.Out;
+        const Bytes wav = Read(out);
+        ASSERT_GE(wav.size(), 44u);
+        EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+        EXPECT_EQ(LE32(wav, 24), c.rate);
+        EXPECT_EQ(wav[34], 8);  // bits per sample
+        EXPECT_EQ(LE32(wav, 40), c.samples.size());
+        EXPECT_EQ(Bytes(wav.begin() + 44, wav.begin() + 44 + std::ptrdiff_t(c.samples.size())), c.samples);
+    }
+}
+
+TEST_F(CliRender, ASampleIsLoadedIntoTheNamedSlot) {
+    const Bytes image = {0x51, 0x52, 0x53, 0x00};
+    Write(Path("horn.KXS"), EncodeSampleFile(Header(3, 0, 0, 0, 0, 1), image));
+    const auto r = test::RunCli({"render", Path("horn.KXS"), "B2", Path("horn.wav")}, "");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const Bytes wav = Read(Path("horn.wav"));
+    ASSERT_EQ(wav.size(), 44u + 3u + 1u);  // and the pad byte
+    EXPECT_EQ(LE32(wav, 24), 7812u);
+    EXPECT_EQ(Bytes(wav.begin() + 44, wav.begin() + 47), (Bytes{0x51, 0x52, 0x53}));
+}
+
+TEST_F(CliRender, RefusesWhatItCannotRender) {
+    Write(Path("junk.KXP"), {'n', 'o', 'p', 'e'});
+    Write(Path("x.wav"), {});
+    Write(Path("horn.KXS"), EncodeSampleFile(Header(0, 0, 0, 0, 0, 0), {}));
+    const struct {
+        std::vector<std::string> args;
+        int exit;
+        std::string err;
+    } cases[] = {
+        {{"render", Path("junk.KXP"), "A1", Path("o.wav")}, 2, "Unkkown or not supported sample format!"},
+        {{"render", Path("missing.KXP"), "A1", Path("o.wav")}, 2, "I/O error: 2"},
+        {{"render", Path("x.wav"), "A1", Path("o.wav")}, 2, "give a project (.KXP) or a sample (.KXS)"},
+        {{"render", Path("junk.KXP"), "C1", Path("o.wav")}, 2, "bad slot \"C1\""},
+        {{"render", Path("junk.KXP"), "A1", Path("o.wav"), "--loops", "-1"}, 2, "bad --loops"},
+        {{"render", Path("horn.KXS"), "B1", Path("o.wav")}, 2, "B1 holds no sound"},
+        {{"render", Path("junk.KXP"), "A1"}, 1, "needs PROJECT.KXP or SAMPLE.KXS"},
+    };
+    for (const auto& c : cases) {
+        const auto r = test::RunCli(c.args, "");
+        EXPECT_EQ(r.ExitCode, c.exit) << r.Err;
+        EXPECT_NE(r.Err.find(c.err), std::string::npos) << r.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("o.wav")));
+}
+
+}  // namespace
+}  // namespace kx

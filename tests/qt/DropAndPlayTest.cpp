@@ -1,0 +1,93 @@
+// The real window takes files dropped from a file manager, and the space
+// bar plays the slot under the pointer on the PC.
+#include "app/qt/MainWindow.h"
+#include "app/qt/QtApplication.h"
+#include "audio/FakeOutput.h"
+
+#include "QtTestMain.h"
+
+#include <QCursor>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace kx {
+namespace {
+
+class DropAndPlayTest : public ::testing::Test {
+protected:
+    DropAndPlayTest() {
+        ::setenv("KXVAZE_PORTS", "", 1);
+        app.MessageHook = [this](const TMessageBox& b) {
+            messages.push_back(b);
+            return 0;
+        };
+        form = std::make_unique<TMainForm>(app, TFormEnvironment{dir.path().toStdString(), 1920, 1080});
+        form->MakeAudioOutput = test::FakeFactory(sound);
+        window = std::make_unique<TQtMainWindow>(*form);
+        window->OnFirstShow = [] {};
+        window->show();
+        QCoreApplication::processEvents();
+    }
+
+    QString File(const QString& name, const QByteArray& content) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return path;
+    }
+    // Drops the file at the middle of the widget, as a file manager does.
+    void Drop(const QString& path, QWidget* target) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = target->mapTo(window.get(), target->rect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &drop);
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    TQtApplication app;
+    std::vector<TMessageBox> messages;
+    std::shared_ptr<test::FakeSound> sound = std::make_shared<test::FakeSound>();
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TQtMainWindow> window;
+};
+
+TEST_F(DropAndPlayTest, AFileDroppedOnASlotPanelLoadsIntoThatSlot) {
+    // Dropped on the waveform, inside A2's panel.
+    Drop(File("beep.raw", QByteArray("\x10\x20\x30", 3)), window->WidgetOf(form->A2Paint));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(form->Slots[2].Header.Phase1Len, 3);
+    EXPECT_EQ(form->Slots[2].Phase1File, dir.filePath("beep.raw").toStdString());
+    EXPECT_EQ(form->Slots[1].Header.Phase1Len, 0);
+
+    // Off the slots, a sound loads nothing.
+    Drop(File("other.raw", QByteArray("\x40", 1)), window->WidgetOf(form->DownLoad));
+    EXPECT_EQ(form->Slots[1].Header.TotalLen + form->Slots[3].Header.TotalLen, 0);
+}
+
+TEST_F(DropAndPlayTest, SpaceBarPlaysTheSlotUnderThePointerWhileHeld) {
+    Drop(File("long.raw", QByteArray(200000, '\x60')), window->WidgetOf(form->B1Group));
+    ASSERT_EQ(form->Slots[3].Header.Phase1Len, 200000);
+    QWidget* panel = window->WidgetOf(form->B1Paint);
+    QTest::mouseMove(panel, panel->rect().center());
+    QCoreApplication::processEvents();
+
+    QTest::keyPress(window.get(), Qt::Key_Space);
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() > 0; }));
+    EXPECT_EQ(form->PcPlayer->Tag(), 3);
+    QTest::keyRelease(window.get(), Qt::Key_Space);
+    ASSERT_TRUE(test::Eventually([&] { return !form->PcPlayer->Playing(); }));
+    EXPECT_LT(sound->Size(), 200000u) << "B1 in \"No loop\" stops on the release";
+}
+
+}  // namespace
+}  // namespace kx
