@@ -5,6 +5,7 @@
 #include "Settings.h"
 
 #include "link/Commands.h"
+#include "model/ServoCurve.h"
 #include "serial/Quorlan_Serial2.h"
 
 #include <chrono>
@@ -17,8 +18,9 @@ void TMainForm::FormCreate() {
     int left = (Environment.ScreenWidth - Width()) / 2;
     SetBounds(left < 0 ? 0 : left, top < 0 ? 0 : top, Width(), Height());
 
+    // No buffer is made for the module's whole memory: each slot's image is
+    // sized by what it holds, whatever the module's size.
     ModuleMemorySize = ReportedMemorySize;
-    ScratchBuffer.assign(std::size_t(ModuleMemorySize), 0);
 
     for (int k = 1; k <= kSlotCount; ++k) {
         Slots[k] = SampleDesc_T{};
@@ -29,7 +31,7 @@ void TMainForm::FormCreate() {
         Slots[k].Header.Signature = {'K', 'X', 'S', '1'};
     }
     PaintRect = TRect{0, 0, A1Paint.Width(), A1Paint.Height()};
-    ServoCurve.assign(std::size_t(ReportedMemorySize / 256), 127);
+    ServoCurve.assign(std::size_t(kServoCurveLength), 127);
 }
 
 std::string TMainForm::SettingsPath() const { return SettingsWritePath(Environment.ProgramDir); }
@@ -63,7 +65,7 @@ void TMainForm::FormClose() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Serial1.reset();
     for (auto& data : SlotData) std::vector<std::uint8_t>().swap(data);
-    std::vector<std::uint8_t>().swap(ScratchBuffer);
+    for (auto& summary : WaveSummaries) summary = WaveformSummary{};
 
     WriteSettings(SettingsPath(),
                   TSettings{Autosuchen1.Checked(), A1Hilf.Checked(), SoundFolder, SampleFolder, ProjectFolder});

@@ -20,6 +20,7 @@
 #include "audio/SlotPlayer.h"
 #include "model/SampleDesc.h"
 #include "model/ServoCurve.h"
+#include "model/WaveformSummary.h"
 #include "platform/Application.h"
 
 #include <array>
@@ -258,6 +259,7 @@ public:
     TMenuItem Steuer1{"Steuer1", &PopupMenu1.Items, "Memory   "};
     TMenuItem Steuer2{"Steuer2", &PopupMenu1.Items, "Switch       "};
     TMenuItem N3{"N3", &PopupMenu1.Items, "----"};
+    TMenuItem Gross1{"Gross1", &PopupMenu1.Items, "Sample too large for the module:"};
 
     // --- Components without a place ---
     TOpenDialog OpenDialog1{"OpenDialog1", App};
@@ -338,6 +340,9 @@ public:
     bool DetectModule();
     // Whether a reported memory size may replace ModuleMemorySize.
     bool ReportedMemoryUsable() const;
+    // The last detection on the chosen port took the module's memory size:
+    // files are then held to it, else to the most a module can have.
+    bool ModuleMemoryKnown = false;
 
     // The selected port's device went away (a hang-up, or a device change
     // that removed it): the port is closed, what needs a port is disabled as
@@ -379,7 +384,6 @@ public:
     // Slots and images, 1-based: index 0 is not used.
     std::array<SampleDesc_T, kSlotCount + 1> Slots;
     std::array<std::vector<std::uint8_t>, kSlotCount + 1> SlotData;
-    std::vector<std::uint8_t> ScratchBuffer;
 
     void ShowMemoryUsage();
     // One user action that refreshes the budget several times (a control
@@ -410,7 +414,7 @@ public:
     void PageControl1Changing(TObject* Sender, bool& AllowChange);
 
     // Servo curve and switch positions
-    std::vector<std::uint8_t> ServoCurve;  // ReportedMemorySize div 256 entries
+    std::vector<std::uint8_t> ServoCurve;  // kServoCurveLength entries, whatever the module's size
     std::uint8_t SlidersLive = 0;
 
     void ReadServoSliders(std::array<std::uint8_t, ServoPointCount>& points);
@@ -428,6 +432,10 @@ public:
     // Waveform display
     bool FirstPaint = true;
     TRect PaintRect;
+    // Per slot, what its picture needs of its image; remade by
+    // ApplySlotOptions, where every change of a slot's data ends up, so
+    // that a repaint never walks the image.
+    std::array<WaveformSummary, kSlotCount + 1> WaveSummaries;
 
     void DrawWaveform(int s);
     void A1PaintPaint(TObject* Sender);

@@ -22,16 +22,21 @@ enum class FileMsg {
     Bit1,
     Format,   // no data chunk where expected
     Flash1,   // memory limit reached
+    Gross1,   // a slot larger than the module's memory + Size, Limit
 };
 
 struct FileError {
     FileMsg Msg = FileMsg::None;
     int ErrorNumber = 0;     // Fehler1
     std::int64_t Rate = 0;   // Rate1: the rate the file gives
+    std::int64_t Size = 0;   // Gross1: the slot's image in bytes
+    std::int64_t Limit = 0;  // Gross1: the most a slot may hold
 
     bool operator==(const FileError&) const = default;
 };
 
 inline FileError IoError(int number) { return {FileMsg::Fehler1, number, 0}; }
+
+inline FileError ImageTooLarge(std::int64_t size, std::int64_t limit) { return {FileMsg::Gross1, 0, 0, size, limit}; }
 
 }  // namespace kx

@@ -6,6 +6,8 @@ std::string FileMessageText(std::string_view caption, const FileError& e) {
     std::string text(caption);
     if (e.Msg == FileMsg::Fehler1) text += " " + std::to_string(e.ErrorNumber);
     else if (e.Msg == FileMsg::Rate1) text += " " + std::to_string(e.Rate) + "Sps!";
+    else if (e.Msg == FileMsg::Gross1)
+        text += " " + std::to_string(e.Size) + " bytes (limit " + std::to_string(e.Limit) + " bytes)";
     return text;
 }
 

@@ -10,7 +10,8 @@
 namespace kx {
 
 // Fehler1: caption, " ", the error number. Rate1: caption, " ", the rate,
-// "Sps!". Any other message: the caption alone.
+// "Sps!". Gross1: caption, " ", the size, " bytes (limit ", the limit,
+// " bytes)". Any other message: the caption alone.
 std::string FileMessageText(std::string_view caption, const FileError& e);
 
 }  // namespace kx

@@ -38,6 +38,7 @@ FileError ReadCheckedHeader(const TByteSource& file, std::uint64_t offset, int h
     std::array<std::uint8_t, kSampleHeaderSize> raw{};
     if (int e = file.Read(offset, std::span(raw).first(std::size_t(headerSize)))) return IoError(e);
     auto h = DecodeSampleHeader(std::span(raw).first(std::size_t(headerSize)), headerSize);
+    if (h && h->TotalLen > maxImage) return ImageTooLarge(h->TotalLen, maxImage);
     if (!h || !HeaderLengthsSound(*h, maxImage)) return {FileMsg::Fehler2, 0, 0};
     h->Signature = {'K', 'X', 'S', '1'};
     DropMomentaryOutsideFirstSlots(*h, slot);

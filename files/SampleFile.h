@@ -37,8 +37,8 @@ struct LoadedSample {
 };
 
 // Reads and checks the whole file for slot s before anything is handed
-// out: a bad signature or version or untrustworthy lengths give Fehler2, a
-// file that ends early a read error.
+// out: a bad signature or version or untrustworthy lengths give Fehler2, an
+// image larger than maxImage Gross1, a file that ends early a read error.
 LoadedSample ReadSampleFile(const TByteSource& file, int slot, std::int64_t maxImage);
 
 // Reads the "KXS" signature and version at the start of a sample or project

@@ -18,6 +18,10 @@ constexpr int kSampleHeaderSize = 48;   // "KXS1"
 constexpr int kSampleHeaderV0Size = 32; // "KXS0", older files
 constexpr int kWaveWidth = 256;
 constexpr int kWaveHeight = 64;
+// The most module memory the commands can address: a 16-bit start page of
+// 256 bytes (and a 24-bit slot length). A module reporting more is not
+// believed, and no file may bring a slot larger than this.
+constexpr std::int32_t kMaxModuleMemory = 16 * 1024 * 1024;
 
 struct SampleHeader {
     std::array<char, 4> Signature{'K', 'X', 'S', '1'};

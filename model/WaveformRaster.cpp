@@ -39,6 +39,8 @@ public:
         X = x, Y = y;
     }
     void Finish() {}
+    static constexpr bool kTakesPages = false;
+    void LineToPage(int, const WavePage&) {}
 
 private:
     TBitmap& Bmp;
@@ -83,6 +85,17 @@ public:
     }
     void Finish() { Flush(); }
 
+    // The same as a LineTo to each of the page's points, all in column x.
+    static constexpr bool kTakesPages = true;
+    void LineToPage(int x, const WavePage& p) {
+        LineTo(x, p.First);
+        if (p.Flags & kPageOneLevel) return;
+        EndCovered = p.Last >= std::min<int>(Lo, p.MinBefore) && p.Last <= std::max<int>(Hi, p.MaxBefore);
+        Lo = std::min<int>(Lo, p.Min);
+        Hi = std::max<int>(Hi, p.Max);
+        Y = p.Last;
+    }
+
 private:
     void Restart() {
         Lo = Hi = Y;
@@ -109,9 +122,10 @@ void Walk(Pen& pen, TBitmap& bmp, const WaveformScene& s) {
     std::fill(bmp.Pixels.begin(), bmp.Pixels.end(), s.Background);
     const SampleHeader& h = s.Header;
     const int width = bmp.Width, height = bmp.Height;
-    const double ys = double(height) / 256.0;
     std::array<int, 256> yOf{};
-    for (int v = 0; v < 256; ++v) yOf[v] = int((255 - v) * ys);
+    for (int v = 0; v < 256; ++v) yOf[v] = WaveY(std::uint8_t(v), height);
+    const WaveformSummary* summary =
+        Pen::kTakesPages && s.Summary && height <= 256 && s.Summary->Describes(s.Image, height) ? s.Summary : nullptr;
 
     const std::int64_t n = ImageLength(h);
     if (n > 0) {
@@ -121,15 +135,47 @@ void Walk(Pen& pen, TBitmap& bmp, const WaveformScene& s) {
         const std::int64_t limit = std::min<std::int64_t>(n, std::int64_t(s.Image.size()));
         pen.MoveTo(0, height / 2);
         std::int64_t i = 0;
+        auto column = [&](std::int64_t at) { return int(double(at) * xs); };
+        auto point = [&](std::int64_t at) {
+            const std::uint8_t v = s.Image[std::size_t(at)];
+            if (at % kWavePageSize != 0 && v != 0x00 && v != 0xFF) pen.LineTo(column(at), yOf[v]);
+        };
+        // The first 00 in [from, to], or -1.
+        auto firstZero = [&](std::int64_t from, std::int64_t to) -> std::int64_t {
+            for (std::int64_t at = from; at <= to;) {
+                if (summary && at % kWavePageSize == 0 && at + kWavePageSize - 1 <= to &&
+                    !(summary->Pages[std::size_t(at / kWavePageSize)].Flags & kPageHasZero)) {
+                    at += kWavePageSize;
+                    continue;
+                }
+                if (s.Image[std::size_t(at)] == 0x00) return at;
+                ++at;
+            }
+            return -1;
+        };
+        // Draws [from, to): pages on one column from the summary, the rest
+        // byte by byte.
+        auto draw = [&](std::int64_t from, std::int64_t to) {
+            for (std::int64_t at = from; at < to;) {
+                if (summary && at % kWavePageSize == 0 && at + kWavePageSize <= to) {
+                    const WavePage& page = summary->Pages[std::size_t(at / kWavePageSize)];
+                    const int x = column(at + 1);
+                    if (x == column(at + kWavePageSize - 1)) {
+                        if (page.Flags & kPageHasPoint) pen.LineToPage(x, page);
+                        at += kWavePageSize;
+                        continue;
+                    }
+                }
+                point(at++);
+            }
+        };
         // Bytes from i on, one at least, until a 00 was taken or i reaches end.
         auto take = [&](std::int64_t end) {
-            std::uint8_t v;
-            do {
-                if (i >= limit) return;
-                v = s.Image[std::size_t(i)];
-                if (i % 256 != 0 && v != 0x00 && v != 0xFF) pen.LineTo(int(double(i) * xs), yOf[v]);
-                ++i;
-            } while (v != 0x00 && i < end);
+            if (i >= limit) return;
+            std::int64_t last = std::min(std::max(end - 1, i), limit - 1);
+            if (const std::int64_t z = firstZero(i, last); z >= 0) last = z;
+            draw(i, last + 1);
+            i = last + 1;
         };
         auto colour = [&](TColor c) { pen.SetColor(s.OutOfUse ? kWaveOutOfUse : c); };
 

@@ -4,6 +4,7 @@
 
 #include "Bitmap.h"
 #include "SampleDesc.h"
+#include "WaveformSummary.h"
 
 #include <cstdint>
 #include <span>
@@ -24,6 +25,9 @@ struct WaveformScene {
     bool ServoLines = false;      // slot A1 with "Lines" under Memory Control
     bool SwitchFunction = false;  // curve read as a switch
     std::span<const std::uint8_t> ServoCurve;
+    // The image's summary, used when it describes Image at the bitmap's
+    // height: pages on one pixel column are then drawn from it.
+    const WaveformSummary* Summary = nullptr;
 };
 
 // Fills the bitmap with the background and draws the scene. Each pixel

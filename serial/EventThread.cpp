@@ -5,8 +5,11 @@
 #include "PosixPort.h"
 #include "platform/Application.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace kx {
@@ -15,6 +18,8 @@ namespace {
 constexpr int kIdlePauseMs = 100;      // port closed, or the device hung up
 constexpr int kLinePollMs = 50;        // modem lines are read each round
 constexpr int kQueueWatchMs = 10;      // waiting for "queue empty" or new bytes
+constexpr long long kFirstGatherLookNs = 20000;  // the rest of a frame may already be on its way
+constexpr long long kMs = 1000000;
 
 void DrainPipe(int fd) {
     char buf[64];
@@ -45,6 +50,15 @@ struct TEventThread::RoundState {
     std::uint64_t takenBase = 0;
     bool rxCountable = false;
     bool lookAgainNow = false;  // bytes were left after an rx event
+    // New bytes not yet handed over: too few to complete a message, so the
+    // thread sleeps until the rest should be in.
+    bool rxUnreported = false;
+    int gatherLooks = 0;
+    int quietLooks = 0;
+    long long gatherNs = 0;
+    long long gatherEndNs = 0;
+    long long gatherStartNs = 0;
+    std::size_t gatherStartQueued = 0;
 };
 
 TEventThread::TEventThread(TSerial& serial) : serial_(serial), state_(std::make_unique<RoundState>()) {}
@@ -67,6 +81,8 @@ void TEventThread::Terminate() {
 }
 
 void TEventThread::Execute() {
+    // Sleeps through a message end within a fraction of a character.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL);
     while (!terminated_) {
         if (!serial_.active_) {
             serial_.inWait_ = false;
@@ -117,14 +133,17 @@ void TEventThread::WaitRound() {
         // Bytes left unread would end every poll at once: watch the count.
         if (st.rxBase == 0) p[0].events |= POLLIN;
         if (txPending) p[0].events |= POLLOUT;
-        int timeout = -1;
-        if (st.linesReadable || st.breaksCounted) timeout = kLinePollMs;
-        if (s.txWatch_ || st.rxBase > 0) timeout = kQueueWatchMs;
-        if (st.lookAgainNow) timeout = 0;
+        long long timeoutNs = -1;
+        if (st.linesReadable || st.breaksCounted) timeoutNs = kLinePollMs * kMs;
+        if (s.txWatch_ || st.rxBase > 0) timeoutNs = kQueueWatchMs * kMs;
+        if (st.rxUnreported && st.gatherNs > 0)
+            timeoutNs = timeoutNs < 0 ? st.gatherNs : std::min(timeoutNs, st.gatherNs);
+        if (st.lookAgainNow) timeoutNs = 0;
         st.lookAgainNow = false;
 
         s.inWait_ = true;
-        int r = ::poll(p, 2, timeout);
+        const timespec ts{time_t(timeoutNs / 1000000000), long(timeoutNs % 1000000000)};
+        int r = ::ppoll(p, 2, timeoutNs < 0 ? nullptr : &ts, nullptr);
         if (r < 0 && errno != EINTR) waitError = errno;
         s.inWait_ = false;
         DrainPipe(s.wakeRead_);
@@ -173,9 +192,52 @@ void TEventThread::WaitRound() {
             if (st.rxCountable && PortInQueue(fd, queued) == 0) {
                 const std::uint64_t readSince = taken - st.takenBase;
                 const std::size_t expected = st.rxBase > readSince ? st.rxBase - readSince : 0;
-                rx = queued > expected;
+                const bool fresh = queued > expected;
                 st.rxBase = queued;
                 st.takenBase = taken;
+                const std::uint32_t wanted = s.rxWanted_, charNs = s.charNs_;
+                const long long nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count();
+                if (fresh && !st.rxUnreported) {
+                    // A sender that lags catches up by its reply's end:
+                    // the end is expected where the first byte puts it.
+                    st.gatherStartNs = nowNs;
+                    st.gatherStartQueued = queued;
+                    st.gatherEndNs = nowNs + (long long)(wanted > queued ? wanted - queued : 0) * charNs;
+                    st.gatherLooks = st.quietLooks = 0;
+                }
+                if (fresh) st.rxUnreported = true;
+                if (st.rxUnreported && queued < wanted && charNs > 0) {
+                    // Wake when the rest should be in, not for every byte:
+                    // half of what is still due at a time, so that a frame
+                    // costs a dozen looks and its end is seen within a
+                    // fraction of a character.
+                    const long long rest = (long long)(wanted - queued);
+                    const long long due = std::max(rest - 1, 0LL) * charNs + charNs / 4;
+                    const long long quarter = charNs / 4;
+                    // More than the line could carry since the first look:
+                    // no line paces this sender, the rest follows at once.
+                    const bool unpaced =
+                        (long long)(queued - st.gatherStartQueued) > (nowNs - st.gatherStartNs) / charNs + 2;
+                    if (unpaced) {
+                        st.gatherNs = quarter;
+                    } else if (nowNs < st.gatherEndNs) {
+                        long long next = st.gatherLooks++ == 0 ? std::min(due, kFirstGatherLookNs)
+                                                               : std::max(due / 2, quarter);
+                        st.gatherNs = std::max(std::min(next, st.gatherEndNs - nowNs + quarter), quarter);
+                    } else if (fresh) {
+                        st.gatherNs = std::max(due / 2, quarter);
+                    } else {
+                        // Late and quiet: look again soon, less often the longer it stays so.
+                        st.gatherNs = std::min((long long)charNs << std::min(st.quietLooks++, 6), kQueueWatchMs * kMs);
+                    }
+                } else if (st.rxUnreported) {
+                    rx = true;
+                    st.rxUnreported = false;
+                    st.gatherLooks = st.quietLooks = 0;
+                    st.gatherNs = 0;
+                }
             } else
                 rx = r > 0 && (p[0].revents & POLLIN);
         }
@@ -213,6 +275,7 @@ void TEventThread::WaitRound() {
                     s.OnMessage)
                     s.OnMessage(&s, s.framing_.MessageText);
             }
+            s.UpdateRxWanted();
         });
         AfterRxEvent(gen);
     }

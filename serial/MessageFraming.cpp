@@ -34,4 +34,12 @@ bool FrameMessageByte(TMessageFraming& f, std::uint8_t startChar, std::uint8_t e
     return false;  // outside a message: dropped
 }
 
+std::uint32_t MessageBytesStillNeeded(const TMessageFraming& f, std::uint16_t appendCount) {
+    switch (f.MessageState) {
+    case msAppending: return f.AppendRemaining > 0 ? f.AppendRemaining : 1u;
+    case msCollecting: return 1u + appendCount;  // the end character, then the appended bytes
+    default: return 2u + appendCount;            // start and end characters too
+    }
+}
+
 }  // namespace kx

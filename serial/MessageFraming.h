@@ -20,4 +20,8 @@ struct TMessageFraming {
 bool FrameMessageByte(TMessageFraming& f, std::uint8_t startChar, std::uint8_t endChar,
                       std::uint16_t appendCount, std::uint8_t b);
 
+// The fewest further bytes that can complete a message from this state:
+// handing the bytes over before that many have come cannot deliver one.
+std::uint32_t MessageBytesStillNeeded(const TMessageFraming& f, std::uint16_t appendCount);
+
 }  // namespace kx

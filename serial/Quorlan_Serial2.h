@@ -93,13 +93,13 @@ public:
     std::int32_t RxWaiting();  // 0 when closed
     std::int32_t TxWaiting();  // 0 when closed
     eOpModes RxEventMode() const { return rxEventMode_; }
-    void SetRxEventMode(eOpModes v) { rxEventMode_ = v; }
+    void SetRxEventMode(eOpModes v);
     std::uint8_t MessageStartChar() const { return messageStartChar_; }
     void SetMessageStartChar(std::uint8_t v) { messageStartChar_ = v; }
     std::uint8_t MessageEndChar() const { return messageEndChar_; }
     void SetMessageEndChar(std::uint8_t v) { messageEndChar_ = v; }
     std::uint16_t MessageAppendCount() const { return messageAppendCount_; }
-    void SetMessageAppendCount(std::uint16_t v) { messageAppendCount_ = v; }
+    void SetMessageAppendCount(std::uint16_t v);
     eNotifyErr NotifyErrors() const { return notifyErrors_; }
     void SetNotifyErrors(eNotifyErr v) { notifyErrors_ = v; }
     std::int32_t ErrorCode() const { return errorCode_; }
@@ -210,6 +210,13 @@ private:
     std::atomic<unsigned> generation_{0};  // counts opens
     std::atomic<bool> txWatch_{false};     // a write is waiting for "queue empty"
     std::atomic<std::uint64_t> rxTaken_{0};  // bytes taken from the device, for new-byte detection
+    // How many received bytes are worth a hand-over to the user-interface
+    // thread (a message cannot complete with fewer), and how long one
+    // character takes on the line: the event thread sleeps through a
+    // message's bytes instead of waking for each.
+    std::atomic<std::uint32_t> rxWanted_{1};
+    std::atomic<std::uint32_t> charNs_{0};
+    void UpdateRxWanted();
 
     // Bytes taken from the device in one call and handed out one at a time;
     // used by the user-interface thread only.

@@ -203,6 +203,8 @@ void TSerial::ClosePort() {
 
 void TSerial::ApplySettings() {
     dcb_ = BuildDeviceSettings({baudrate_, parity_, dataBits_, stopBits_, flowMode_, checkParity_, rxQueueSize_});
+    const unsigned bits = 1 + dcb_.ByteSize + (dcb_.Parity != paNone ? 1 : 0) + (dcb_.StopBits == st2bit ? 2 : 1);
+    charNs_ = dcb_.BaudRate > 0 ? std::uint32_t(1000000000ull * bits / dcb_.BaudRate) : 0;
     if (!active_) return;
     if (int err = PortApplySettings(fd_, dcb_)) ReportLastError(err);
     // Reads never wait (the descriptor is non-blocking); the write limit is
@@ -254,6 +256,21 @@ void TSerial::WakeEventThread() {
     const char b = 1;
     // A full pipe already holds a wake-up.
     [[maybe_unused]] auto n = ::write(wakeWrite_, &b, 1);
+}
+
+void TSerial::SetRxEventMode(eOpModes v) {
+    rxEventMode_ = v;
+    UpdateRxWanted();
+    WakeEventThread();  // bytes held back for a message are due now in normal mode
+}
+
+void TSerial::SetMessageAppendCount(std::uint16_t v) {
+    messageAppendCount_ = v;
+    UpdateRxWanted();
+}
+
+void TSerial::UpdateRxWanted() {
+    rxWanted_ = rxEventMode_ == rxMessage ? MessageBytesStillNeeded(framing_, messageAppendCount_) : 1u;
 }
 
 bool TSerial::RaiseOnUiThread(unsigned generation, const std::function<void()>& fn) {

@@ -2,7 +2,8 @@
 // and unpaced.
 //
 // Run:  build/bench/transfer/bench_transfer            (both, about 6 minutes)
-//       build/bench/transfer/bench_transfer --unpaced  (seconds)
+//       build/bench/transfer/bench_transfer --unpaced  (seconds; then 15 MiB
+//                                                       with a 16 MiB module)
 //       build/bench/transfer/bench_transfer --paced --size 65536   (sound bytes)
 //       build/bench/transfer/bench_transfer --detect   (a detection, 3 s)
 //       --qt before any of these: the same in the Qt window (off-screen)
@@ -111,10 +112,10 @@ void Report(const char* what, bool paced, std::int64_t imageBytes, std::int64_t 
     const double mib = double(imageBytes) / double(1 << 20);
     if (paced) {
         const double limit = double(lineBytes) / kLineBytesPerSecond;
-        std::printf("%-9s paced    %8.2f s  line limit %8.2f s  ratio %.4f  CPU %.1f %%  %s\n", what, m.wall, limit,
+        std::printf("%-13s paced    %8.2f s  line limit %8.2f s  ratio %.4f  CPU %.1f %%  %s\n", what, m.wall, limit,
                     limit / m.wall, 100.0 * m.cpu / m.wall, ok ? "" : "FAILED");
     } else {
-        std::printf("%-9s unpaced  %8.3f s wall  %8.3f s CPU  per MiB: %.3f s wall, %.3f s CPU  %s\n", what, m.wall,
+        std::printf("%-13s unpaced  %8.3f s wall  %8.3f s CPU  per MiB: %.3f s wall, %.3f s CPU  %s\n", what, m.wall,
                     m.cpu, m.wall / mib, m.cpu / mib, ok ? "" : "FAILED");
     }
 }
@@ -129,9 +130,9 @@ bool OnComOne(const kx::test::TSimProcess& sim) {
     return true;
 }
 
-int Run(bool paced, std::int64_t audio, bool qt) {
+int Run(bool paced, std::int64_t audio, bool qt, std::int32_t memory = 4194304, const char* label = "") {
     kx::test::TTempDir dir;
-    std::vector<std::string> args = {"--memory", "4194304"};
+    std::vector<std::string> args = {"--memory", std::to_string(memory)};
     if (paced) args.push_back("--paced");
     kx::test::TSimProcess sim(args);
     if (!OnComOne(sim)) return 1;
@@ -140,7 +141,7 @@ int Run(bool paced, std::int64_t audio, bool qt) {
     form.Serial1->SetActive(false);
     form.ConfigureForModule(1);
     form.Serial1->SetActive(true);
-    form.ModuleMemorySize = 4194304;
+    form.ModuleMemorySize = memory;
 
     kx::SampleHeader& h = form.Slots[kSlot].Header;
     h = kx::SampleHeader{};
@@ -160,7 +161,7 @@ int Run(bool paced, std::int64_t audio, bool qt) {
     host.ClearMessages();
     const Measure down = Time([&] { form.DownLoadClick(nullptr); });
     const bool downOk = host.MessageCount() == 0;
-    Report("download", paced, image, downLine, down, downOk);
+    Report((std::string("download") + label).c_str(), paced, image, downLine, down, downOk);
 
     // SlotRead and its reply, a request and a frame per block, ReadEnd.
     const std::int64_t blocks = image / 256 + 1;
@@ -171,7 +172,7 @@ int Run(bool paced, std::int64_t audio, bool qt) {
     const bool upOk = host.MessageCount() == 0 && form.SlotData[kSlot].size() >= original.size() &&
                       std::memcmp(form.SlotData[kSlot].data(), original.data(), original.size()) == 0;
     // The upload's pause of 100 ms before it asks is part of the measure.
-    Report("upload", paced, image, upLine, up, upOk);
+    Report((std::string("upload") + label).c_str(), paced, image, upLine, up, upOk);
     return downOk && upOk ? 0 : 1;
 }
 
@@ -226,6 +227,8 @@ int main(int argc, char** argv) {
     if (detect) return RunDetect(qt);
     int rc = 0;
     if (unpaced) rc |= Run(false, audio, qt);
+    // The most memory the commands address: 15 MiB down and back.
+    if (unpaced) rc |= Run(false, 15 << 20, qt, 16 << 20, " 16M");
     if (paced) rc |= Run(true, audio, qt);
     return rc;
 }

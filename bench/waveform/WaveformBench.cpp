@@ -1,5 +1,7 @@
-// Draws a 1 MiB slot both ways, the column spans and the plain segments,
-// and prints how many times faster the column spans are.
+// Draws a 1 MiB and a 16 MiB slot three ways: from the slot's summary (what
+// a repaint costs; the goal is under 1 ms at 16 MiB), by column spans over
+// every byte, and by plain segments; prints the times, the time to make the
+// summary (once per change of the slot) and whether the pixels agree.
 #include "model/ServoCurve.h"
 #include "model/WaveformRaster.h"
 
@@ -18,7 +20,9 @@ struct BigSlot {
     std::vector<std::uint8_t> curve;
     kx::WaveformScene scene;
 
-    explicit BigSlot(bool noise) : image(1 << 20), curve(kx::kServoCurveLength) {
+    kx::WaveformSummary summary;
+
+    BigSlot(bool noise, std::size_t bytes) : image(bytes), curve(kx::kServoCurveLength) {
         const int n = int(image.size()) - 1;
         std::uint32_t seed = 1;
         for (int i = 0; i < n; ++i) {
@@ -34,13 +38,33 @@ struct BigSlot {
         scene.Image = image;
         scene.ServoLines = true;
         scene.ServoCurve = curve;
+        summary = kx::SummariseWaveform(image, kx::kWaveHeight);
+    }
+
+    kx::WaveformScene Summarised() const {
+        kx::WaveformScene s = scene;
+        s.Summary = &summary;
+        return s;
     }
 };
 
-const BigSlot& Slot(bool noise = false) {
-    static const BigSlot tone(false), noisy(true);
-    return noise ? noisy : tone;
+constexpr std::size_t kMiB = 1 << 20;
+
+const BigSlot& Slot(bool noise = false, bool big = false) {
+    static const BigSlot tone(false, kMiB), noisy(true, kMiB);
+    static const BigSlot bigTone(false, 16 * kMiB), bigNoisy(true, 16 * kMiB);
+    return big ? (noise ? bigNoisy : bigTone) : (noise ? noisy : tone);
 }
+
+void BM_DrawWaveformSummary(benchmark::State& state) {
+    kx::TBitmap bmp(kx::kWaveWidth, kx::kWaveHeight);
+    const kx::WaveformScene scene = Slot(state.range(0), state.range(1)).Summarised();
+    for (auto _ : state) {
+        kx::DrawWaveform(bmp, scene);
+        benchmark::DoNotOptimize(bmp.Pixels.data());
+    }
+}
+BENCHMARK(BM_DrawWaveformSummary)->ArgNames({"noise", "16MiB"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_DrawWaveformColumns(benchmark::State& state) {
     kx::TBitmap bmp(kx::kWaveWidth, kx::kWaveHeight);
@@ -81,13 +105,24 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     bool same = true;
-    for (bool noise : {false, true}) {
-        kx::TBitmap a(kx::kWaveWidth, kx::kWaveHeight), b(kx::kWaveWidth, kx::kWaveHeight);
-        const double spans = BestOf(5, [&] { kx::DrawWaveform(a, Slot(noise).scene); });
-        const double segments = BestOf(5, [&] { kx::DrawWaveformBySegments(b, Slot(noise).scene); });
-        std::printf("1 MiB slot (%s): column spans %.2f ms, segments %.2f ms, ratio %.1fx, same pixels: %s\n",
-                    noise ? "noise" : "tone", spans, segments, segments / spans, a == b ? "yes" : "NO");
-        same = same && a == b;
+    for (bool big : {false, true}) {
+        for (bool noise : {false, true}) {
+            const BigSlot& slot = Slot(noise, big);
+            kx::TBitmap a(kx::kWaveWidth, kx::kWaveHeight), b(kx::kWaveWidth, kx::kWaveHeight),
+                c(kx::kWaveWidth, kx::kWaveHeight);
+            const kx::WaveformScene summarised = slot.Summarised();
+            const double fromSummary = BestOf(20, [&] { kx::DrawWaveform(c, summarised); });
+            const double spans = BestOf(big ? 2 : 5, [&] { kx::DrawWaveform(a, slot.scene); });
+            const double segments = BestOf(big ? 1 : 5, [&] { kx::DrawWaveformBySegments(b, slot.scene); });
+            const double making = BestOf(big ? 2 : 5, [&] {
+                benchmark::DoNotOptimize(kx::SummariseWaveform(slot.image, kx::kWaveHeight).Pages.data());
+            });
+            std::printf("%2d MiB slot (%s): from summary %.3f ms, column spans %.2f ms, segments %.2f ms; "
+                        "making the summary %.2f ms; same pixels: %s\n",
+                        big ? 16 : 1, noise ? "noise" : "tone", fromSummary, spans, segments, making,
+                        a == b && c == b ? "yes" : "NO");
+            same = same && a == b && c == b;
+        }
     }
     return same ? 0 : 1;
 }

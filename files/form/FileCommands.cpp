@@ -24,6 +24,7 @@ TMenuItem* TextItem(TMainForm& f, FileMsg m) {
         case FileMsg::Bit1: return &f.Bit1;
         case FileMsg::Format: return &f.Format;
         case FileMsg::Flash1: return &f.Flash1;
+        case FileMsg::Gross1: return &f.Gross1;
         case FileMsg::None: break;
     }
     return nullptr;
@@ -52,7 +53,9 @@ bool EndedAsForeign(TMainForm& f, const FileError& e) {
     return true;
 }
 
-std::int64_t ImageLimit(const TMainForm& f) { return std::max<std::int64_t>(f.ModuleMemorySize, kLeastImageLimit); }
+std::int64_t ImageLimit(const TMainForm& f) {
+    return f.ModuleMemoryKnown ? f.ModuleMemorySize : kMaxModuleMemory;
+}
 
 std::int64_t SumTotalLen(const TMainForm& f) {
     std::int64_t sum = 0;

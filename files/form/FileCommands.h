@@ -27,12 +27,8 @@ void ShowFileError(TMainForm& f, const FileError& e);
 // loading text. True when the caller must return.
 bool EndedAsForeign(TMainForm& f, const FileError& e);
 
-// The megabyte the tool is laid out for: files made for such a module load
-// whatever module is attached.
-constexpr std::int64_t kLeastImageLimit = 1048576;
-
-// The largest slot image a sample or project file may bring: the module's
-// memory, and never less than kLeastImageLimit.
+// The largest slot image a sample or project file may bring: the memory of
+// the module found on the chosen port, or the most any module can have.
 std::int64_t ImageLimit(const TMainForm& f);
 
 // TotalLen over the five slots.

@@ -62,6 +62,7 @@ void TMainForm::LoadProject(const std::string& givenPath) {
                 ShowCommandOutcome(errors);
                 return;
             }
+            if (project.Error.Msg == FileMsg::Gross1) ShowFileError(*this, project.Error);
             err = project.Error.ErrorNumber;
             if (project.Ok()) {
                 for (int s = 1; s <= kSlotCount; ++s) {

@@ -71,6 +71,7 @@ void TMainForm::LoadSample(int s, const std::string& givenPath) {
                 ShowCommandOutcome(errors);
                 return;
             }
+            if (loaded.Error.Msg == FileMsg::Gross1) ShowFileError(*this, loaded.Error);
             err = loaded.Error.ErrorNumber;
             if (loaded.Ok()) {
                 SampleDesc_T& slot = Slots[std::size_t(s)];

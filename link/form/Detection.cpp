@@ -143,6 +143,7 @@ bool TMainForm::DetectModule() {
     const auto reply =
         timedOut ? std::nullopt : DecodeIdentify(std::span<const std::uint8_t>(RxBuffer.data(), kIdentifyReplySize));
     if (!reply || !IsModuleIdentify(*reply)) {
+        ModuleMemoryKnown = false;
         const std::string text = PortGone ? PortGoneText : Modul1.Caption();
         Status.SetPanelText(0, text);
         ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
@@ -163,7 +164,8 @@ bool TMainForm::DetectModule() {
     ReportedMemorySize = static_cast<std::int32_t>(reply->MemorySize);
     BlockSize = reply->BlockSize;
     Status.SetPanelText(0, Modul2.Caption());
-    if (ReportedMemoryUsable()) ModuleMemorySize = ReportedMemorySize;
+    ModuleMemoryKnown = ReportedMemoryUsable();
+    if (ModuleMemoryKnown) ModuleMemorySize = ReportedMemorySize;
 
     SwitchControlAvailable = false;
     RxBuffer[0] = 0;
@@ -183,12 +185,9 @@ bool TMainForm::DetectModule() {
 }
 
 bool TMainForm::ReportedMemoryUsable() const {
-    // Only a size the buffers made at start can hold: the scratch buffer and
-    // one servo entry per 256 bytes.
-    const std::int64_t capacity =
-        std::min<std::int64_t>(static_cast<std::int64_t>(ScratchBuffer.size()),
-                               static_cast<std::int64_t>(ServoCurve.size()) * 256);
-    return ReportedMemorySize > 0 && BlockSize > 0 && ReportedMemorySize <= capacity;
+    // Any size the commands can address; the buffers grow with what they
+    // hold, so nothing made at start limits it.
+    return ReportedMemorySize > 0 && BlockSize > 0 && ReportedMemorySize <= kMaxModuleMemory;
 }
 
 void TMainForm::Neusuchen1Click(TObject*) { ScanPorts(); }

@@ -65,7 +65,10 @@ void TMainForm::ApplySlotOptions(int k) {
         (sw ? A1Schalt : A1Servo).SetChecked(true);
         (sw ? A1Servo : A1Schalt).SetChecked(false);
     }
-    if (k >= 1 && k <= kSlotCount) DrawWaveform(k);
+    if (k >= 1 && k <= kSlotCount) {
+        WaveSummaries[k] = SummariseWaveform(SlotData[k], SlotPaint(k)->Canvas().Height);
+        DrawWaveform(k);
+    }
     // A2 and B2 are drawn grey while out of use: a change of that by another
     // slot's options repaints them too.
     if (k != 2 && Slots[2].Available != wasAvailable[0]) DrawWaveform(2);

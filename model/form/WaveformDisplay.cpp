@@ -19,6 +19,7 @@ void TMainForm::DrawWaveform(int s) {
     scene.ServoLines = s == 1 && A1Hilf.Checked() && SteuerMem.Checked();
     scene.SwitchFunction = A1Schalt.Checked();
     scene.ServoCurve = ServoCurve;
+    scene.Summary = &WaveSummaries[s];
 
     TBitmap picture(canvas.Width, canvas.Height);
     kx::DrawWaveform(picture, scene);

@@ -140,7 +140,7 @@ TEST_F(MainFormTest, ControlsStartWithTheirLayout) {
     EXPECT_EQ(form->Timer2.Interval(), 750u);
     EXPECT_EQ(form->OpenDialog1.DefaultExt, "sam");
     EXPECT_EQ(form->MIQuit.ShortCut(), "Ctrl+Q");
-    EXPECT_EQ(form->PopupMenu1.Items.Count(), 65);
+    EXPECT_EQ(form->PopupMenu1.Items.Count(), 66);
     EXPECT_EQ(form->Zeit2.Caption(), "        Timeout!         ");
     EXPECT_EQ(form->Fehler2.Caption(),
               "               Unkkown or not supported sample format!              ");
@@ -164,7 +164,7 @@ TEST_F(MainFormTest, NamesAreUniqueSoTheViewCanFindEveryControl) {
 TEST_F(MainFormTest, CreationFillsTheSlotsBuffersAndCurve) {
     auto form = MakeForm();
     EXPECT_EQ(form->ModuleMemorySize, 1048576);
-    EXPECT_EQ(form->ScratchBuffer.size(), 1048576u);
+    EXPECT_EQ(form->ServoCurve.size(), 4096u);
     for (int k = 1; k <= kSlotCount; ++k) {
         EXPECT_EQ(form->SlotData[k], std::vector<std::uint8_t>(3, 0));
         EXPECT_EQ(form->Slots[k].Available, 1);
@@ -258,7 +258,6 @@ TEST_F(MainFormTest, ClosingFreesTheBuffers) {
     auto form = MakeForm();
     form->FormShow();
     form->Close();
-    EXPECT_TRUE(form->ScratchBuffer.empty());
     for (int k = 1; k <= kSlotCount; ++k) EXPECT_TRUE(form->SlotData[k].empty());
 }
 

@@ -182,14 +182,16 @@ TEST_F(DetectionTest, IdentifyRepliesAndTheMemorySizeTaken) {
         const char* block;
         bool found;
         std::int32_t reported, blockSize, moduleMemory;
+        bool known = true;
     };
     const Row rows[] = {
         {"1048576", "4096", true, 1048576, 4096, 1048576},
         {"65536", "4096", true, 65536, 4096, 65536},
-        {"2097152", "4096", true, 2097152, 4096, 1048576},  // more than the buffers made at start
+        {"2097152", "4096", true, 2097152, 4096, 2097152},
+        {"16777216", "4096", true, 16777216, 4096, 16777216},  // the most the commands address
         // Not a module: nothing taken, nothing enabled.
-        {"262144", "0", false, 1048576, 4096, 1048576},
-        {"262144", "100", false, 1048576, 4096, 1048576},
+        {"262144", "0", false, 1048576, 4096, 1048576, false},
+        {"262144", "100", false, 1048576, 4096, 1048576, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.memory) + "/" + r.block);
@@ -203,6 +205,7 @@ TEST_F(DetectionTest, IdentifyRepliesAndTheMemorySizeTaken) {
         EXPECT_EQ(form->ReportedMemorySize, r.reported);
         EXPECT_EQ(form->BlockSize, r.blockSize);
         EXPECT_EQ(form->ModuleMemorySize, r.moduleMemory);
+        EXPECT_EQ(form->ModuleMemoryKnown, r.known);
         form.reset();
         app.Messages.clear();
     }

@@ -129,7 +129,7 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
         {"foreign", Bytes(5000, 'z'), foreign},
         {"curve cut", Bytes(good.begin(), good.end() - 100), ioError},
         {"cut inside slot 4", Bytes(good.begin(), good.begin() + 3 * 51 + 20), ioError},
-        {"slot 3 too long", badThird, foreign},
+        {"slot 3 too long", badThird, form->Gross1.Caption() + " 2130706435 bytes (limit 16777216 bytes)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +145,61 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
         EXPECT_EQ(form->A1Group.Caption() == "stale", !refreshed);
         // A failed load keeps its message in the status bar, refreshed or not.
         EXPECT_EQ(Status(), c.text);
+    }
+}
+
+// A slot must fit the memory of the module found on the port, or, with none
+// found, the most any module can have; a project that does not is refused
+// whole, with its size and the limit, and changes nothing.
+TEST_F(ProjectFileTest, ProjectsLargerThanTheModuleAreRefused) {
+    constexpr std::int32_t kMiB = 1 << 20;
+    struct Case {
+        const char* name;
+        bool moduleKnown;
+        std::int32_t moduleMemory;
+        std::int32_t b1Total;
+        std::int64_t limit;  // 0: loads
+    } cases[] = {
+        {"1 MiB module, 2 MiB slot", true, kMiB, 2 * kMiB + 1, kMiB},
+        {"no module, 2 MiB slot", false, kMiB, 2 * kMiB + 1, 0},
+        {"no module, beyond 16 MiB", false, kMiB, 16 * kMiB + 1, 16 * kMiB},
+        {"16 MiB module, its whole memory", true, 16 * kMiB, 16 * kMiB, 0},
+        {"16 MiB module, one byte more", true, 16 * kMiB, 16 * kMiB + 1, 16 * kMiB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(2, 30, 0x22);
+        form->ModuleMemoryKnown = c.moduleKnown;
+        form->ModuleMemorySize = c.moduleMemory;
+        std::array<ProjectSlot, kSlotCount> slots{};
+        SampleHeader big;
+        big.Phase1Len = c.b1Total - 1;
+        big.TotalLen = c.b1Total;
+        Bytes image(std::size_t(c.b1Total), 0x41);
+        image.back() = 0x00;
+        slots[2] = {big, image};
+        Bytes file = EncodeProjectFile(slots, Bytes(4096, 127));
+        if (c.limit != 0) file.resize(48 * 3 + 20);  // the header alone already tells
+        WriteBytes(dir.File("big.KXP"), file);
+        std::vector<std::uint8_t>().swap(image);
+        std::vector<std::uint8_t>().swap(file);
+
+        const test::FormState before = State();
+        app.Messages.clear();
+        Answer(dir.File("big.KXP"));
+        Load();
+        std::vector<std::string> errors;  // the budget's notes may come besides
+        for (const auto& m : app.Messages)
+            if (m.Type == TMsgDlgType::mtError) errors.push_back(m.Text);
+        if (c.limit == 0) {
+            EXPECT_TRUE(errors.empty());
+            EXPECT_EQ(form->Slots[3].Header.TotalLen, c.b1Total);
+        } else {
+            EXPECT_EQ(errors, std::vector<std::string>{form->Gross1.Caption() + " " + std::to_string(c.b1Total) +
+                                                       " bytes (limit " + std::to_string(c.limit) + " bytes)"});
+            EXPECT_EQ(test::Difference(State(), before), "");
+            if (!errors.empty()) EXPECT_EQ(Status(), errors.front());
+        }
     }
 }
 

@@ -12,6 +12,8 @@ TEST(FileMessageText, NumbersFollowTheCaptionAsShown) {
     EXPECT_EQ(FileMessageText("I/O error:", IoError(2)), "I/O error: 2");
     EXPECT_EQ(FileMessageText("  Wrong sample rate:", {FileMsg::Rate1, 0, 22050}), "  Wrong sample rate: 22050Sps!");
     EXPECT_EQ(FileMessageText("Only mono samples supported! ", {FileMsg::Mono1}), "Only mono samples supported! ");
+    EXPECT_EQ(FileMessageText("Sample too large for the module:", ImageTooLarge(5242881, 1048576)),
+              "Sample too large for the module: 5242881 bytes (limit 1048576 bytes)");
 }
 
 TEST(ReadServoCompanion, ShortFileLeavesTheRestLongFileIsCut) {

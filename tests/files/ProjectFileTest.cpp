@@ -149,7 +149,7 @@ TEST(ProjectFile, BrokenFilesAreRefusedWhole) {
         {"cut in slot 4's data", Bytes(base.begin(), base.begin() + std::ptrdiff_t(slot4 + 50)), IoError(kReadError)},
         {"cut in slot 5's header", Bytes(base.begin(), base.begin() + std::ptrdiff_t(slot4 + 48 + 11 + 20)), IoError(kReadError)},
         {"slot 4 negative length", edit([&](Bytes& b) { Put32(b, slot4 + 20, 0x80000000); }), {FileMsg::Fehler2}},
-        {"slot 4 larger than memory", edit([&](Bytes& b) { Put32(b, slot4 + 4, kMem + 5); Put32(b, slot4 + 20, kMem + 6); }), {FileMsg::Fehler2}},
+        {"slot 4 larger than memory", edit([&](Bytes& b) { Put32(b, slot4 + 4, kMem + 5); Put32(b, slot4 + 20, kMem + 6); }), ImageTooLarge(kMem + 6, kMem)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

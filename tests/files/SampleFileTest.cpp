@@ -148,8 +148,9 @@ TEST(SampleFile, BrokenFilesAreRefused) {
         {"negative phase", edit([](Bytes& b) { Put32(b, 8, 0xFFFFFFF0); }), {FileMsg::Fehler2}},
         {"larger than module memory",
          edit([](Bytes& b) { Put32(b, 4, kMem); Put32(b, 8, 0); Put32(b, 12, 0); Put32(b, 20, kMem + 3); }),
-         {FileMsg::Fehler2}},
-        {"huge TotalLen", edit([](Bytes& b) { Put32(b, 20, 0x7FFFFFFF); Put32(b, 4, 0x7FFFFFFE); }), {FileMsg::Fehler2}},
+         ImageTooLarge(kMem + 3, kMem)},
+        {"huge TotalLen", edit([](Bytes& b) { Put32(b, 20, 0x7FFFFFFF); Put32(b, 4, 0x7FFFFFFE); }),
+         ImageTooLarge(0x7FFFFFFF, kMem)},
         {"phase 3 above the limit", edit([](Bytes& b) { Put32(b, 12, kMem + 1); }), {FileMsg::Fehler2}},
         {"TotalLen longer than the file", edit([](Bytes& b) { Put32(b, 20, 25); }), IoError(kReadError)},
     };

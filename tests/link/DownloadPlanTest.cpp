@@ -1,3 +1,4 @@
+#include "link/Commands.h"
 #include "link/DownloadPlan.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,28 @@ TEST(SlotDataPlanning, EndsAndSubstitution) {
     Bytes endAtBlock(257, 0x40);
     endAtBlock[256] = 0x00;
     EXPECT_EQ(PlanSlotData(endAtBlock, false, curve, 0, kMem).Bytes.back(), 0x00);
+}
+
+// The most memory a module can have: a slot placed on the last page keeps
+// what fits before the memory's last byte, and the page and length fit their
+// fields of the header.
+TEST(SlotDataPlanning, LastPageOfSixteenMiB) {
+    constexpr std::int64_t k16MiB = 16 << 20;
+    const std::int64_t lastPage = 0xFFFF;
+    Bytes data(1000, 0x40);
+    data.back() = 0x00;
+    const auto plan = PlanSlotData(data, false, {}, lastPage * 256, k16MiB);
+    EXPECT_EQ(plan.End, SlotDataEnd::MemoryLimit);
+    EXPECT_EQ(plan.Bytes.size(), 255u);  // offsets 16776960..16777214
+    EXPECT_EQ(PlanSlotData(data, false, {}, (lastPage - 3) * 256, k16MiB).End, SlotDataEnd::EndByte);
+    // A slot of all but the last block puts the next one on that block.
+    EXPECT_EQ(RoundUpToBlock(k16MiB - 4097, 4096) / 256, 0xFFF0);
+
+    const auto header = SlotHeader(4, int(lastPage), 0xFFFFFF, 0);
+    const auto fields = DecodeSlotHeader(header);
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->StartPage, lastPage);
+    EXPECT_EQ(fields->Length, 0xFFFFFF);
 }
 
 TEST(SlotDataPlanning, CurveIsNeverReadPastItsEnd) {

@@ -45,6 +45,24 @@ TEST(MemoryBudget, GaugeColourBoundaries) {
         EXPECT_EQ(GaugeColorFor(c.percent), c.colour) << c.percent;
 }
 
+TEST(MemoryBudget, SixteenMiBModule) {
+    constexpr std::int32_t k16MiB = 16 << 20;
+    std::array<SampleHeader, 5> slots{};
+    slots[1].Phase1Len = k16MiB - 4097;  // counts 16 MiB - 4096
+    auto b = ComputeMemoryBudget(slots, 4096, k16MiB);
+    EXPECT_EQ(b.Total, k16MiB - 4096);
+    EXPECT_EQ(b.Percent, 100);
+    EXPECT_FALSE(b.OverLimit);
+    EXPECT_EQ(MemoryCaption("     Memory usage", b.Total), "     Memory usage: 16380kB");
+    slots[4].Phase1Len = 1;  // one block more: the whole memory, still not over
+    EXPECT_FALSE(ComputeMemoryBudget(slots, 4096, k16MiB).OverLimit);
+    slots[3].Phase1Len = 1;
+    b = ComputeMemoryBudget(slots, 4096, k16MiB);
+    EXPECT_TRUE(b.OverLimit);
+    EXPECT_EQ(b.GaugeProgress, 100);
+    EXPECT_EQ(b.GaugeColor, kGaugeRed);
+}
+
 TEST(MemoryBudget, AllSlotsEmpty) {
     std::array<SampleHeader, 5> slots{};
     auto b = ComputeMemoryBudget(slots, 4096, 1048576);

@@ -271,9 +271,9 @@ TEST(WaveformRaster, SameAsSegmentBySegmentOnRandomSlots) {
     std::mt19937 rng(12345);
     auto len = [&](int maxLen) { return std::uniform_int_distribution<int>(0, maxLen)(rng); };
     std::uniform_int_distribution<int> byte(0, 255), coin(0, 1), shape(0, 3);
-    const int maxLens[] = {3, 40, 300, 5000, 70000, 400000};
-    for (int round = 0; round < 60; ++round) {
-        const int maxLen = maxLens[round % 6];
+    const int maxLens[] = {3, 40, 300, 5000, 70000, 400000, 1200000};
+    for (int round = 0; round < 70; ++round) {
+        const int maxLen = maxLens[round % 7];
         // Smooth waves, noise and plateaus, with some 00 and FF bytes mixed in.
         auto phase = [&](int n) {
             std::vector<std::uint8_t> p(n);
@@ -295,11 +295,16 @@ TEST(WaveformRaster, SameAsSegmentBySegmentOnRandomSlots) {
         for (auto& v : curve) v = std::uint8_t(byte(rng) % 7 == 0 ? (coin(rng) ? 0 : 255) : byte(rng));
         sc.ServoCurve = curve;
 
-        TBitmap fast(kWaveWidth, kWaveHeight), plain(kWaveWidth, kWaveHeight);
+        TBitmap fast(kWaveWidth, kWaveHeight), plain(kWaveWidth, kWaveHeight), summarised(kWaveWidth, kWaveHeight);
         DrawWaveform(fast, sc);
         DrawWaveformBySegments(plain, sc);
+        const WaveformSummary summary = SummariseWaveform(s.image, kWaveHeight);
+        sc.Summary = &summary;
+        DrawWaveform(summarised, sc);
         ASSERT_EQ(fast, plain) << "round " << round << " lengths " << s.h.Phase1Len << "/" << s.h.Phase2Len
                                << "/" << s.h.Phase3Len;
+        ASSERT_EQ(summarised, plain) << "round " << round << " lengths " << s.h.Phase1Len << "/" << s.h.Phase2Len
+                                     << "/" << s.h.Phase3Len;
     }
 }
 
@@ -315,6 +320,30 @@ TEST(WaveformRaster, SameAsSegmentBySegmentOnOtherBitmapSizes) {
         DrawWaveformBySegments(plain, SceneOf(s));
         EXPECT_EQ(fast, plain) << w << "x" << h;
     }
+}
+
+// The summary is used only for the very image and height it was made from;
+// pages that straddle a column, and the image's ends, are drawn byte by byte.
+TEST(WaveformRaster, SummaryOnlyForItsOwnImage) {
+    std::vector<std::uint8_t> p1(3 << 20);
+    for (std::size_t i = 0; i < p1.size(); ++i) p1[i] = std::uint8_t(1 + (i * 2654435761u >> 7) % 254);
+    Slot s = MakeSlot(p1);
+    TBitmap plain(kWaveWidth, kWaveHeight);
+    DrawWaveformBySegments(plain, SceneOf(s));
+
+    const WaveformSummary own = SummariseWaveform(s.image, kWaveHeight);
+    Slot other = s;
+    for (std::size_t i = 0; i < other.image.size() - 1; ++i) other.image[i] = std::uint8_t(255 - other.image[i]);
+    const WaveformSummary foreign = SummariseWaveform(other.image, kWaveHeight);
+    const WaveformSummary otherHeight = SummariseWaveform(s.image, 32);
+    for (const WaveformSummary* summary : {&own, &foreign, &otherHeight}) {
+        WaveformScene sc = SceneOf(s);
+        sc.Summary = summary;
+        EXPECT_EQ(Draw(sc), plain);
+    }
+    EXPECT_TRUE(own.Describes(s.image, kWaveHeight));
+    EXPECT_FALSE(foreign.Describes(s.image, kWaveHeight));
+    EXPECT_FALSE(otherHeight.Describes(s.image, kWaveHeight));
 }
 
 }  // namespace

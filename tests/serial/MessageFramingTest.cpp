@@ -73,5 +73,40 @@ TEST(MessageFraming, TextStaysAfterDeliveryUntilTheNextStart) {
     EXPECT_EQ(f.MessageState, msCollecting);
 }
 
+// What the event thread waits for before handing bytes over: exact for the
+// module's block frame, and never more than a message really needs.
+TEST(MessageFraming, BytesStillNeededForAMessage) {
+    TMessageFraming f;
+    EXPECT_EQ(MessageBytesStillNeeded(f, 256), 258u);
+    FrameMessageByte(f, 0xFF, 0x00, 256, 0xFF);
+    EXPECT_EQ(MessageBytesStillNeeded(f, 256), 257u);
+    FrameMessageByte(f, 0xFF, 0x00, 256, 0x00);
+    for (int i = 0; i < 10; ++i) FrameMessageByte(f, 0xFF, 0x00, 256, 0x55);
+    EXPECT_EQ(MessageBytesStillNeeded(f, 256), 246u);
+
+    std::uint32_t seed = 7;
+    for (std::uint16_t append : {0, 1, 3, 256}) {
+        TMessageFraming g;
+        std::vector<std::uint8_t> stream(20000);
+        for (auto& b : stream) {
+            seed = seed * 1664525u + 1013904223u;
+            b = std::uint8_t((seed >> 24) % 5);  // start 1 and end 2 often
+        }
+        for (std::size_t at = 0; at < stream.size(); ++at) {
+            const std::uint32_t needed = MessageBytesStillNeeded(g, append);
+            TMessageFraming probe = g;
+            std::size_t fed = 0;
+            for (std::size_t k = at; k < stream.size(); ++k) {
+                ++fed;
+                if (FrameMessageByte(probe, 1, 2, append, stream[k])) {
+                    ASSERT_GE(fed, needed) << "append " << append << " at " << at;
+                    break;
+                }
+            }
+            FrameMessageByte(g, 1, 2, append, stream[at]);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kx
