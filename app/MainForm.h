@@ -430,6 +430,11 @@ public:
     // Called at the end of FormClose to end the program; the Qt main ends
     // its event loop here. Unassigned in tests.
     std::function<void(int exitCode)> OnTerminate;
+    // Asked between the blocks of a transfer: true ends the transfer there,
+    // after the module's answer to the last block and without a message
+    // (the command line's Ctrl-C). Unassigned in the window.
+    std::function<bool()> TransferStopRequested;
+    bool StopRequested() const { return TransferStopRequested && TransferStopRequested(); }
 
     void MIQuitClick(TObject* Sender);
     void MIInfoClick(TObject* Sender);

@@ -7,10 +7,6 @@
 namespace kx::cli {
 
 int RunIdentify(const TCliArgs& args, TCliIO& io) {
-    if (!args.Args.empty()) {
-        io.Err << "identify: unexpected argument \"" << args.Args.front() << "\"\n";
-        return kExitUsage;
-    }
     auto port = ParsePortArgument(*args.Port, io.Err);
     if (!port) return kExitBadArgument;
     TCliSession session(port);

@@ -40,6 +40,7 @@ private:
         h.StartPage = std::int32_t(startOffset_ / 256);
         f_.RxStoreMode = 0;
 
+        if (f_.StopRequested()) return SlotOutcome::Stopped;
         f_.RxFlag = false;
         Write(SlotHeader(SlotCode(k), h.StartPage, headerLength, flags));
         if (!Acknowledged()) return SlotOutcome::Stopped;
@@ -65,6 +66,7 @@ private:
                     Error(f_.CRC1);
                     return SlotOutcome::Stopped;
                 }
+                if (f_.StopRequested()) return SlotOutcome::Stopped;
             }
             const std::span<const std::uint8_t> pending(plan.Bytes.data() + fullBlocks * kDataBlockSize,
                                                         plan.Bytes.size() - fullBlocks * kDataBlockSize);

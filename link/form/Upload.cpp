@@ -95,7 +95,13 @@ private:
                 port_.WriteByte(ReadEnd());
                 return false;
             }
-            if (last != 0) continue;
+            if (last != 0) {
+                if (f_.StopRequested()) {
+                    port_.WriteByte(ReadEnd());
+                    return false;
+                }
+                continue;
+            }
 
             data.resize(std::size_t(n + 1) * kDataBlockSize, 0);
             f_.Status.SetPanelText(0, f_.Daten1.Caption());
@@ -174,6 +180,7 @@ void TMainForm::MIUploadallClick(TObject*) {
     const struct { int slot; TMenuItem* text; } order[] = {
         {1, &LeseA1}, {2, &LeseA2}, {5, &LeseA3}, {3, &LeseB1}, {4, &LeseB2}};
     for (const auto& o : order) {
+        if (StopRequested()) break;
         if (o.slot == 5 && !SteuerSchalt.Checked()) continue;
         Status.SetPanelText(0, o.text->Caption());
         UploadSlot(o.slot);
