@@ -13,8 +13,14 @@ struct CliResult {
     std::string Err;
 };
 
+struct CliRunOptions {
+    bool ErrOnTerminal = false;       // the error output is a pseudo-terminal
+    std::string InterruptWhenErrHas;  // SIGINT once the error output holds this
+};
+
 // ports: the KXVAZE_PORTS value for the run (always set, so the machine's
 // own serial devices are never touched).
-CliResult RunCli(const std::vector<std::string>& args, const std::string& ports);
+CliResult RunCli(const std::vector<std::string>& args, const std::string& ports,
+                 const CliRunOptions& options = {});
 
 }  // namespace kx::test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include <array>
@@ -194,6 +196,59 @@ TEST_F(CliTransfer, DownloadThenUploadGivesBackWhatTheModuleStores) {
         ExpectStoredIn(back, c.project, false);
         sim.reset();
     }
+}
+
+TEST_F(CliTransfer, ProgressIsOneLineOnATerminalAndNothingElsewhere) {
+    StartSim();
+    TProject p;
+    p.Slots[0] = OnePhase(20000, 3);
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, p);
+
+    auto r = RunCli({"--port", sim->DevicePath(), "download", project}, "", {.ErrOnTerminal = true});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    // The line is redrawn in place: carriage returns, no line per step.
+    EXPECT_GT(std::count(r.Err.begin(), r.Err.end(), '\r'), 3) << r.Err;
+    EXPECT_LE(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    for (const char* part : {"100%", " bytes ", " kB/s ", " left", "Downloading sample A1"})
+        EXPECT_NE(r.Err.find(part), std::string::npos) << part << " in " << r.Err;
+
+    for (const auto& quiet : {std::vector<std::string>{"-q"}, std::vector<std::string>{}}) {
+        std::vector<std::string> args{"--port", sim->DevicePath(), "download", project};
+        args.insert(args.end(), quiet.begin(), quiet.end());
+        r = RunCli(args, "", {.ErrOnTerminal = !quiet.empty()});
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");  // -q on a terminal; no terminal at all
+    }
+}
+
+TEST_F(CliTransfer, CtrlCEndsTheDownloadAfterTheBlockUnderWay) {
+    const std::string trace = dir.File("sim.trace");
+    StartSim({"--paced", "--trace", trace});
+    TProject p;
+    p.Slots[0] = OnePhase(60000, 5);  // about ten seconds at the line rate
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, p);
+
+    auto r = RunCli({"--port", sim->DevicePath(), "download", project, "-v"}, "",
+                    {.InterruptWhenErrHas = "Downloading sample A1"});
+    EXPECT_EQ(r.ExitCode, 130) << r.Err;
+    EXPECT_NE(r.Err.find("kxvaze-cli: interrupted: the download stopped after the block under way"), std::string::npos)
+        << r.Err;
+    sim->Stop();
+
+    // Every block that went out was answered, and nothing followed the last
+    // answer: the module never got part of a block.
+    std::ifstream in(trace);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("TX", 0), 0u) << lines.back();
+    int blocks = 0;
+    for (const std::string& line : lines)
+        if (line.rfind("RX", 0) == 0 && line.size() == 2 + 3 * 256) ++blocks;
+    EXPECT_GT(blocks, 0);
+    EXPECT_LT(blocks, 60000 / 256);
 }
 
 TEST_F(CliTransfer, SwitchControlWithPositionsVerifiedAndUploadedBack) {
