@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 namespace kx {
 
 class TSerial;
+class TDeviceTree;
 
 struct TRect {
     int Left = 0;
@@ -301,10 +303,16 @@ public:
     void UnlockWindow();
 
     void ScanPorts();
+    // Where the scan looks for devices; null: the running system.
+    const TDeviceTree* DeviceTree = nullptr;
+    // The by-id names of the listed ports, and of the port in use: an
+    // adapter is followed by that name when it comes back.
+    std::map<int, std::string> ListedPortIds;
+    std::string SelectedPortId;
     void MICOM1Click(TObject* Sender);
     void Neusuchen1Click(TObject* Sender);
     void Autosuchen1Click(TObject* Sender);
-    // A device was added or removed (the view watches /dev).
+    // A serial line was added or removed (the view follows udev).
     void FormDeviceChange();
     // A device change that came while a transfer or a wait was running is
     // handled once the window is unlocked and no wait runs.

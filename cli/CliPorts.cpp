@@ -1,12 +1,12 @@
 // kxvaze-cli ports: the COM items the port scan makes, with their devices;
-// with --all, every device of the port table and why it cannot be opened.
+// with --all, every device of the port table and why it is or is not
+// listed. Nothing is opened: listing reads udev and sysfs only.
 #include "CliCommands.h"
 #include "CliSession.h"
 
 #include "serial/ComMap.h"
-#include "serial/SerialErrors.h"
+#include "serial/PortListing.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <ostream>
 
@@ -18,10 +18,17 @@ namespace {
 void ListAll(std::ostream& out) {
     const bool overridden = std::getenv(kPortsEnvVar) != nullptr;
     for (const auto& e : ComPortTable()) {
-        const int why = ProbeComDevice(e.Device);
-        if (why == ENOENT && !overridden) continue;
-        out << "COM" << e.Number << " " << e.Device << " " << (why == 0 ? std::string("available") : SerialErrorText(why))
-            << "\n";
+        const auto node = SystemDeviceTree().Node(e.Device);
+        if (!node && !overridden) continue;
+        std::string status = WhyNotListed(node, overridden);
+        if (status.empty()) {
+            const TListedPort port = ListedPort(e, *node);
+            status = PortProblem(port);
+            if (status.empty()) status = "available";
+            if (const std::string name = PortDescription(port); name != e.Device)
+                status += " " + name.substr(e.Device.size() + 1);
+        }
+        out << "COM" << e.Number << " " << e.Device << " " << status << "\n";
     }
 }
 }  // namespace
@@ -33,6 +40,10 @@ int RunPorts(const TCliArgs& args, TCliIO& io) {
         port = ParsePortArgument(*args.Port, io.Err);
         if (!port) return kExitBadArgument;
     }
+    if (const std::string error = ComPortTableError(); !error.empty() && (!port || port->DevicePath.empty())) {
+        io.Err << error << "\n";
+        return kExitBadArgument;
+    }
     if (all) {
         if (port) {
             io.Err << "ports --all lists the whole table; it takes no --port\n";
@@ -43,10 +54,22 @@ int RunPorts(const TCliArgs& args, TCliIO& io) {
     }
     TCliSession session(port);
     TMainForm& f = *session.Form;
+    bool denied = false;
+    int listed = 0;
     for (int i = 3; i < f.MCOM.Count(); ++i) {
-        const std::string& caption = f.MCOM.Items(i)->Caption();
-        io.Out << caption << " " << ComPortDevice(std::atoi(caption.c_str() + 3)) << "\n";
+        const TMenuItem& item = *f.MCOM.Items(i);
+        ++listed;
+        // A greyed item is a port this user may not open: that is a problem
+        // to fix, not a port to use.
+        if (item.Enabled()) {
+            io.Out << item.Caption() << " " << item.Hint() << "\n";
+        } else {
+            io.Err << item.Caption() << " " << item.Hint() << "\n";
+            denied = true;
+        }
     }
+    if (denied) io.Err << kDialoutAdvice << "\n";
+    if (listed == 0) io.Err << "no serial ports found\n";
     return kExitOk;
 }
 

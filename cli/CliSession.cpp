@@ -1,8 +1,11 @@
 #include "CliSession.h"
 
 #include "serial/ComMap.h"
+#include "serial/PortListing.h"
+#include "serial/SerialErrors.h"
 #include "serial/Quorlan_Serial2.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -19,34 +22,12 @@ std::string ProgramDir() {
     return ec ? std::string(".") : exe.parent_path().string();
 }
 
-bool AllDigits(const std::string& s) {
-    if (s.empty() || s.size() > 3) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
 }  // namespace
 
 std::string Trimmed(const std::string& s) {
     auto b = s.find_first_not_of(' ');
     if (b == std::string::npos) return {};
     return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::optional<TPortChoice> ParsePortArgument(const std::string& text) {
-    if (text.find('/') != std::string::npos) return TPortChoice{1, text};
-    std::string digits = text;
-    if (digits.size() > 3 && (digits.rfind("COM", 0) == 0 || digits.rfind("com", 0) == 0)) digits = digits.substr(3);
-    if (!AllDigits(digits)) return std::nullopt;
-    int n = std::stoi(digits);
-    if (n < kMinPort || n > kMaxPort) return std::nullopt;
-    return TPortChoice{n, {}};
-}
-
-std::optional<TPortChoice> ParsePortArgument(const std::string& text, std::ostream& err) {
-    auto port = ParsePortArgument(text);
-    if (!port) err << "bad port \"" << text << "\"\n";
-    return port;
 }
 
 TCliSession::TCliSession(const std::optional<TPortChoice>& port) : port_(port) {
@@ -56,6 +37,7 @@ TCliSession::TCliSession(const std::optional<TPortChoice>& port) : port_(port) {
         // touched. A port without a device is left out of the table.
         std::string device = port_->DevicePath.empty() ? ComPortDevice(port_->Number) : port_->DevicePath;
         if (const char* old = std::getenv(kPortsEnvVar)) savedPortsEnv_ = old;
+        if (port_->DevicePath.empty()) tableError_ = ComPortTableError();
         std::string table = device.empty() ? std::string() : std::to_string(port_->Number) + "=" + device;
         ::setenv(kPortsEnvVar, table.c_str(), 1);
         envReplaced_ = true;
@@ -91,22 +73,37 @@ int TCliSession::SelectPort(std::ostream& err) {
         return kExitNoModule;
     }
     const std::string caption = "COM" + std::to_string(port_->Number);
+    const std::string device = port_->DevicePath.empty() ? ComPortDevice(port_->Number) : port_->DevicePath;
     TMenuItem* item = nullptr;
     for (int i = 3; i < Form->MCOM.Count(); ++i)
         if (Form->MCOM.Items(i)->Caption() == caption) item = Form->MCOM.Items(i);
     if (!item) {
-        std::string device = port_->DevicePath.empty() ? ComPortDevice(port_->Number) : port_->DevicePath;
         err << notFound << "\n";
-        if (device.empty()) {
+        if (!tableError_.empty()) {
+            err << tableError_ << "\n";
+        } else if (device.empty()) {
             err << caption << ": no device for this port number\n";
         } else {
-            int why = ProbeComDevice(device);
-            err << caption << " (" << device << "): "
-                << (why ? SerialErrorText(why) : std::string("not among the ports found")) << "\n";
+            std::string why = WhyNotListed(SystemDeviceTree().Node(device), true);
+            err << caption << " (" << device << "): " << (why.empty() ? "not among the ports found" : why) << "\n";
         }
         return kExitNoModule;
     }
+    if (!item->Enabled()) {
+        err << caption << " " << item->Hint() << "\n" << kDialoutAdvice << "\n";
+        return kExitNoModule;
+    }
     item->Click();
+    if (!Form->Serial1->Active()) {
+        // The port did not open: that is what to say, not that no module
+        // answered. Of two programs starting on one port, the loser is here.
+        const int why = Form->Serial1->ErrorCode();
+        err << caption << " (" << device << "): " << SerialErrorText(why);
+        if (why == EBUSY) err << " (another program holds the port)";
+        err << "\n";
+        if (why == EACCES || why == EPERM) err << kDialoutAdvice << "\n";
+        return kExitNoModule;
+    }
     if (Form->Status.PanelText(0) != Form->Modul2.Caption()) {
         err << notFound << "\n";
         return kExitNoModule;

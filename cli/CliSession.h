@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CliCommand.h"
+#include "CliPortArgument.h"
 
 #include "app/MainForm.h"
 #include "platform/HeadlessApplication.h"
@@ -14,15 +15,6 @@
 #include <string>
 
 namespace kx::cli {
-
-// A --port value: "COM7", "7", or a device path (anything with a "/").
-struct TPortChoice {
-    int Number = 0;
-    std::string DevicePath;  // set for a path
-};
-std::optional<TPortChoice> ParsePortArgument(const std::string& text);
-// The same; a value that is no port is named on err.
-std::optional<TPortChoice> ParsePortArgument(const std::string& text, std::ostream& err);
 
 class TCliSession {
 public:
@@ -39,7 +31,8 @@ public:
 
     // Chooses the port's COM item as the user would and waits for the
     // detection. kExitOk when the module answered; otherwise kExitNoModule
-    // with "Module not found!" (and the reason) written to err.
+    // with the reason written to err: why the port did not open ("Device or
+    // resource busy", ...), else "Module not found!".
     int SelectPort(std::ostream& err);
 
     // The texts of the dialogs shown so far, trimmed.
@@ -48,6 +41,7 @@ public:
 private:
     std::optional<TPortChoice> port_;
     std::optional<std::string> savedPortsEnv_;
+    std::string tableError_;  // what was wrong with KXVAZE_PORTS
     bool envReplaced_ = false;
 };
 

@@ -5,9 +5,11 @@ namespace kx::cli {
 const std::vector<TCliCommand>& CliCommands() {
     static const std::vector<TCliCommand> commands = {
         {"ports", "ports [--all]",
-         "List the ports where a device could be opened: one line \"COM<n> <device>\" each\n"
-         "(at most 8, as the COM menu). With --all: every device of the port table and\n"
-         "whether it can be opened (\"available\", or why not: busy, permission denied, ...).",
+         "List the serial ports as the COM menu does, without opening any: one line\n"
+         "\"COM<n> <device> [vendor model (serial)] [/dev/serial/by-id/...]\" each (at most 8).\n"
+         "Ports this user may not open go to the error output with the reason. With --all:\n"
+         "every device of the port table and whether it can be used (\"available\", or why\n"
+         "not: no UART behind it, permission denied, busy, ...).",
          false, RunPorts, {{"all", nullptr, "every device of the port table"}}},
         {"identify", "--port PORT identify",
          "Choose PORT as the COM menu does and detect the module; prints its memory size,\n"

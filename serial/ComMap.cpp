@@ -1,7 +1,5 @@
 #include "ComMap.h"
 
-#include "PosixPort.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -35,8 +33,14 @@ std::vector<TComPortEntry> DefaultComPortTable() {
     return table;
 }
 
-std::optional<std::vector<TComPortEntry>> ParseComPortOverride(const std::string& text) {
+std::optional<std::vector<TComPortEntry>> ParseComPortOverride(const std::string& text, std::string* error) {
     std::map<int, std::string> byNumber;
+    auto bad = [&](const std::string& item) {
+        if (error)
+            *error = std::string(kPortsEnvVar) + ": bad entry \"" + item +
+                     "\" (expected NUMBER=DEVICE with NUMBER 1..256, entries separated by commas)";
+        return std::nullopt;
+    };
     std::size_t pos = 0;
     while (pos <= text.size()) {
         auto comma = text.find(',', pos);
@@ -45,14 +49,14 @@ std::optional<std::vector<TComPortEntry>> ParseComPortOverride(const std::string
         pos = comma + 1;
         if (item.empty()) continue;
         auto eq = item.find('=');
-        if (eq == std::string::npos) return std::nullopt;
+        if (eq == std::string::npos) return bad(item);
         std::string num = Trim(item.substr(0, eq));
         std::string dev = Trim(item.substr(eq + 1));
         if (num.empty() || dev.empty() || num.size() > 3 ||
             !std::all_of(num.begin(), num.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return std::nullopt;
+            return bad(item);
         int n = std::stoi(num);
-        if (n < kMinPort || n > kMaxPort) return std::nullopt;
+        if (n < kMinPort || n > kMaxPort) return bad(item);
         byNumber[n] = dev;
     }
     std::vector<TComPortEntry> table;
@@ -70,19 +74,16 @@ std::vector<TComPortEntry> ComPortTable() {
     return DefaultComPortTable();
 }
 
+std::string ComPortTableError() {
+    std::string error;
+    if (const char* env = std::getenv(kPortsEnvVar)) ParseComPortOverride(env, &error);
+    return error;
+}
+
 std::string ComPortDevice(int number) {
     for (const auto& e : ComPortTable())
         if (e.Number == number) return e.Device;
     return {};
-}
-
-int ProbeComDevice(const std::string& path) {
-    int fd = -1;
-    TSavedPortState saved;
-    int err = PortOpen(path, fd, saved);
-    if (err != 0) return err;
-    PortClose(fd, saved);
-    return 0;
 }
 
 }  // namespace kx

@@ -27,20 +27,19 @@ struct TComPortEntry {
 std::vector<TComPortEntry> DefaultComPortTable();
 
 // Parses an override ("3=/dev/pts/4,7=/dev/pts/5"); nullopt when an entry
-// is malformed or its number is outside 1..256. Later entries for the same
-// number win.
-std::optional<std::vector<TComPortEntry>> ParseComPortOverride(const std::string& text);
+// is malformed or its number is outside 1..256, and then `error` (when
+// given) names the entry. Later entries for the same number win.
+std::optional<std::vector<TComPortEntry>> ParseComPortOverride(const std::string& text,
+                                                               std::string* error = nullptr);
 
 // The table in effect: the override from KXVAZE_PORTS when it is set (a
 // malformed one names no port), else the built-in one. In port order.
 std::vector<TComPortEntry> ComPortTable();
+// What is wrong with KXVAZE_PORTS, naming the bad entry; empty when it is
+// unset or well-formed.
+std::string ComPortTableError();
 
 // The device of a port number, empty when the table has none.
 std::string ComPortDevice(int number);
-
-// Tries to open a device as the component would; 0 when it could be opened,
-// else the errno-like reason (ENOENT no such device, EACCES permission
-// denied, EBUSY in use, ...). Closes it again.
-int ProbeComDevice(const std::string& path);
 
 }  // namespace kx

@@ -63,6 +63,9 @@ struct TQueueStatus {
 // no terminal header leaks out of the POSIX file.
 struct TSavedPortState {
     bool Valid = false;
+    // This program made the line exclusive, so closing may end it; an
+    // exclusivity someone else set is never cleared.
+    bool ExclusiveSet = false;
     alignas(8) std::array<unsigned char, 64> Raw{};
 };
 

@@ -40,12 +40,14 @@ void RequestLowLatency(int f) {
 
 int PortOpen(const std::string& path, int& fd, TSavedPortState& saved) {
     fd = -1;
-    saved.Valid = false;
+    saved = {};
     int f = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (f < 0) return errno;
-    // A serial device must not be shared. TIOCEXCL keeps other opens out
-    // (except privileged ones), flock catches programs that use the lock
-    // convention and privileged openers that honour it; take both.
+    // A serial device must not be shared. flock comes first: of two of us
+    // starting at once exactly one gets it, and the other never touches the
+    // line's flags. TIOCEXCL keeps out other opens (except privileged
+    // ones); a line another program made exclusive is busy for us too,
+    // also as root, whose open the kernel lets through.
     if (::flock(f, LOCK_EX | LOCK_NB) < 0) {
         int err = errno == EWOULDBLOCK ? EBUSY : errno;
         ::close(f);
@@ -57,6 +59,11 @@ int PortOpen(const std::string& path, int& fd, TSavedPortState& saved) {
         ::close(f);
         return err;
     }
+    int exclusive = 0;
+    if (ioctl(f, TIOCGEXCL, &exclusive) == 0 && exclusive) {
+        ::close(f);
+        return EBUSY;
+    }
     if (ioctl(f, TIOCEXCL) < 0) {
         int err = errno;
         ::close(f);
@@ -64,6 +71,7 @@ int PortOpen(const std::string& path, int& fd, TSavedPortState& saved) {
     }
     std::memcpy(saved.Raw.data(), &tio, sizeof tio);
     saved.Valid = true;
+    saved.ExclusiveSet = true;
 
     // Raw: no line editing, no translation, reads return at once.
     tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
@@ -76,6 +84,7 @@ int PortOpen(const std::string& path, int& fd, TSavedPortState& saved) {
         int err = errno;
         ioctl(f, TIOCNXCL);
         ::close(f);
+        saved = {};
         return err;
     }
     RequestLowLatency(f);
@@ -89,7 +98,7 @@ int PortClose(int fd, const TSavedPortState& saved) {
         std::memcpy(&tio, saved.Raw.data(), sizeof tio);
         ioctl(fd, TCSETS2, &tio);  // best effort: the device may be gone
     }
-    ioctl(fd, TIOCNXCL);
+    if (saved.ExclusiveSet) ioctl(fd, TIOCNXCL);
     return Errno(::close(fd));
 }
 

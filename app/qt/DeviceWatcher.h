@@ -1,12 +1,15 @@
-// Tells when devices come or go: watches a folder (/dev) for entries made
-// or removed. One plug makes several entries; a burst gives one notice.
+// Tells when serial lines come or go, from udev's monitor on the tty
+// subsystem. A multi-port adapter announces several lines at once; a burst
+// gives one notice.
 #pragma once
 
+#include "serial/TtyEvents.h"
+
 #include <QObject>
-#include <QString>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QSocketNotifier;
 
@@ -14,19 +17,19 @@ namespace kx {
 
 class TDeviceWatcher : public QObject {
 public:
-    // settleMs: how long the folder must be quiet before the notice.
-    TDeviceWatcher(const QString& folder, std::function<void()> onChange, int settleMs = 300,
+    // settleMs: how long the source must be quiet before the notice.
+    explicit TDeviceWatcher(std::function<void()> onChange, int settleMs = 300, QObject* parent = nullptr);
+    TDeviceWatcher(std::unique_ptr<TTtyEventSource> source, std::function<void()> onChange, int settleMs = 300,
                    QObject* parent = nullptr);
     ~TDeviceWatcher() override;
 
-    bool Watching() const { return fd_ >= 0 && wd_ >= 0; }
+    bool Watching() const { return source_ && source_->Fd() >= 0; }
 
 private:
     void Drain();
 
+    std::unique_ptr<TTtyEventSource> source_;
     std::function<void()> onChange_;
-    int fd_ = -1;
-    int wd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     QTimer settle_;
 };

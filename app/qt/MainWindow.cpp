@@ -250,6 +250,7 @@ void TQtMainWindow::BuildMenuBar() {
         TMenuItem& top = *root.Items(i);
         QMenu* menu = menuBar()->addMenu(QtCaption(top.Caption()));
         menu->setObjectName(QString::fromStdString(top.Name));
+        menu->setToolTipsVisible(true);
         menus_[&top] = menu;
         Hook(top);
         FillMenu(menu, top);
@@ -333,6 +334,9 @@ void TQtMainWindow::SyncMenuItem(TMenuItem& item) {
     a->setCheckable(item.Checked() || item.RadioItem());
     a->setChecked(item.Checked());
     a->setShortcut(QKeySequence(QString::fromStdString(item.ShortCut())));
+    // A greyed item is not hovered, so its hint (why it is greyed) would
+    // never reach the status bar: it shows as a tool tip instead.
+    a->setToolTip(item.Enabled() ? QString() : QString::fromStdString(item.Hint()));
 }
 
 void TQtMainWindow::ShowPopup(TPopupMenu& popup, const QPoint& globalPos) {

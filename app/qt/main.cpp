@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         std::_Exit(code);
     };
 
-    kx::TDeviceWatcher devices("/dev", [&form] { form.FormDeviceChange(); });
+    kx::TDeviceWatcher devices([&form] { form.FormDeviceChange(); });
 
     if (!screenshot.empty()) {
         // Nobody is there to answer a dialog: its text goes to the error

@@ -3,8 +3,11 @@
 #include "app/MainForm.h"
 #include "link/Commands.h"
 #include "serial/ComMap.h"
+#include "serial/PortListing.h"
 #include "serial/Quorlan_Serial2.h"
+#include "serial/SerialErrors.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -14,7 +17,6 @@ namespace kx {
 
 namespace {
 constexpr int kFirstPortItem = 3;  // after Autosuchen1, Neusuchen1, N2
-constexpr int kMaxListedPorts = 8;
 constexpr int kIdentifyTimeoutMs = 3000;
 constexpr int kFirmwareTimeoutMs = 3000;
 constexpr const char* kNoFirmwareText = "Nicht erkannt! (Erst ab V1.11)";
@@ -38,34 +40,58 @@ void TMainForm::ScanPorts() {
 
     for (int i = MCOM.Count() - 1; i >= kFirstPortItem; --i) {
         TMenuItem* item = MCOM.Items(i);
-        if (item->Checked()) SelectedPort = PortOfCaption(item->Caption());
+        if (item->Checked()) {
+            SelectedPort = PortOfCaption(item->Caption());
+            auto id = ListedPortIds.find(SelectedPort);
+            SelectedPortId = id == ListedPortIds.end() ? std::string() : id->second;
+        }
         MCOM.Delete(i);
     }
     if (Serial1->Active()) Serial1->SetNotifyErrors(neNone);
 
-    int found = 0;
-    for (int p = kMinPort; p <= kMaxPort && found < kMaxListedPorts; ++p) {
-        Status.SetPanelText(0, Suche2.Caption() + "(" + std::to_string((p - 1) * 100 / 256) + "%)");
-        Serial1->SetPort(static_cast<sPorts>(p));
-        Serial1->SetActive(true);
-        if (Serial1->Active()) {
-            ++found;
-            auto item = std::make_unique<TMenuItem>("MICOM" + std::to_string(p), nullptr, "COM" + std::to_string(p));
-            item->SetEnabled(true);
-            // The status bar names the device, so a user can tell which adapter a number is.
-            item->SetHint(ComPortDevice(p));
-            item->OnClick = [this](TObject* sender) { MICOM1Click(sender); };
-            item->Tag = MCOM.Count();
-            item->SetChecked(p == SelectedPort);
-            MCOM.Add(std::move(item));
-        }
+    // Listing opens nothing: an open raises DTR and RTS and resets what
+    // hangs on other lines. Only the port the user chooses is opened.
+    const bool overridden = std::getenv(kPortsEnvVar) != nullptr;
+    const auto ports = ListComPorts(ComPortTable(), overridden, DeviceTree ? *DeviceTree : SystemDeviceTree(),
+                                    kMaxListedPorts, [this](int p) {
+                                        Status.SetPanelText(0, Suche2.Caption() + "(" +
+                                                                   std::to_string((p - 1) * 100 / 256) + "%)");
+                                    });
+
+    // The adapter in use is known by its by-id name: replugged, it may come
+    // back under another number, and another adapter may take its old one.
+    int usePort = SelectedPort;
+    if (!SelectedPortId.empty()) {
+        usePort = 0;
+        for (const auto& p : ports)
+            if (p.ById == SelectedPortId) usePort = SelectedPort = p.Number;
+    }
+
+    ListedPortIds.clear();
+    for (const auto& p : ports) {
+        auto item = std::make_unique<TMenuItem>("MICOM" + std::to_string(p.Number), nullptr,
+                                                "COM" + std::to_string(p.Number));
+        // A port this user may not open is shown greyed, its hint says why.
+        item->SetEnabled(p.AccessError == 0);
+        item->SetHint(PortHint(p));
+        item->OnClick = [this](TObject* sender) { MICOM1Click(sender); };
+        item->Tag = MCOM.Count();
+        item->SetChecked(p.Number == usePort);
+        MCOM.Add(std::move(item));
+        ListedPortIds[p.Number] = p.ById;
+    }
+
+    // The port in use stays open; the chosen one whose adapter came back is
+    // opened again, without a new detection.
+    if (usePort > 0) {
+        Serial1->SetPort(static_cast<sPorts>(usePort));
+        if (!Serial1->Active()) Serial1->SetActive(true);
+    } else if (Serial1->Active()) {
         Serial1->SetActive(false);
     }
 
-    Serial1->SetPort(static_cast<sPorts>(SelectedPort));
-    if (SelectedPort > 0) Serial1->SetActive(true);
-
-    Status.SetPanelText(0, Ok1.Caption());
+    const std::string tableError = ComPortTableError();
+    Status.SetPanelText(0, tableError.empty() ? Ok1.Caption() : tableError);
     App.SetCursor(TCursor::crDefault);
     UnlockWindow();
 }
@@ -85,8 +111,13 @@ void TMainForm::MICOM1Click(TObject* Sender) {
 
     bool detected = true;
     if (!Serial1->Active()) {
+        const int why = Serial1->ErrorCode();
         // The scan rebuilds the items; chosen is gone after it.
         ScanPorts();
+        // Listing cannot tell that another program holds a port; the scan
+        // still lists it, so say why choosing it did nothing.
+        if (why == EBUSY || why == EACCES || why == EPERM)
+            Status.SetPanelText(0, "COM" + std::to_string(port) + ": " + SerialErrorText(why));
     } else {
         chosen->SetChecked(true);
         detected = DetectModule();

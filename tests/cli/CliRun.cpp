@@ -39,6 +39,13 @@ int TempFile() {
 }  // namespace
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& ports, const CliRunOptions& options) {
+    std::vector<std::string> argv{KX_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, ports, options);
+}
+
+CliResult RunProgram(const std::vector<std::string>& program, const std::optional<std::string>& ports,
+                     const CliRunOptions& options) {
     CliResult r;
     int out = TempFile(), err = TempFile();
     int master = -1;
@@ -49,13 +56,13 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& ports,
             err = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
         }
     }
-    std::vector<std::string> argv{KX_CLI_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> argv = program;
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
 
-    std::vector<std::string> env{"KXVAZE_PORTS=" + ports};
+    std::vector<std::string> env;
+    if (ports) env.push_back("KXVAZE_PORTS=" + *ports);
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind("KXVAZE_PORTS=", 0) != 0) env.emplace_back(*e);
     std::vector<char*> cenv;
@@ -67,7 +74,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& ports,
     posix_spawn_file_actions_adddup2(&fa, out, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&fa, err, STDERR_FILENO);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, KX_CLI_PATH, &fa, nullptr, cargv.data(), cenv.data());
+    int rc = posix_spawn(&pid, argv[0].c_str(), &fa, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&fa);
     std::string fromTerminal;
     auto drain = [&] {

@@ -2,6 +2,7 @@
 // exit status and what it printed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,10 @@ struct CliRunOptions {
 // own serial devices are never touched).
 CliResult RunCli(const std::vector<std::string>& args, const std::string& ports,
                  const CliRunOptions& options = {});
+
+// Runs any program (argv[0] a path); without ports, KXVAZE_PORTS is taken
+// out of its environment and the built-in table is in effect.
+CliResult RunProgram(const std::vector<std::string>& argv, const std::optional<std::string>& ports,
+                     const CliRunOptions& options = {});
 
 }  // namespace kx::test

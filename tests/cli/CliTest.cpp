@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <future>
 #include <memory>
 #include <cstring>
 #include <fcntl.h>
@@ -34,6 +35,19 @@ TEST(CliPorts, ListsEachPortFoundWithItsDevice) {
     r = RunCli({"ports"}, "");
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "kxvaze-cli: no serial ports found\n");
+}
+
+TEST(CliPorts, AMalformedTableNamesTheBadEntry) {
+    PtyPair pty;
+    for (const auto& args : {std::vector<std::string>{"ports"}, std::vector<std::string>{"ports", "--all"},
+                             std::vector<std::string>{"--port", "COM3", "identify"}}) {
+        SCOPED_TRACE(args.back());
+        auto r = RunCli(args, "3=" + pty.SlavePath() + ",7:/dev/pts/99");
+        EXPECT_NE(r.ExitCode, 0);
+        EXPECT_NE(r.Err.find("KXVAZE_PORTS: bad entry \"7:/dev/pts/99\""), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Out, "");
+    }
 }
 
 TEST(CliPorts, AllTellsWhyADeviceCannotBeOpened) {
@@ -45,8 +59,10 @@ TEST(CliPorts, AllTellsWhyADeviceCannotBeOpened) {
                     PortsValue({{2, free.SlavePath()}, {4, busy.SlavePath()}, {9, "/nonexistent/ttyUSB7"}}));
     ::close(holder);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    // The lock is read from the kernel's table of locks, not by opening.
     EXPECT_EQ(r.Out, "COM2 " + free.SlavePath() + " available\n" +
-                         "COM4 " + busy.SlavePath() + " " + std::strerror(EBUSY) + "\n" +
+                         "COM4 " + busy.SlavePath() + " " + std::strerror(EBUSY) + " (held by process " +
+                         std::to_string(::getpid()) + ")\n" +
                          "COM9 /nonexistent/ttyUSB7 " + std::strerror(ENOENT) + "\n");
 }
 
@@ -77,6 +93,48 @@ TEST(CliIdentify, PrintsWhatTheModuleReports) {
         auto r = RunCli({"--port", row.port, "identify"}, row.table);
         EXPECT_EQ(r.ExitCode, 0) << r.Err;
         EXPECT_EQ(r.Out, expected);
+    }
+}
+
+TEST(CliIdentify, ADeviceLinkNamesThePortAsTheTableDoes) {
+    TSimProcess sim;
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    TTempDir dir;
+    // Stands in for /dev/serial/by-id/usb-...: a link to the device node.
+    const std::string link = dir.File("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    ASSERT_EQ(::symlink(sim.DevicePath().c_str(), link.c_str()), 0);
+    auto r = RunCli({"--port", link, "identify"}, PortsValue({{5, sim.DevicePath()}}));
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(FirstLine(r.Out), "memory: 1048576");
+
+    PtyPair held;
+    ASSERT_EQ(::symlink(held.SlavePath().c_str(), dir.File("held").c_str()), 0);
+    int holder = ::open(held.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    r = RunCli({"--port", dir.File("held"), "identify"}, PortsValue({{5, held.SlavePath()}}));
+    ::close(holder);
+    EXPECT_EQ(r.ExitCode, 3);
+    EXPECT_EQ(FirstLine(r.Err), "kxvaze-cli: COM5 (" + dir.File("held") + "): " + std::strerror(EBUSY) +
+                                    " (another program holds the port)");
+}
+
+// Two programs started on one port at once: one talks to the module, the
+// other says the port is busy, never that no module was found.
+TEST(CliIdentify, OfTwoStartedAtOnceTheLoserSaysBusy) {
+    TSimProcess sim;
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    const std::string table = PortsValue({{3, sim.DevicePath()}});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto first = std::async(std::launch::async, [&] { return RunCli({"--port", "COM3", "identify"}, table); });
+        auto second = std::async(std::launch::async, [&] { return RunCli({"--port", "COM3", "identify"}, table); });
+        CliResult a = first.get(), b = second.get();
+        ASSERT_TRUE((a.ExitCode == 0) != (b.ExitCode == 0)) << a.Err << "|" << b.Err;
+        const CliResult& loser = a.ExitCode == 0 ? b : a;
+        EXPECT_EQ(loser.ExitCode, 3);
+        EXPECT_NE(loser.Err.find(std::strerror(EBUSY)), std::string::npos) << loser.Err;
+        EXPECT_EQ(loser.Err.find("Module not found!"), std::string::npos) << loser.Err;
     }
 }
 

@@ -2,8 +2,14 @@
 #include "PtyPair.h"
 
 #include "link/Commands.h"
+#include "support/FakeDeviceTree.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace kx::test {
 namespace {
@@ -48,13 +54,81 @@ TEST_F(DetectionTest, ScanStopsAfterEightPorts) {
     ASSERT_EQ(items.size(), 8u);
     EXPECT_EQ(items.front(), (std::pair<std::string, int>{"COM20", 3}));
     EXPECT_EQ(items.back(), (std::pair<std::string, int>{"COM160", 10}));
-    // Progress in percent of 256: port 1 shows 0, port 160 shows 62, and
-    // the scan never reaches port 180.
+    // Progress in percent of 256 for each port looked at: port 20 shows 7,
+    // port 160 shows 62, and the scan never reaches port 180.
     const std::string prefix = form->Suche2.Caption();
-    EXPECT_NE(std::find(progress.begin(), progress.end(), prefix + "(0%)"), progress.end());
+    EXPECT_NE(std::find(progress.begin(), progress.end(), prefix + "(7%)"), progress.end());
     EXPECT_NE(std::find(progress.begin(), progress.end(), prefix + "(62%)"), progress.end());
     EXPECT_EQ(std::find(progress.begin(), progress.end(), prefix + "(69%)"), progress.end());
     EXPECT_EQ(progress.back(), form->Ok1.Caption());
+}
+
+TEST_F(DetectionTest, AdaptersAreNamedAndAPortThisUserMayNotOpenIsGreyed) {
+    FakeDeviceTree tree;
+    tree.Line("/dev/ttyUSB0").Properties = FtdiProperties();
+    tree.Line("/dev/ttyUSB1").AccessError = EACCES;
+    tree.Line("/dev/ttyS3").UartType = 0;  // no chip: not listed
+    deviceTree = &tree;
+    ShowForm({});
+    unsetenv(kPortsEnvVar);  // the built-in table, seen through the fake tree
+    form->ScanPorts();
+    ASSERT_EQ(ComItems(), (std::vector<std::pair<std::string, int>>{{"COM1", 3}, {"COM2", 4}}));
+    EXPECT_TRUE(ComItem(1)->Enabled());
+    EXPECT_EQ(ComItem(1)->Hint(), "/dev/ttyUSB0 FTDI FT232R USB UART (A50285BI) "
+                                  "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    EXPECT_FALSE(ComItem(2)->Enabled());
+    EXPECT_EQ(ComItem(2)->Hint(), "/dev/ttyUSB1: " + std::string(std::strerror(EACCES)) + " (group dialout)");
+    EXPECT_FALSE(form->Serial1->Active());
+    EXPECT_EQ(form->Status.PanelText(0), form->Ok1.Caption());
+}
+
+TEST_F(DetectionTest, TheAdapterInUseIsFollowedByItsByIdName) {
+    PtyPair a, b;
+    FakeDeviceTree tree;
+    const std::string idA = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A-if00-port0";
+    tree.Line(a.SlavePath()).Properties = FtdiProperties("A");
+    tree.Line(b.SlavePath()).Properties = FtdiProperties("B");
+    deviceTree = &tree;
+    ShowForm({{3, a.SlavePath()}, {4, b.SlavePath()}});
+    ASSERT_NE(ComItem(3), nullptr);
+    ComItem(3)->SetChecked(true);  // the port in use
+    form->ScanPorts();
+    ASSERT_TRUE(form->Serial1->Active());
+    EXPECT_EQ(form->SelectedPortId, idA);
+
+    // Unplugged: the menu no longer offers it.
+    tree.Nodes.erase(a.SlavePath());
+    form->Serial1->SetActive(false);
+    form->ScanPorts();
+    EXPECT_EQ(ComItems(), (std::vector<std::pair<std::string, int>>{{"COM4", 3}}));
+    EXPECT_TRUE(CheckedItems().empty());
+    EXPECT_FALSE(form->Serial1->Active()) << "another adapter is not opened in its place";
+
+    // Plugged in again, under another number: offered again, as the port in use.
+    tree.Line(a.SlavePath()).Properties = FtdiProperties("A");
+    SetPorts({{4, b.SlavePath()}, {6, a.SlavePath()}});
+    form->ScanPorts();
+    EXPECT_EQ(ComItems(), (std::vector<std::pair<std::string, int>>{{"COM4", 3}, {"COM6", 4}}));
+    EXPECT_EQ(CheckedItems(), std::vector<std::string>{"COM6"});
+    EXPECT_TRUE(form->Serial1->Active());
+    EXPECT_EQ(form->Serial1->Port(), 6);
+
+    // Another adapter that takes its old number is not taken for it.
+    tree.Nodes.erase(a.SlavePath());
+    form->Serial1->SetActive(false);
+    SetPorts({{6, b.SlavePath()}});
+    form->ScanPorts();
+    EXPECT_EQ(ComItems(), (std::vector<std::pair<std::string, int>>{{"COM6", 3}}));
+    EXPECT_TRUE(CheckedItems().empty());
+    EXPECT_FALSE(form->Serial1->Active());
+}
+
+TEST_F(DetectionTest, AMalformedTableIsSaidInTheStatusBar) {
+    ShowForm({});
+    setenv(kPortsEnvVar, "3=/dev/pts/4,COM7", 1);
+    form->ScanPorts();
+    EXPECT_TRUE(ComItems().empty());
+    EXPECT_NE(form->Status.PanelText(0).find("\"COM7\""), std::string::npos) << form->Status.PanelText(0);
 }
 
 TEST_F(DetectionTest, ChoosingAPortDetectsTheModule) {
@@ -92,6 +166,7 @@ TEST_F(DetectionTest, ChoosingAPortDetectsTheModule) {
     form->ScanPorts();
     EXPECT_EQ(CheckedItems(), std::vector<std::string>{"COM7"});
     EXPECT_EQ(ComItems().size(), 2u);
+    EXPECT_EQ(ComItem(7)->Hint(), sim.DevicePath()) << "the port in use is not busy for its own program";
     EXPECT_EQ(form->SelectedPort, 7);
     EXPECT_TRUE(form->Serial1->Active());
     EXPECT_EQ(form->Serial1->Port(), 7);
@@ -193,6 +268,21 @@ TEST_F(DetectionTest, APortThatNoLongerOpensIsScannedAgain) {
     EXPECT_EQ(ComItems(), (std::vector<std::pair<std::string, int>>{{"COM4", 3}}));
     EXPECT_EQ(form->Status.PanelText(0), form->Ok1.Caption());
     EXPECT_TRUE(app.Messages.empty());
+}
+
+TEST_F(DetectionTest, ABusyPortIsSaidWhenChosen) {
+    PtyPair held;
+    ShowForm({{3, held.SlavePath()}});
+    int holder = ::open(held.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    ASSERT_NE(ComItem(3), nullptr);
+    ComItem(3)->Click();
+    ::close(holder);
+    EXPECT_FALSE(form->Serial1->Active());
+    EXPECT_EQ(form->Status.PanelText(0), "COM3: " + std::string(std::strerror(EBUSY)));
+    EXPECT_TRUE(app.Messages.empty()) << "no module was looked for";
+    EXPECT_EQ(held.Receive(1, 200), "") << "nothing was sent on the other program's line";
 }
 
 TEST_F(DetectionTest, AutoScanToggle) {

@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "platform/HeadlessApplication.h"
 #include "serial/ComMap.h"
+#include "serial/PortListing.h"
 #include "serial/Quorlan_Serial2.h"
 #include "support/SimProcess.h"
 
@@ -29,6 +30,7 @@ protected:
     void ShowForm(const std::vector<std::pair<int, std::string>>& ports) {
         setenv(kPortsEnvVar, PortsValue(ports).c_str(), 1);
         form = std::make_unique<TMainForm>(app, TFormEnvironment{dir.Path()});
+        form->DeviceTree = deviceTree;
         form->FormShow();
     }
     void SetPorts(const std::vector<std::pair<int, std::string>>& ports) {
@@ -54,6 +56,7 @@ protected:
         return v;
     }
 
+    const TDeviceTree* deviceTree = nullptr;  // null: the running system's
     TTempDir dir;
     THeadlessApplication app;
     std::unique_ptr<TMainForm> form;

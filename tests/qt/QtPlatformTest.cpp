@@ -5,12 +5,16 @@
 #include "app/qt/QtApplication.h"
 
 #include "QtTestMain.h"
+#include "serial/RecordedTtyEvents.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 #include <thread>
 
 namespace kx {
@@ -114,31 +118,89 @@ TEST(QtApplicationTest, FiltersAndLineEnds) {
     EXPECT_EQ(QtMessageText("a\rb\r\rc\r\nd"), QString("a\nb\n\nc\nd"));
 }
 
-TEST(DeviceWatcherTest, AnEntryMadeOrRemovedGivesOneNoticePerBurst) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+// Plays udev: recorded events written to a pipe, decoded as the monitor
+// decodes what it receives.
+class RecordedEventSource : public TTtyEventSource {
+public:
+    RecordedEventSource() {
+        int fds[2];
+        if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+            read_ = fds[0];
+            write_ = fds[1];
+        }
+    }
+    ~RecordedEventSource() override {
+        ::close(read_);
+        ::close(write_);
+    }
+    int Fd() const override { return read_; }
+    std::vector<TTtyEvent> Receive() override {
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(read_, buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+        std::vector<TTtyEvent> events;
+        for (const auto& props : test::ParseRecordedEvents(text))
+            if (auto e = DecodeTtyEvent(props)) events.push_back(*e);
+        return events;
+    }
+    int WriteEnd() const { return write_; }
+
+private:
+    int read_ = -1, write_ = -1;
+};
+
+// The recorded events whose DEVNAME is one of the given devices.
+std::string Recorded(const std::vector<std::string>& devices, const std::string& action) {
+    std::string out;
+    for (const auto& props : test::ParseRecordedEvents(test::kRecordedTtyEvents)) {
+        auto name = props.find("DEVNAME");
+        auto act = props.find("ACTION");
+        if (name == props.end() || act == props.end() || act->second != action) continue;
+        if (std::find(devices.begin(), devices.end(), name->second) == devices.end()) continue;
+        for (const auto& [k, v] : props) out += k + "=" + v + "\n";
+        out += "\n";
+    }
+    return out;
+}
+
+void Send(int fd, const std::string& text) { ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size())); }
+
+TEST(DeviceWatcherTest, SerialLinesComingOrGoingGiveOneNoticePerBurst) {
     TQtApplication app;
+    auto source = std::make_unique<RecordedEventSource>();
+    const int feed = source->WriteEnd();
     int notices = 0;
-    TDeviceWatcher watcher(dir.path(), [&] { ++notices; }, 50);
+    TDeviceWatcher watcher(std::move(source), [&] { ++notices; }, 50);
     ASSERT_TRUE(watcher.Watching());
 
-    for (const char* name : {"ttyUSB0", "ttyUSB1", "serial-by-id"}) {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    auto quietFor = [&](int ms) {
+        bool quiet = false;
+        TimerId t = app.StartTimer(unsigned(ms), [&] { quiet = true; });
+        RunUntil(app, [&] { return quiet; }, 5000);
+        app.StopTimer(t);
+    };
+
+    // Two boards plugged in together: one notice.
+    Send(feed, Recorded({"/dev/ttyUSB0", "/dev/ttyACM0"}, "add"));
     EXPECT_TRUE(RunUntil(app, [&] { return notices > 0; }, 5000));
-    bool quiet = false;
-    TimerId t = app.StartTimer(200, [&] { quiet = true; });
-    RunUntil(app, [&] { return quiet; }, 5000);
-    app.StopTimer(t);
+    quietFor(200);
     EXPECT_EQ(notices, 1);
 
-    ASSERT_TRUE(QFile::remove(dir.filePath("ttyUSB0")));
+    // A virtual console changing or appearing is no serial line.
+    Send(feed, Recorded({"/dev/tty7", "/dev/ttyprintk"}, "change") + Recorded({"/dev/ttyprintk"}, "add"));
+    quietFor(200);
+    EXPECT_EQ(notices, 1);
+
+    Send(feed, Recorded({"/dev/ttyUSB0"}, "remove"));
     EXPECT_TRUE(RunUntil(app, [&] { return notices == 2; }, 5000));
 }
 
-TEST(DeviceWatcherTest, AFolderThatCannotBeWatchedGivesNoNotices) {
-    TDeviceWatcher watcher("/no/such/folder", [] {});
+TEST(DeviceWatcherTest, NoSourceGivesNoNotices) {
+    class Silent : public TTtyEventSource {
+        int Fd() const override { return -1; }
+        std::vector<TTtyEvent> Receive() override { return {}; }
+    };
+    TDeviceWatcher watcher(std::make_unique<Silent>(), [] {});
     EXPECT_FALSE(watcher.Watching());
 }
 

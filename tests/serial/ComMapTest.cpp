@@ -1,5 +1,6 @@
 #include "serial/ComMap.h"
 
+#include "ProbePort.h"
 #include "PtyPair.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace kx {
@@ -55,6 +57,32 @@ TEST(ComMap, OverrideParsing) {
     }
 }
 
+TEST(ComMap, AMalformedOverrideNamesTheBadEntry) {
+    struct Row {
+        const char* text;
+        const char* entry;
+    };
+    const Row rows[] = {
+        {"3=/dev/pts/4,7", "\"7\""},
+        {"3=/dev/pts/4, 0=/dev/pts/5", "\"0=/dev/pts/5\""},
+        {"x=/dev/pts/4", "\"x=/dev/pts/4\""},
+        {"300=/dev/ttyUSB0,1=/a", "\"300=/dev/ttyUSB0\""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        std::string error;
+        EXPECT_FALSE(ParseComPortOverride(r.text, &error));
+        EXPECT_NE(error.find(r.entry), std::string::npos) << error;
+        EXPECT_NE(error.find(kPortsEnvVar), std::string::npos) << error;
+    }
+    setenv(kPortsEnvVar, "COM3=/dev/pts/4", 1);
+    EXPECT_NE(ComPortTableError().find("\"COM3=/dev/pts/4\""), std::string::npos);
+    setenv(kPortsEnvVar, "3=/dev/pts/4", 1);
+    EXPECT_EQ(ComPortTableError(), "");
+    unsetenv(kPortsEnvVar);
+    EXPECT_EQ(ComPortTableError(), "");
+}
+
 TEST(ComMap, EnvironmentReplacesTheWholeTable) {
     setenv(kPortsEnvVar, "3=/dev/pts/4,7=/dev/pts/5", 1);
     EXPECT_EQ(ComPortTable().size(), 2u);
@@ -80,6 +108,24 @@ TEST(ComMap, ProbeTellsWhyADeviceCannotBeOpened) {
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(ProbeComDevice(pty.SlavePath()), EBUSY);
     ::close(holder);
+}
+
+// A program that claims its line with TIOCEXCL alone: as a normal user the
+// kernel turns our open away, as root it lets it through; either way the
+// line is busy for us and keeps its owner's claim.
+TEST(ComMap, AnotherProgramsExclusiveLineIsBusyAndStaysExclusive) {
+    test::PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    int holder = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
+    EXPECT_EQ(ProbeComDevice(pty.SlavePath()), EBUSY);
+    int exclusive = 0;
+    ASSERT_EQ(::ioctl(holder, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1) << "the other program's claim was cleared";
+    ASSERT_EQ(::ioctl(holder, TIOCNXCL), 0);
+    ::close(holder);
+    EXPECT_EQ(ProbeComDevice(pty.SlavePath()), 0);
 }
 
 }  // namespace

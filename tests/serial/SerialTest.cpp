@@ -1,5 +1,6 @@
 #include "serial/Quorlan_Serial2.h"
 
+#include "ProbePort.h"
 #include "PtyPair.h"
 #include "platform/HeadlessApplication.h"
 
