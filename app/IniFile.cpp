@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "files/FileWrite.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -143,23 +145,9 @@ std::string TIniFile::Text() const {
 }
 
 bool TIniFile::Save(const std::string& path) const {
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << Text();
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    const std::string text = Text();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return WriteWholeFile(path, std::span(bytes, text.size())).Error == 0;
 }
 
 }  // namespace kx

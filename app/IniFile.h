@@ -26,8 +26,9 @@ public:
     void WriteInteger(const std::string& section, const std::string& key, int value);
 
     std::string Text() const;
-    // Writes the file through a temporary file and a rename, so that a
-    // failed write never leaves half a file; false when it failed.
+    // Writes the file as WriteWholeFile does (a failed write leaves the old
+    // file; a link's target is written; the mode is kept); false when it
+    // failed.
     bool Save(const std::string& path) const;
 
 private:

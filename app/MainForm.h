@@ -369,7 +369,7 @@ public:
     bool StopRequested = false;
     bool CloseWhenStopped = false;
     // Whether a transfer should end now (stopped, or the port went away).
-    bool TransferEnding() const { return StopRequested || PortGone; }
+    bool TransferEnding() const { return StopAsked() || PortGone; }
     // Called when the last transfer ended: a close asked meanwhile happens now.
     void TransferEnded();
     void UploadSlot(int k);
@@ -526,6 +526,12 @@ public:
     // Called at the end of FormClose to end the program; the Qt main ends
     // its event loop here. Unassigned in tests.
     std::function<void(int exitCode)> OnTerminate;
+    // Asked between the blocks of a transfer: true ends the transfer there,
+    // after the module's answer to the last block and without a message
+    // (the command line's Ctrl-C). Unassigned in the window.
+    std::function<bool()> TransferStopRequested;
+    // A stop asked by either: the window's close or the command line.
+    bool StopAsked() const { return StopRequested || (TransferStopRequested && TransferStopRequested()); }
 
     void MIQuitClick(TObject* Sender);
     void MIInfoClick(TObject* Sender);

@@ -23,21 +23,31 @@ std::string Join(const std::string& dir, const std::string& name) {
     return (fs::path(dir.empty() ? "." : dir) / name).string();
 }
 
-// Whether a file can be made in dir. Tried for real: permission bits do not
-// tell it for root or on a read-only file system.
-bool DirWritable(const std::string& dir) {
-    std::string d = dir.empty() ? "." : dir;
-    struct stat st {};
-    if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    std::string probe = Join(d, ".kxvaze-probe-" + std::to_string(::getpid()));
-    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
+// Folders of the installed system: even when root owns them (and runs the
+// program), settings do not go there.
+bool IsSystemFolder(const std::string& dir) {
+    static const char* const kSystem[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
+                                          "/opt", "/etc", "/var", "/boot", "/snap"};
+    std::error_code ec;
+    const std::string real = fs::weakly_canonical(fs::path(dir.empty() ? "." : dir), ec).string();
+    for (const char* root : kSystem) {
+        const std::string r = root;
+        if (real == r || real.rfind(r + "/", 0) == 0) return true;
+    }
+    return false;
 }
 
 }  // namespace
+
+bool IsOwnProgramFolder(const std::string& dir) {
+    // Decided from the folder's owner and bits alone: nothing is created to
+    // find out.
+    const std::string d = dir.empty() ? "." : dir;
+    struct stat st {};
+    if (::stat(d.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != ::geteuid() || (st.st_mode & S_IWUSR) == 0) return false;
+    return !IsSystemFolder(d);
+}
 
 std::string UserSettingsDir() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -48,10 +58,11 @@ std::string UserSettingsDir() {
 }
 
 std::string SettingsWritePath(const std::string& programDir) {
-    if (DirWritable(programDir)) return Join(programDir, kSettingsFileName);
+    if (IsOwnProgramFolder(programDir)) return Join(programDir, kSettingsFileName);
+    // Without a home there is no place to keep them; a write into the
+    // program's folder is never tried instead.
     std::string user = UserSettingsDir();
-    if (user.empty()) return Join(programDir, kSettingsFileName);
-    return Join(user, kSettingsFileName);
+    return user.empty() ? std::string() : Join(user, kSettingsFileName);
 }
 
 std::string SettingsReadPath(const std::string& programDir) {
@@ -77,7 +88,7 @@ bool IsMarkedReadOnly(const std::string& path) {
 }
 
 bool WriteSettings(const std::string& path, const TSettings& settings) {
-    if (IsMarkedReadOnly(path)) return false;
+    if (path.empty() || IsMarkedReadOnly(path)) return false;
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);

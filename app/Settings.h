@@ -22,9 +22,14 @@ struct TSettings {
 // else $HOME/.config/kxvaze; "" when neither is known.
 std::string UserSettingsDir();
 
-// The file that is written: in the program's directory when that directory
-// can be written, else in the user's configuration folder (an installed
-// program must still keep its settings).
+// A folder of the user's own that holds the program (a build tree, a
+// portable copy): a writable folder the running user owns, outside the
+// system's folders (/usr, /opt, /etc, ...), which root owns too.
+bool IsOwnProgramFolder(const std::string& dir);
+
+// The file that is written: in the program's directory when that is the
+// user's own folder, else in the user's configuration folder, whoever runs
+// an installed program; "" when there is no such folder either.
 std::string SettingsWritePath(const std::string& programDir);
 
 // The file that is read: the one that is written, or, when that does not
@@ -37,7 +42,8 @@ TSettings ReadSettings(const std::string& path);
 
 // Sets "AUTO" and "LINE" in section "GLOBAL", the folders that are known,
 // and keeps everything else of the file. A file that exists and is marked read-only is left alone.
-// Returns whether the file was written.
+// The file is replaced through a temporary file; a symbolic link keeps
+// pointing to it and its mode is kept. Returns whether it was written.
 bool WriteSettings(const std::string& path, const TSettings& settings);
 
 // The file exists and no one may write it (its write permission bits are

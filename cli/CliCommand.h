@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,20 +16,41 @@ enum ExitCode : int {
     kExitBadArgument = 2,   // a bad argument value or an invalid file
     kExitNoModule = 3,      // no such port, or no module answering on it
     kExitTransfer = 4,      // a transfer with the module failed
+    kExitInterrupted = 130, // Ctrl-C, as a shell reports SIGINT
 };
 
-// The command line after the global options.
+// How much a command tells besides its result.
+enum class TVerbosity { Quiet, Normal, Verbose };
+
+// The command line, parsed.
 struct TCliArgs {
-    std::optional<std::string> Port;  // --port PORT
-    std::vector<std::string> Args;    // what follows the command name
+    std::optional<std::string> Port;              // --port PORT
+    std::vector<std::string> Args;                // the command's operands
+    std::map<std::string, std::string> Options;   // the command's options by long name; "" for a flag
+    TVerbosity Verbosity = TVerbosity::Normal;
+
+    bool Has(const std::string& name) const { return Options.count(name) != 0; }
+    std::optional<std::string> Value(const std::string& name) const {
+        auto it = Options.find(name);
+        if (it == Options.end()) return std::nullopt;
+        return it->second;
+    }
 };
 
 struct TCliIO {
-    std::ostream& Out;
-    std::ostream& Err;
+    std::ostream& Out;  // results
+    std::ostream& Err;  // errors: every line gets the program's prefix
+    std::ostream& Log;  // progress, notices and traces, unprefixed
+    bool LogIsTerminal = false;
 };
 
 using TCliRun = int (*)(const TCliArgs& args, TCliIO& io);
+
+struct TCliOption {
+    const char* Name;       // long name without "--"
+    const char* ValueName;  // nullptr for a flag
+    const char* Help;
+};
 
 struct TCliCommand {
     const char* Name;
@@ -36,6 +58,10 @@ struct TCliCommand {
     const char* Help;      // one or a few lines, shown by --help
     bool NeedsPort;        // --port is required
     TCliRun Run;
+    std::vector<TCliOption> Options = {};
+    int MinOperands = 0;
+    int MaxOperands = 0;
+    const char* OperandName = "";  // named when one is missing
 };
 
 // The commands, in the order --help lists them.

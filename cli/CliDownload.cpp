@@ -1,6 +1,8 @@
 // kxvaze-cli --port PORT download PROJECT.KXP: "Load Project", optionally
 // "Switch Control" with its three positions, then "Download samples".
 #include "CliCommands.h"
+#include "CliFiles.h"
+#include "CliInterrupt.h"
 #include "CliProgress.h"
 #include "CliSession.h"
 #include "CliTrace.h"
@@ -43,40 +45,13 @@ std::optional<std::array<int, 3>> ParsePositions(const std::string& text) {
     return p;
 }
 
-// Reads the command's arguments; an exit code when they do not make sense.
-int ParseDownload(const std::vector<std::string>& args, TDownloadOptions& o, std::ostream& err) {
-    std::optional<std::string> positions;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--switch-control") {
-            o.SwitchControl = true;
-        } else if (a == "--verify") {
-            o.Verify = true;
-        } else if (a == "--trace") {
-            o.Trace = true;
-        } else if (a == "--positions") {
-            if (i + 1 >= args.size()) {
-                err << "download: --positions needs a value P,N,Z\n";
-                return kExitUsage;
-            }
-            positions = args[++i];
-        } else if (a.rfind("--positions=", 0) == 0) {
-            positions = a.substr(12);
-        } else if (a.size() > 1 && a[0] == '-') {
-            err << "download: unknown option " << a << "\n";
-            return kExitUsage;
-        } else if (o.Project.empty()) {
-            o.Project = a;
-        } else {
-            err << "download: unexpected argument \"" << a << "\"\n";
-            return kExitUsage;
-        }
-    }
-    if (o.Project.empty()) {
-        err << "download: no project file given\n";
-        return kExitUsage;
-    }
-    if (positions) {
+// Reads the command's options; an exit code when they do not make sense.
+int ReadOptions(const TCliArgs& args, TDownloadOptions& o, std::ostream& err) {
+    o.Project = args.Args.at(0);
+    o.SwitchControl = args.Has("switch-control");
+    o.Verify = args.Has("verify");
+    o.Trace = args.Has("trace");
+    if (auto positions = args.Value("positions")) {
         // The positions reach the module only in switch control.
         if (!o.SwitchControl) {
             err << "download: --positions needs --switch-control\n";
@@ -96,26 +71,34 @@ int ParseDownload(const std::vector<std::string>& args, TDownloadOptions& o, std
 
 int RunDownload(const TCliArgs& args, TCliIO& io) {
     TDownloadOptions o;
-    if (int rc = ParseDownload(args.Args, o, io.Err)) return rc;
+    if (int rc = ReadOptions(args, o, io.Err)) return rc;
     auto port = ParsePortArgument(*args.Port, io.Err);
     if (!port) return kExitBadArgument;
 
-    TCliTrace trace(io.Err);  // outlives the session and its port
+    TCliTrace trace(io.Log);  // outlives the session and its port
     TCliSession session(port);
     TMainForm& f = *session.Form;
-    if (o.Trace) trace.Attach(*f.Serial1);
-    if (int rc = session.SelectPort(io.Err)) return rc;
-    TCliProgress progress(f, io.Err, [&trace] { trace.Flush(); });
+    const bool quiet = args.Verbosity == TVerbosity::Quiet;
+    if (auto problem = ReadProblem(DialogFileName(o.Project, f.OpenDialog1.DefaultExt))) {
+        io.Err << "download: " << *problem << "\n";
+        return kExitBadArgument;
+    }
 
+    // The project is read before the module is looked for: a bad file is
+    // the user's to mend whether a module is attached or not.
     std::size_t mark = session.App.Messages.size();
     session.App.FileAnswers.assign(1, o.Project);
     f.Projektladen1.Click();
     if (auto e = ErrorShownSince(session.App, mark)) {
-        trace.Flush();
-        io.Err << *e << "\n" << "download: cannot load " << o.Project << "\n";
+        io.Err << WithSystemReason(f, *e) << "\n"
+               << "download: " << o.Project << " is not a project that can be loaded\n";
         return kExitBadArgument;
     }
-    ReportNoticesSince(session.App, mark, io.Err);
+    if (!quiet) ReportNoticesSince(session.App, mark, io.Log);
+
+    if (o.Trace) trace.Attach(*f.Serial1);
+    if (int rc = session.SelectPort(io.Err)) return rc;
+    TCliProgress progress(f, io, args.Verbosity, io.LogIsTerminal && !o.Trace, [&trace] { trace.Flush(); });
 
     if (o.SwitchControl) {
         if (!f.SteuerSchalt.Enabled()) {
@@ -132,13 +115,23 @@ int RunDownload(const TCliArgs& args, TCliIO& io) {
 
     const TSentState sent = o.Verify ? CaptureSent(f) : TSentState{};
     mark = session.App.Messages.size();
-    f.DownLoad.Click();
+    {
+        TCliInterrupt interrupt(f);
+        f.DownLoad.Click();
+        progress.EndLine();
+        if (interrupt.Requested()) {
+            trace.Flush();
+            io.Err << "interrupted: the download stopped after the block under way; "
+                      "the module holds an incomplete set of samples\n";
+            return kExitInterrupted;
+        }
+    }
     if (auto e = ErrorShownSince(session.App, mark)) {
         trace.Flush();
         io.Err << *e << "\n";
         return kExitTransfer;
     }
-    ReportNoticesSince(session.App, mark, io.Err);
+    if (!quiet) ReportNoticesSince(session.App, mark, io.Log);
     if (!o.Verify) return kExitOk;
     const auto failed = VerifyAgainstModule(f, session.App, sent);
     trace.Flush();

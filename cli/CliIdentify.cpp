@@ -23,10 +23,6 @@ std::string WithoutControlBytes(const std::string& text) {
 }  // namespace
 
 int RunIdentify(const TCliArgs& args, TCliIO& io) {
-    if (!args.Args.empty()) {
-        io.Err << "identify: unexpected argument \"" << args.Args.front() << "\"\n";
-        return kExitUsage;
-    }
     auto port = ParsePortArgument(*args.Port, io.Err);
     if (!port) return kExitBadArgument;
     TCliSession session(port);

@@ -33,35 +33,19 @@ bool Exchange(TMainForm& f, std::uint8_t command) {
 }  // namespace
 
 int RunPlay(const TCliArgs& args, TCliIO& io) {
-    int slot = 0;
-    double seconds = 2;
-    for (std::size_t i = 0; i < args.Args.size(); ++i) {
-        const std::string& a = args.Args[i];
-        if (a == "--seconds") {
-            if (i + 1 >= args.Args.size()) {
-                io.Err << "play: --seconds needs a value\n";
-                return kExitUsage;
-            }
-            auto s = ParseSeconds(args.Args[++i]);
-            if (!s) {
-                io.Err << "play: bad --seconds \"" << args.Args[i] << "\" (0 to 3600)\n";
-                return kExitBadArgument;
-            }
-            seconds = *s;
-        } else if (slot == 0 && !a.starts_with("-")) {
-            slot = SlotNumber(a);
-            if (slot == 0) {
-                io.Err << "play: bad slot \"" << a << "\" (A1, A2, B1, B2 or A3)\n";
-                return kExitBadArgument;
-            }
-        } else {
-            io.Err << "play: unexpected argument \"" << a << "\"\n";
-            return kExitUsage;
-        }
-    }
+    const int slot = SlotNumber(args.Args.at(0));
     if (slot == 0) {
-        io.Err << "play: which slot? (A1, A2, B1, B2 or A3)\n";
-        return kExitUsage;
+        io.Err << "play: bad slot \"" << args.Args.at(0) << "\" (A1, A2, B1, B2 or A3)\n";
+        return kExitBadArgument;
+    }
+    double seconds = 2;
+    if (auto text = args.Value("seconds")) {
+        auto s = ParseSeconds(*text);
+        if (!s) {
+            io.Err << "play: bad --seconds \"" << *text << "\" (0 to 3600)\n";
+            return kExitBadArgument;
+        }
+        seconds = *s;
     }
     auto port = ParsePortArgument(*args.Port, io.Err);
     if (!port) return kExitBadArgument;

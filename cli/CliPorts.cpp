@@ -34,15 +34,7 @@ void ListAll(std::ostream& out) {
 }  // namespace
 
 int RunPorts(const TCliArgs& args, TCliIO& io) {
-    bool all = false;
-    for (const auto& a : args.Args) {
-        if (a == "--all") {
-            all = true;
-        } else {
-            io.Err << "ports: unexpected argument \"" << a << "\"\n";
-            return kExitUsage;
-        }
-    }
+    const bool all = args.Has("all");
     std::optional<TPortChoice> port;
     if (args.Port) {
         port = ParsePortArgument(*args.Port, io.Err);

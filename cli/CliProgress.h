@@ -2,10 +2,15 @@
 // window's dialogs.
 #pragma once
 
+#include "CliCommand.h"
+
 #include "app/MainForm.h"
 #include "platform/HeadlessApplication.h"
+#include "serial/Quorlan_Serial2.h"
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -13,27 +18,46 @@
 
 namespace kx::cli {
 
-// Writes the window's status texts to out as they change, and during a
-// transfer the progress gauge in steps of ten percent. Unhooks itself when
-// destroyed; must not outlive the form.
+// "Downloading sample A2. Please wait...  42%  123,456 bytes  5.6 kB/s  0:31 left"
+// percent 1..100; bytes moved and seconds spent since the gauge started.
+std::string ProgressLine(const std::string& status, int percent, std::int64_t bytes, double seconds);
+
+// Follows the window while a transfer runs. On a terminal (inPlace) one line on io.Log updates in place with the gauge's percentage, the bytes
+// on the line, the rate and the time left; off a terminal nothing of the
+// kind is written. Verbose: every status text the window shows, one a line.
+// Quiet: nothing. Unhooks itself when destroyed; must not outlive the form.
 class TCliProgress {
 public:
     // beforeLine runs before each line (a trace writes what it holds).
-    TCliProgress(TMainForm& form, std::ostream& out, std::function<void()> beforeLine = {});
+    // inPlace: the updating line is wanted (a terminal, and no trace that
+    // writes lines of its own).
+    TCliProgress(TMainForm& form, TCliIO& io, TVerbosity verbosity, bool inPlace,
+                 std::function<void()> beforeLine = {});
     ~TCliProgress();
     TCliProgress(const TCliProgress&) = delete;
     TCliProgress& operator=(const TCliProgress&) = delete;
 
+    // Ends the line being updated, if any.
+    void EndLine();
+
 private:
+    using TClock = std::chrono::steady_clock;
     void StatusChanged();
     void GaugeChanged();
     void BeginLine();
 
     TMainForm& form_;
-    std::ostream& out_;
+    TCliIO& io_;
+    TVerbosity verbosity_;
+    bool inPlace_;
     std::function<void()> beforeLine_;
+    TSerial::TTraceEvent previousTrace_;
     std::string status_;
-    int step_ = -1;
+    int percent_ = -1;
+    std::int64_t bytes_ = 0;       // moved on the line since the gauge started
+    TClock::time_point start_;     // when the gauge started
+    TClock::time_point drawn_;     // when the line was last drawn
+    bool lineOpen_ = false;
 };
 
 // The text (trimmed) of the first error dialog shown from index `from` of

@@ -23,31 +23,14 @@ constexpr std::uint64_t kMaxWavData = 0xFFFFFFFFull - kModuleWavHeaderSize - 1;
 }  // namespace
 
 int RunRender(const TCliArgs& args, TCliIO& io) {
-    std::vector<std::string> words;
+    const std::vector<std::string>& words = args.Args;
     int loops = 1;
-    for (std::size_t i = 0; i < args.Args.size(); ++i) {
-        const std::string& a = args.Args[i];
-        if (a == "--loops") {
-            if (i + 1 >= args.Args.size()) {
-                io.Err << "render: --loops needs a value\n";
-                return kExitUsage;
-            }
-            const std::string& v = args.Args[++i];
-            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), loops);
-            if (ec != std::errc() || end != v.data() + v.size() || loops < 0 || loops > kMaxLoops) {
-                io.Err << "render: bad --loops \"" << v << "\" (0 to " << kMaxLoops << ")\n";
-                return kExitBadArgument;
-            }
-        } else if (a.size() > 1 && a[0] == '-') {
-            io.Err << "render: unknown option " << a << "\n";
-            return kExitUsage;
-        } else {
-            words.push_back(a);
+    if (auto v = args.Value("loops")) {
+        auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), loops);
+        if (ec != std::errc() || end != v->data() + v->size() || loops < 0 || loops > kMaxLoops) {
+            io.Err << "render: bad --loops \"" << *v << "\" (0 to " << kMaxLoops << ")\n";
+            return kExitBadArgument;
         }
-    }
-    if (words.size() != 3) {
-        io.Err << "render: needs PROJECT.KXP or SAMPLE.KXS, a SLOT and an OUT.wav file\n";
-        return kExitUsage;
     }
     const std::string& input = words[0];
     const int slot = SlotNumber(words[1]);

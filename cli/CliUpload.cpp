@@ -1,6 +1,8 @@
 // kxvaze-cli --port PORT upload PROJECT.KXP: "Upload all samples", then
 // "Save Project" to the path.
 #include "CliCommands.h"
+#include "CliFiles.h"
+#include "CliInterrupt.h"
 #include "CliProgress.h"
 #include "CliSession.h"
 #include "CliTrace.h"
@@ -13,37 +15,36 @@
 namespace kx::cli {
 
 int RunUpload(const TCliArgs& args, TCliIO& io) {
-    std::string project;
-    bool traceWanted = false;
-    for (const std::string& a : args.Args) {
-        if (a == "--trace") {
-            traceWanted = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            io.Err << "upload: unknown option " << a << "\n";
-            return kExitUsage;
-        } else if (project.empty()) {
-            project = a;
-        } else {
-            io.Err << "upload: unexpected argument \"" << a << "\"\n";
-            return kExitUsage;
-        }
-    }
-    if (project.empty()) {
-        io.Err << "upload: no project file given\n";
-        return kExitUsage;
-    }
+    const std::string project = args.Args.at(0);
+    const bool traceWanted = args.Has("trace");
     auto port = ParsePortArgument(*args.Port, io.Err);
     if (!port) return kExitBadArgument;
+    // A file that cannot be written is found out before anything is sent:
+    // the upload would be lost at the end.
+    const std::string saved = WithDefaultExtension(project, ".KXP");
+    if (auto problem = WriteProblem(saved)) {
+        io.Err << "upload: " << *problem << "\n";
+        return kExitBadArgument;
+    }
 
-    TCliTrace trace(io.Err);  // outlives the session and its port
+    TCliTrace trace(io.Log);  // outlives the session and its port
     TCliSession session(port);
     TMainForm& f = *session.Form;
     if (traceWanted) trace.Attach(*f.Serial1);
     if (int rc = session.SelectPort(io.Err)) return rc;
-    TCliProgress progress(f, io.Err, [&trace] { trace.Flush(); });
+    TCliProgress progress(f, io, args.Verbosity, io.LogIsTerminal && !traceWanted, [&trace] { trace.Flush(); });
 
     std::size_t mark = session.App.Messages.size();
-    f.MIUploadall.Click();
+    {
+        TCliInterrupt interrupt(f);
+        f.MIUploadall.Click();
+        progress.EndLine();
+        if (interrupt.Requested()) {
+            trace.Flush();
+            io.Err << "interrupted: the upload stopped after the block under way; nothing saved\n";
+            return kExitInterrupted;
+        }
+    }
     if (auto e = ErrorShownSince(session.App, mark)) {
         trace.Flush();
         // An incomplete upload must not replace a good project file.
@@ -56,10 +57,10 @@ int RunUpload(const TCliArgs& args, TCliIO& io) {
     f.Projektspeichern1.Click();
     if (auto e = ErrorShownSince(session.App, mark)) {
         trace.Flush();
-        io.Err << *e << "\n" << "upload: cannot save " << project << "\n";
+        io.Err << WithSystemReason(f, *e) << "\n" << "upload: cannot save " << saved << "\n";
         return kExitBadArgument;
     }
-    io.Out << "saved: " << WithDefaultExtension(project, ".KXP") << "\n";
+    io.Out << "saved: " << saved << "\n";
     // The project file has no place for the switch positions.
     if (f.SteuerSchalt.Checked())
         io.Out << "switch positions: " << f.SwitchSlider(1)->Position() << "," << f.SwitchSlider(2)->Position() << ","

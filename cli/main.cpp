@@ -1,85 +1,51 @@
 // kxvaze-cli: the program's commands without a window.
+#include "CliArgs.h"
 #include "CliCommand.h"
+#include "CliPrefixBuf.h"
 
+#include "platform/Version.h"
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <sstream>
+
+#include <unistd.h>
 
 namespace kx::cli {
-namespace {
-
-std::string HelpText() {
-    std::ostringstream h;
-    h << "Usage: kxvaze-cli [--port PORT] COMMAND [ARGUMENTS]\n"
-         "       kxvaze-cli --help\n"
-         "\n"
-         "Talks to a KX+ sound module on a serial port, as the KX+Vaze window does.\n"
-         "\n"
-         "Commands:\n";
-    for (const auto& c : CliCommands()) {
-        h << "  " << c.Synopsis << "\n";
-        std::istringstream lines(c.Help);
-        for (std::string line; std::getline(lines, line);) h << "      " << line << "\n";
-    }
-    h << "\n"
-         "Options:\n"
-         "  --port PORT   the module's port: COM<n> or <n> (1..256) as in the COM menu,\n"
-         "                or a device path such as /dev/ttyUSB0 (used as COM1 for this run)\n"
-         "  --help        this text\n"
-         "\n"
-         "Port numbers name devices through this table:\n"
-         "  COM1..COM32    /dev/ttyUSB0..31   (USB-serial adapters)\n"
-         "  COM33..COM64   /dev/ttyACM0..31\n"
-         "  COM65..COM256  /dev/ttyS0..191\n"
-         "The environment variable KXVAZE_PORTS (\"3=/dev/pts/4,7=/dev/pts/5\") replaces\n"
-         "the whole table.\n"
-         "\n"
-         "Exit status:\n"
-         "  0  success\n"
-         "  1  usage error (unknown command or option, missing argument)\n"
-         "  2  bad argument or invalid file\n"
-         "  3  no such port, or no module answering on it\n"
-         "  4  transfer error\n";
-    return h.str();
-}
-
-int Usage(const std::string& problem) {
-    std::cerr << "kxvaze-cli: " << problem << "\n" << "Try 'kxvaze-cli --help'.\n";
-    return kExitUsage;
-}
-
-}  // namespace
 
 int Main(int argc, char** argv) {
-    TCliArgs args;
-    const TCliCommand* command = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::cout << HelpText();
-            return kExitOk;
-        }
-        if (command) {
-            args.Args.push_back(a);
-            continue;
-        }
-        if (a == "--port") {
-            if (i + 1 >= argc) return Usage("--port needs a value");
-            args.Port = argv[++i];
-        } else if (a.rfind("--port=", 0) == 0) {
-            args.Port = a.substr(7);
-        } else if (!a.empty() && a[0] == '-') {
-            return Usage("unknown option " + a);
-        } else {
-            for (const auto& c : CliCommands())
-                if (a == c.Name) command = &c;
-            if (!command) return Usage("unknown command \"" + a + "\"");
-        }
+    TPrefixBuf prefixed(*std::cerr.rdbuf(), "kxvaze-cli: ");
+    std::ostream err(&prefixed);
+    TCliIO io{std::cout, err, std::cerr, ::isatty(STDERR_FILENO) == 1};
+
+    const TParsedLine line = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    int rc = kExitOk;
+    switch (line.Action) {
+        case TParsedLine::TAction::Usage:
+            err << line.Problem << "\n";
+            io.Log << "Try 'kxvaze-cli " << (line.Command ? std::string(line.Command->Name) + " " : std::string())
+                   << "--help'.\n";
+            return kExitUsage;
+        case TParsedLine::TAction::Help:
+            std::cout << (line.Command ? CommandHelpText(*line.Command) : HelpText());
+            break;
+        case TParsedLine::TAction::Version:
+            std::cout << "kxvaze-cli " << kVersion << "\n";
+            break;
+        case TParsedLine::TAction::Run:
+            rc = line.Command->Run(line.Args, io);
+            break;
     }
-    if (!command) return Usage("no command given");
-    if (command->NeedsPort && !args.Port) return Usage(std::string(command->Name) + " needs --port PORT");
-    TCliIO io{std::cout, std::cerr};
-    return command->Run(args, io);
+    // Results that did not reach their file are a failure (a full disk, a
+    // closed pipe).
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+        const int why = errno;
+        err << "cannot write the standard output: " << std::strerror(why ? why : EIO) << "\n";
+        return rc != kExitOk ? rc : kExitBadArgument;
+    }
+    return rc;
 }
 
 }  // namespace kx::cli

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <ostream>
-#include <span>
+#include <optional>
+#include <vector>
 #include <string>
 
 namespace kx {
@@ -10,9 +11,16 @@ namespace kx {
 constexpr const char* kConvertUsage =
     "usage: kxvaze-cli convert INPUT OUTPUT.wav [--rate 15625|7812] [--normalize]";
 
-// args are the words after "convert". Returns the exit code: 0 done (one
-// summary line on out), 1 bad command line (usage on err), 2 the input
-// could not be converted or the output not written (the reason on err).
-int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+// The command's operands and options, as the command line parser read them.
+struct ConvertRequest {
+    std::vector<std::string> Files;   // INPUT, OUTPUT
+    std::optional<std::string> Rate;  // --rate
+    bool Normalize = false;           // --normalize
+};
+
+// Returns the exit code: 0 done (one summary line on out), 1 a request that
+// makes no sense (usage on err), 2 the input could not be converted or the
+// output not written (the reason on err).
+int RunConvertCommand(const ConvertRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace kx

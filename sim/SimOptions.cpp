@@ -1,6 +1,9 @@
 #include "sim/SimOptions.h"
 
+#include "platform/Version.h"
+
 #include <charconv>
+#include <getopt.h>
 #include <cstring>
 
 namespace kx {
@@ -29,7 +32,9 @@ const char* kUsage =
     "  --trace FILE        write every byte received and sent to FILE\n"
     "  --link PATH         keep a symlink to the terminal at PATH; after a hang-up a\n"
     "                      new terminal appears there (like a re-plugged adapter)\n"
-    "  --help              this text\n"
+    "  -h, --help          this text\n"
+    "  --version           the program's version\n"
+    "Values may follow as --memory=N or --memory N.\n"
     "Blocks are counted from 1 over the whole run: blocks of a download and frames\n"
     "of an upload alike.\n";
 
@@ -43,49 +48,68 @@ bool ToNumber(const std::string& s, T& out) {
 }  // namespace
 
 std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string>& args) {
+    enum : int {
+        kMemory = 256, kBlock, kFirmware, kNoFirmware, kStopAfter, kWrongSumAt, kHangUpAt, kCorrupt, kNoEndMark,
+        kPaced, kIdleResetMs, kTrace, kLink, kShowVersion, kNoTestAnswer,
+    };
+    static const option kOptions[] = {
+        {"memory", required_argument, nullptr, kMemory},       {"block", required_argument, nullptr, kBlock},
+        {"firmware", required_argument, nullptr, kFirmware},   {"no-firmware", no_argument, nullptr, kNoFirmware},
+        {"stop-after", required_argument, nullptr, kStopAfter},
+        {"wrong-sum-at", required_argument, nullptr, kWrongSumAt},
+        {"hang-up-at", required_argument, nullptr, kHangUpAt}, {"corrupt", required_argument, nullptr, kCorrupt},
+        {"no-end-mark", no_argument, nullptr, kNoEndMark},     {"paced", no_argument, nullptr, kPaced},
+        {"idle-reset-ms", required_argument, nullptr, kIdleResetMs},
+        {"trace", required_argument, nullptr, kTrace},         {"link", required_argument, nullptr, kLink},
+        {"no-test-answer", no_argument, nullptr, kNoTestAnswer},
+        {"help", no_argument, nullptr, 'h'},                   {"version", no_argument, nullptr, kShowVersion},
+        {nullptr, 0, nullptr, 0},
+    };
+    auto error = [](const std::string& text) {
+        return SimUsage{"kxvaze-sim: " + text + "\nTry 'kxvaze-sim --help'.\n", true};
+    };
+    // getopt works on a char* array it may reorder.
+    std::vector<std::string> words{"kxvaze-sim"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
     SimOptions o;
-    auto error = [](const std::string& text) { return SimUsage{text + "\n" + kUsage, true}; };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= args.size()) return false;
-            v = args[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--help" || a == "-h") return SimUsage{kUsage, false};
-        if (a == "--no-firmware") { o.Firmware.reset(); continue; }
-        if (a == "--paced") { o.Paced = true; continue; }
-        if (a == "--no-end-mark") { o.NoEndMark = true; continue; }
-        if (a == "--no-test-answer") { o.NoTestAnswer = true; continue; }
-        if (!value(v)) return error("kxvaze-sim: unknown option or missing value: " + a);
+    optind = 0;  // a fresh scan (GNU)
+    opterr = 0;
+    for (;;) {
+        const int code = getopt_long(int(words.size()), argv.data(), ":h", kOptions, nullptr);
+        if (code == -1) break;
+        const std::string word = argv[std::size_t(optind - 1)];
+        if (code == 'h') return SimUsage{kUsage, false};
+        if (code == kShowVersion) return SimUsage{std::string("kxvaze-sim ") + kx::kVersion + "\n", false};
+        if (code == ':') return error(word + " needs a value");
+        if (code == '?') return error("unknown option " + word.substr(0, word.find('=')));
+        const std::string v = optarg ? optarg : "";
         bool ok = true;
-        if (a == "--memory") {
-            ok = ToNumber(v, o.MemorySize) && o.MemorySize > 0 && o.MemorySize <= (16u << 20);
-        } else if (a == "--block") {
-            ok = ToNumber(v, o.BlockSize);
-        } else if (a == "--firmware") {
-            ok = !v.empty() && v.size() <= 31 && v.find('\0') == std::string::npos;
-            o.Firmware = v;
-        } else if (a == "--stop-after") {
-            ok = ToNumber(v, o.StopAfterBlocks) && o.StopAfterBlocks >= 0;
-        } else if (a == "--wrong-sum-at") {
-            ok = ToNumber(v, o.WrongSumAtBlock) && o.WrongSumAtBlock >= 1;
-        } else if (a == "--hang-up-at") {
-            ok = ToNumber(v, o.HangUpAtBlock) && o.HangUpAtBlock >= 1;
-        } else if (a == "--corrupt") {
-            ok = ToNumber(v, o.CorruptOffset) && o.CorruptOffset >= 0;
-        } else if (a == "--idle-reset-ms") {
-            ok = ToNumber(v, o.IdleResetMs) && o.IdleResetMs > 0;
-        } else if (a == "--trace") {
-            o.TracePath = v;
-        } else if (a == "--link") {
-            o.LinkPath = v;
-        } else {
-            return error("kxvaze-sim: unknown option: " + a);
+        switch (code) {
+            case kMemory: ok = ToNumber(v, o.MemorySize) && o.MemorySize > 0 && o.MemorySize <= (16u << 20); break;
+            case kBlock: ok = ToNumber(v, o.BlockSize); break;
+            case kFirmware:
+                ok = !v.empty() && v.size() <= 31;
+                o.Firmware = v;
+                break;
+            case kNoFirmware: o.Firmware.reset(); break;
+            case kStopAfter: ok = ToNumber(v, o.StopAfterBlocks) && o.StopAfterBlocks >= 0; break;
+            case kWrongSumAt: ok = ToNumber(v, o.WrongSumAtBlock) && o.WrongSumAtBlock >= 1; break;
+            case kHangUpAt: ok = ToNumber(v, o.HangUpAtBlock) && o.HangUpAtBlock >= 1; break;
+            case kCorrupt: ok = ToNumber(v, o.CorruptOffset) && o.CorruptOffset >= 0; break;
+            case kNoEndMark: o.NoEndMark = true; break;
+            case kPaced: o.Paced = true; break;
+            case kNoTestAnswer: o.NoTestAnswer = true; break;
+            case kIdleResetMs: ok = ToNumber(v, o.IdleResetMs) && o.IdleResetMs > 0; break;
+            case kTrace: o.TracePath = v; break;
+            case kLink: o.LinkPath = v; break;
         }
-        if (!ok) return error("kxvaze-sim: bad value for " + a + ": " + v);
+        if (!ok) return error("bad value for " + word.substr(0, word.find('=')) + ": " + v);
     }
+    if (optind < int(words.size())) return error(std::string("unexpected argument \"") + argv[std::size_t(optind)] + "\"");
     return o;
 }
 

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     const auto parsed = kx::ParseSimOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (const auto* usage = std::get_if<kx::SimUsage>(&parsed)) {
         std::fputs(usage->Text.c_str(), usage->IsError ? stderr : stdout);
-        return usage->IsError ? 2 : 0;
+        if (usage->IsError) return 2;
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     struct sigaction sa{};
     sa.sa_handler = OnSignal;  // no SA_RESTART: a signal ends the poll at once

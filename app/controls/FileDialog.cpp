@@ -12,15 +12,19 @@ TFileDialog TFileDialogBase::Settings() const {
     return TFileDialog{Title, Filter, DefaultExt, FileName, InitialDir};
 }
 
-bool TFileDialogBase::Take(const std::optional<std::string>& answer) {
-    if (!answer || answer->empty()) return false;
-    std::string name = *answer;
-    if (!DefaultExt.empty()) {
+std::string DialogFileName(const std::string& answer, const std::string& defaultExt) {
+    std::string name = answer;
+    if (!defaultExt.empty()) {
         auto slash = name.find_last_of('/');
         std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-        if (base.find('.') == std::string::npos) name += "." + DefaultExt;
+        if (base.find('.') == std::string::npos) name += "." + defaultExt;
     }
-    FileName = name;
+    return name;
+}
+
+bool TFileDialogBase::Take(const std::optional<std::string>& answer) {
+    if (!answer || answer->empty()) return false;
+    FileName = DialogFileName(*answer, DefaultExt);
     return true;
 }
 

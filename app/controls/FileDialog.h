@@ -8,6 +8,10 @@ namespace kx {
 
 enum class TOpenOption { ofHideReadOnly, ofOverwritePrompt, ofFileMustExist, ofPathMustExist };
 
+// The name a dialog gives for what the user typed: defaultExt added when
+// the file name has no extension.
+std::string DialogFileName(const std::string& answer, const std::string& defaultExt);
+
 class TFileDialogBase : public TComponent {
 public:
     TFileDialogBase(std::string name, TApplication& app) : TComponent(std::move(name)), app_(app) {}

@@ -40,11 +40,12 @@ private:
         h.StartPage = std::int32_t(startOffset_ / 256);
         f_.RxStoreMode = 0;
 
+        if (f_.StopAsked()) return SlotOutcome::Stopped;
         f_.RxFlag = false;
         Write(SlotHeader(SlotCode(k), h.StartPage, headerLength, flags));
         if (!Acknowledged()) return SlotOutcome::Stopped;
         f_.RxFlag = false;
-        if (f_.StopRequested) return CloseStoppedSlot();
+        if (f_.StopAsked()) return CloseStoppedSlot();
 
         std::int64_t sent = 0;  // data bytes of the slot that went out
         if (h.Phase1Len > 0) {
@@ -66,7 +67,7 @@ private:
                     Error(f_.CRC1);
                     return SlotOutcome::Stopped;
                 }
-                if (f_.StopRequested) return CloseStoppedSlot();
+                if (f_.StopAsked()) return CloseStoppedSlot();
             }
             const std::span<const std::uint8_t> pending(plan.Bytes.data() + fullBlocks * kDataBlockSize,
                                                         plan.Bytes.size() - fullBlocks * kDataBlockSize);

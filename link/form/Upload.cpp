@@ -53,7 +53,7 @@ private:
             Error(f_.WaitFailureText());
             return std::nullopt;
         }
-        if (f_.StopRequested) {
+        if (f_.StopAsked()) {
             // The module has begun a read: end it, then stop.
             port_.WriteByte(ReadEnd());
             return std::nullopt;
@@ -89,7 +89,7 @@ private:
                 Error(f_.WaitFailureText());
                 return false;
             }
-            if (f_.StopRequested) {
+            if (f_.StopAsked()) {
                 port_.WriteByte(ReadEnd());
                 return false;
             }

@@ -9,6 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+
+#include <unistd.h>
 
 namespace kx {
 namespace {
@@ -97,18 +100,49 @@ TEST(SettingsTest, ProgramDirectoryWhenWritableElseTheUsersConfigurationFolder) 
 
     EXPECT_EQ(SettingsWritePath(program.Path()), program.File("KX+Vaze.Ini"));
 
-    // An installed program: its folder cannot take a file (one that does
-    // not exist stands for it here, as permission bits do not stop root).
+    // An installed program: a folder of the system, whoever runs it (root
+    // owns /usr/bin and may write there), a folder of another user, or one
+    // its owner cannot write.
     std::string installed = program.File("not-there");
     std::string userFile = config.Path() + "/kxvaze/KX+Vaze.Ini";
     EXPECT_EQ(SettingsWritePath(installed), userFile);
     EXPECT_EQ(SettingsWritePath("/proc"), userFile);
+    EXPECT_EQ(SettingsWritePath("/usr/bin"), userFile);
+    EXPECT_EQ(SettingsWritePath("/usr/bin/../bin"), userFile);
+    TempDir locked;
+    std::filesystem::permissions(locked.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_EQ(SettingsWritePath(locked.Path()), userFile);
+    if (::geteuid() != 0) EXPECT_EQ(SettingsWritePath("/tmp"), userFile);  // root's /tmp is sticky, not the user's
 
     // Until the user has a file, the one shipped beside the program is read.
     EXPECT_EQ(SettingsReadPath(installed), installed + "/KX+Vaze.Ini");
     EXPECT_TRUE(WriteSettings(SettingsWritePath(installed), TSettings{true, true}));
     EXPECT_EQ(SettingsReadPath(installed), userFile);
     EXPECT_EQ(ReadSettings(userFile), (TSettings{true, true}));
+}
+
+TEST(SettingsTest, NoProbeFileAndNoFileWithoutAUserFolder) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "");
+    ScopedEnv h("HOME", "");
+    TempDir installed;
+    std::filesystem::permissions(installed.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_EQ(SettingsWritePath(installed.Path()), "");
+    EXPECT_FALSE(WriteSettings(SettingsWritePath(installed.Path()), TSettings{true, true}));
+    EXPECT_TRUE(std::filesystem::is_empty(installed.Path()));
+}
+
+TEST(SettingsTest, WritingThroughALinkKeepsTheLinkAndTheMode) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("dotfiles"));
+    const std::string real = dir.File("dotfiles/kxvaze.ini");
+    WriteText(real, "[GLOBAL]\nAUTO=0\n");
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(real, dir.File("KX+Vaze.Ini"));
+    EXPECT_TRUE(WriteSettings(dir.File("KX+Vaze.Ini"), TSettings{true, false}));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("KX+Vaze.Ini")));
+    EXPECT_EQ(ReadText(real), "[GLOBAL]\nAUTO=1\nLINE=0\n");
+    EXPECT_EQ(std::filesystem::status(real).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST(SettingsTest, HomeConfigFolderWithoutXdg) {

@@ -112,7 +112,7 @@ TEST_F(CliRender, RefusesWhatItCannotRender) {
         {{"render", Path("junk.KXP"), "C1", Path("o.wav")}, 2, "bad slot \"C1\""},
         {{"render", Path("junk.KXP"), "A1", Path("o.wav"), "--loops", "-1"}, 2, "bad --loops"},
         {{"render", Path("horn.KXS"), "B1", Path("o.wav")}, 2, "B1 holds no sound"},
-        {{"render", Path("junk.KXP"), "A1"}, 1, "needs PROJECT.KXP or SAMPLE.KXS"},
+        {{"render", Path("junk.KXP"), "A1"}, 1, "SLOT and OUT.wav missing"},
     };
     for (const auto& c : cases) {
         const auto r = test::RunCli(c.args, "");

@@ -1,6 +1,7 @@
 #include "CliRun.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
@@ -20,6 +21,15 @@ std::string ReadAll(int fd) {
     return s;
 }
 
+// The same without moving the offset the program writes at.
+std::string PeekAll(int fd) {
+    std::string s;
+    char buf[4096];
+    off_t at = 0;
+    for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, at)) > 0; at += n) s.append(buf, static_cast<std::size_t>(n));
+    return s;
+}
+
 int TempFile() {
     char name[] = "/tmp/kxvaze-cli-test-XXXXXX";
     int fd = ::mkstemp(name);
@@ -28,15 +38,24 @@ int TempFile() {
 }
 }  // namespace
 
-CliResult RunCli(const std::vector<std::string>& args, const std::string& ports) {
+CliResult RunCli(const std::vector<std::string>& args, const std::string& ports, const CliRunOptions& options) {
     std::vector<std::string> argv{KX_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, ports);
+    return RunProgram(argv, ports, options);
 }
 
-CliResult RunProgram(const std::vector<std::string>& program, const std::optional<std::string>& ports) {
+CliResult RunProgram(const std::vector<std::string>& program, const std::optional<std::string>& ports,
+                     const CliRunOptions& options) {
     CliResult r;
     int out = TempFile(), err = TempFile();
+    int master = -1;
+    if (options.ErrOnTerminal) {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+            ::close(err);
+            err = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+        }
+    }
     std::vector<std::string> argv = program;
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
@@ -57,14 +76,34 @@ CliResult RunProgram(const std::vector<std::string>& program, const std::optiona
     pid_t pid = -1;
     int rc = posix_spawn(&pid, argv[0].c_str(), &fa, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&fa);
+    std::string fromTerminal;
+    auto drain = [&] {
+        char buf[4096];
+        for (ssize_t n; master >= 0 && (n = ::read(master, buf, sizeof buf)) > 0;) fromTerminal.append(buf, std::size_t(n));
+    };
     if (rc == 0) {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        bool interrupted = false;
+        for (int waited = 0;; waited += 10) {
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid || (done < 0 && errno != EINTR)) break;
+            drain();
+            if (!interrupted && !options.InterruptWhenErrHas.empty()) {
+                const std::string sofar = master >= 0 ? fromTerminal : PeekAll(err);
+                if (sofar.find(options.InterruptWhenErrHas) != std::string::npos) {
+                    ::kill(pid, SIGINT);
+                    interrupted = true;
+                }
+            }
+            if (waited > 300000) ::kill(pid, SIGKILL);  // a hung program fails the test, not the run
+            ::usleep(10000);
         }
         r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    drain();
     r.Out = ReadAll(out);
-    r.Err = ReadAll(err);
+    r.Err = master >= 0 ? fromTerminal : ReadAll(err);
+    if (master >= 0) ::close(master);
     ::close(out);
     ::close(err);
     return r;

@@ -14,12 +14,19 @@ struct CliResult {
     std::string Err;
 };
 
+struct CliRunOptions {
+    bool ErrOnTerminal = false;       // the error output is a pseudo-terminal
+    std::string InterruptWhenErrHas;  // SIGINT once the error output holds this
+};
+
 // ports: the KXVAZE_PORTS value for the run (always set, so the machine's
 // own serial devices are never touched).
-CliResult RunCli(const std::vector<std::string>& args, const std::string& ports);
+CliResult RunCli(const std::vector<std::string>& args, const std::string& ports,
+                 const CliRunOptions& options = {});
 
 // Runs any program (argv[0] a path); without ports, KXVAZE_PORTS is taken
 // out of its environment and the built-in table is in effect.
-CliResult RunProgram(const std::vector<std::string>& argv, const std::optional<std::string>& ports);
+CliResult RunProgram(const std::vector<std::string>& argv, const std::optional<std::string>& ports,
+                     const CliRunOptions& options = {});
 
 }  // namespace kx::test

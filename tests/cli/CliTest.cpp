@@ -3,7 +3,13 @@
 #include "PtyPair.h"
 #include "support/SimProcess.h"
 
+#include "platform/Version.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <future>
@@ -29,7 +35,7 @@ TEST(CliPorts, ListsEachPortFoundWithItsDevice) {
     r = RunCli({"ports"}, "");
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "no serial ports found\n");
+    EXPECT_EQ(r.Err, "kxvaze-cli: no serial ports found\n");
 }
 
 TEST(CliPorts, AMalformedTableNamesTheBadEntry) {
@@ -109,7 +115,7 @@ TEST(CliIdentify, ADeviceLinkNamesThePortAsTheTableDoes) {
     r = RunCli({"--port", dir.File("held"), "identify"}, PortsValue({{5, held.SlavePath()}}));
     ::close(holder);
     EXPECT_EQ(r.ExitCode, 3);
-    EXPECT_EQ(FirstLine(r.Err), "COM5 (" + dir.File("held") + "): " + std::strerror(EBUSY) +
+    EXPECT_EQ(FirstLine(r.Err), "kxvaze-cli: COM5 (" + dir.File("held") + "): " + std::strerror(EBUSY) +
                                     " (another program holds the port)");
 }
 
@@ -163,47 +169,98 @@ TEST(CliIdentify, NoPortOrNoModule) {
         SCOPED_TRACE(row.port);
         auto r = RunCli({"--port", row.port, "identify"}, row.table);
         EXPECT_EQ(r.ExitCode, 3);
-        EXPECT_EQ(FirstLine(r.Err), "Module not found!");
+        EXPECT_EQ(FirstLine(r.Err), "kxvaze-cli: Module not found!");
         EXPECT_EQ(r.Out, "");
     }
 }
 
-TEST(CliUsage, ExitCodes) {
+// Every line of the error output carries the program's name, apart from
+// the hint that points to --help.
+void ExpectPrefixedLines(const std::string& err) {
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Try 'kxvaze-cli", 0) != 0) EXPECT_EQ(line.rfind("kxvaze-cli: ", 0), 0u) << line;
+}
+
+TEST(CliUsage, ArgumentsAcrossTheCommands) {
     struct Row {
         std::vector<std::string> args;
         int exitCode;
+        std::string err;  // a line of the error output; "" for none
+        std::string out;  // a part of the output; "" for none
     };
+    const std::string version = std::string("kxvaze-cli ") + kVersion + "\n";
     const std::vector<Row> rows = {
-        {{}, 1},
-        {{"frobnicate"}, 1},
-        {{"identify"}, 1},
-        {{"--port"}, 1},
-        {{"--bogus", "ports"}, 1},
-        {{"ports", "extra"}, 1},
-        {{"--port", "COM3", "ports", "--all"}, 1},
-        {{"--port", "COM0", "identify"}, 2},
-        {{"--port", "257", "identify"}, 2},
-        {{"--port", "COMX", "identify"}, 2},
+        {{}, 1, "kxvaze-cli: no command given", ""},
+        {{"frobnicate"}, 1, "kxvaze-cli: unknown command \"frobnicate\"", ""},
+        {{"identify"}, 1, "kxvaze-cli: identify needs --port PORT", ""},
+        {{"--port"}, 1, "kxvaze-cli: --port needs a value", ""},
+        {{"identify", "--port"}, 1, "kxvaze-cli: --port needs a value", ""},
+        {{"--bogus", "ports"}, 1, "kxvaze-cli: unknown option --bogus", ""},
+        {{"ports", "--bogus=1"}, 1, "kxvaze-cli: unknown option --bogus", ""},
+        {{"ports", "-x"}, 1, "kxvaze-cli: unknown option -x", ""},
+        {{"ports", "extra"}, 1, "kxvaze-cli: ports: unexpected argument \"extra\"", ""},
+        {{"ports", "--", "--all"}, 1, "kxvaze-cli: ports: unexpected argument \"--all\"", ""},
+        {{"--port", "COM3", "ports", "--all"}, 1, "kxvaze-cli: ports --all lists the whole table; it takes no --port", ""},
+        {{"--port", "COM0", "identify"}, 2, "kxvaze-cli: bad port \"COM0\"", ""},
+        {{"identify", "--port=257"}, 2, "kxvaze-cli: bad port \"257\"", ""},
+        {{"identify", "--port", "COMX"}, 2, "kxvaze-cli: bad port \"COMX\"", ""},
+        // The port's value in either form, before or after the command.
+        {{"--port", "COM4", "identify"}, 3, "kxvaze-cli: Module not found!", ""},
+        {{"--port=COM4", "identify"}, 3, "kxvaze-cli: Module not found!", ""},
+        {{"identify", "--port", "COM4"}, 3, "kxvaze-cli: Module not found!", ""},
+        {{"-q", "identify", "--port=COM4"}, 3, "kxvaze-cli: Module not found!", ""},
+        // "--" ends the options: "-in.wav" is a file name.
+        {{"convert", "--", "-in.wav", "out.wav"}, 2, "", ""},
+        {{"--version"}, 0, "", version},
+        {{"ports", "--version"}, 0, "", version},
+        {{"--help"}, 0, "", "Usage: kxvaze-cli [OPTIONS] COMMAND"},
+        {{"download", "--help"}, 0, "", "Usage: kxvaze-cli --port PORT download PROJECT.KXP"},
+        {{"--port", "COM4", "upload", "-h"}, 0, "", "Usage: kxvaze-cli --port PORT upload PROJECT.KXP"},
+        {{"play", "--help"}, 0, "", "--seconds S"},
+        {{"convert", "--help"}, 0, "", "--rate RATE"},
     };
     for (const auto& row : rows) {
         std::string joined;
         for (auto& a : row.args) joined += a + " ";
         SCOPED_TRACE(joined);
-        auto r = RunCli(row.args, "");
-        EXPECT_EQ(r.ExitCode, row.exitCode);
-        EXPECT_FALSE(r.Err.empty());
-        EXPECT_EQ(r.Out, "");
+        auto r = RunCli(row.args, PortsValue({{3, "/nonexistent/tty3"}}));
+        EXPECT_EQ(r.ExitCode, row.exitCode) << r.Err;
+        if (row.exitCode == 0) EXPECT_EQ(r.Err, "");
+        else EXPECT_FALSE(r.Err.empty());
+        if (!row.err.empty()) EXPECT_NE(r.Err.find(row.err + "\n"), std::string::npos) << r.Err;
+        ExpectPrefixedLines(r.Err);
+        if (row.out.empty()) EXPECT_EQ(r.Out, "");
+        else EXPECT_NE(r.Out.find(row.out), std::string::npos) << r.Out;
     }
 }
 
 TEST(CliUsage, HelpExplainsCommandsPortsAndExitCodes) {
-    for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"identify", "--help"}}) {
-        auto r = RunCli(args, "");
-        EXPECT_EQ(r.ExitCode, 0);
-        for (const char* part : {"ports", "identify", "--port PORT", "COM<n>", "KXVAZE_PORTS", "/dev/ttyUSB0",
-                                 "0  success", "1  usage", "2  bad argument", "3  no such port", "4  transfer"})
-            EXPECT_NE(r.Out.find(part), std::string::npos) << part;
-    }
+    auto r = RunCli({"--help"}, "");
+    EXPECT_EQ(r.ExitCode, 0);
+    for (const char* part : {"ports", "identify", "--port PORT", "COM<n>", "KXVAZE_PORTS", "/dev/ttyUSB0", "--version",
+                             "0  success", "1  usage", "2  bad argument", "3  no such port", "4  transfer", "130"})
+        EXPECT_NE(r.Out.find(part), std::string::npos) << part;
+    // A command's own help: its usage, its options and the exit codes.
+    r = RunCli({"download", "--help"}, "");
+    EXPECT_EQ(r.ExitCode, 0);
+    for (const char* part : {"--switch-control", "--positions P,N,Z", "--verify", "--trace", "--port PORT",
+                             "4  transfer"})
+        EXPECT_NE(r.Out.find(part), std::string::npos) << part;
+    EXPECT_EQ(r.Out.find("identify"), std::string::npos);
+}
+
+TEST(CliUsage, AResultThatCannotBeWrittenIsAFailure) {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(full, STDOUT_FILENO);
+    const int rc = std::system((std::string(KX_CLI_PATH) + " --version 2>/dev/null").c_str());
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    ::close(full);
+    EXPECT_TRUE(WIFEXITED(rc));
+    EXPECT_NE(WEXITSTATUS(rc), 0);
 }
 
 }  // namespace

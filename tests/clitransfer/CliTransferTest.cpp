@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <filesystem>
+
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -180,16 +184,71 @@ TEST_F(CliTransfer, DownloadThenUploadGivesBackWhatTheModuleStores) {
         StartSim();
         const std::string sent = dir.File("sent.KXP"), back = dir.File("back.KXP");
         WriteProject(sent, c.project);
-        auto r = Run({"download", sent});
+        auto r = Run({"download", sent, "-v"});
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
-        EXPECT_NE(r.Err.find("Downloading sample A3. Please wait..."), std::string::npos) << r.Err;
-        EXPECT_NE(r.Err.find("100%"), std::string::npos) << r.Err;
+        // Verbose: the window's status texts; off a terminal no progress line.
+        EXPECT_NE(r.Err.find("Downloading sample A3. Please wait...\n"), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find('%'), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find('\r'), std::string::npos) << r.Err;
         r = Run({"upload", back});
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         EXPECT_EQ(r.Out, "saved: " + back + "\n");
         ExpectStoredIn(back, c.project, false);
         sim.reset();
     }
+}
+
+TEST_F(CliTransfer, ProgressIsOneLineOnATerminalAndNothingElsewhere) {
+    StartSim();
+    TProject p;
+    p.Slots[0] = OnePhase(20000, 3);
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, p);
+
+    auto r = RunCli({"--port", sim->DevicePath(), "download", project}, "", {.ErrOnTerminal = true});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    // The line is redrawn in place: carriage returns, no line per step.
+    EXPECT_GT(std::count(r.Err.begin(), r.Err.end(), '\r'), 3) << r.Err;
+    EXPECT_LE(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    for (const char* part : {"100%", " bytes ", " kB/s ", " left", "Downloading sample A1"})
+        EXPECT_NE(r.Err.find(part), std::string::npos) << part << " in " << r.Err;
+
+    for (const auto& quiet : {std::vector<std::string>{"-q"}, std::vector<std::string>{}}) {
+        std::vector<std::string> args{"--port", sim->DevicePath(), "download", project};
+        args.insert(args.end(), quiet.begin(), quiet.end());
+        r = RunCli(args, "", {.ErrOnTerminal = !quiet.empty()});
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");  // -q on a terminal; no terminal at all
+    }
+}
+
+TEST_F(CliTransfer, CtrlCEndsTheDownloadAfterTheBlockUnderWay) {
+    const std::string trace = dir.File("sim.trace");
+    StartSim({"--paced", "--trace", trace});
+    TProject p;
+    p.Slots[0] = OnePhase(60000, 5);  // about ten seconds at the line rate
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, p);
+
+    auto r = RunCli({"--port", sim->DevicePath(), "download", project, "-v"}, "",
+                    {.InterruptWhenErrHas = "Downloading sample A1"});
+    EXPECT_EQ(r.ExitCode, 130) << r.Err;
+    EXPECT_NE(r.Err.find("kxvaze-cli: interrupted: the download stopped after the block under way"), std::string::npos)
+        << r.Err;
+    sim->Stop();
+
+    // Every block that went out was answered, and nothing followed the last
+    // answer: the module never got part of a block.
+    std::ifstream in(trace);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("TX", 0), 0u) << lines.back();
+    int blocks = 0;
+    for (const std::string& line : lines)
+        if (line.rfind("RX", 0) == 0 && line.size() == 2 + 3 * 256) ++blocks;
+    EXPECT_GT(blocks, 0);
+    EXPECT_LT(blocks, 60000 / 256);
 }
 
 TEST_F(CliTransfer, SwitchControlWithPositionsVerifiedAndUploadedBack) {
@@ -271,24 +330,37 @@ TEST(CliTransferUsage, ArgumentsThatDoNotMakeSense) {
         const char* says;
     };
     const Row rows[] = {
-        {{"download"}, 1, "no project file given"},
-        {{"download", "a.KXP", "b.KXP"}, 1, "unexpected argument"},
+        {{"download"}, 1, "download: PROJECT.KXP missing"},
+        {{"download", "a.KXP", "b.KXP"}, 1, "download: unexpected argument \"b.KXP\""},
         {{"download", "a.KXP", "--fast"}, 1, "unknown option --fast"},
+        {{"download", "a.KXP", "--fast=yes"}, 1, "unknown option --fast"},
         {{"download", "a.KXP", "--positions", "1,2,3"}, 1, "--positions needs --switch-control"},
         {{"download", "a.KXP", "--switch-control", "--positions"}, 1, "--positions needs a value"},
         {{"download", "a.KXP", "--switch-control", "--positions", "1,2"}, 2, "bad positions"},
         {{"download", "a.KXP", "--switch-control", "--positions", "0,126,0"}, 2, "bad positions"},
-        {{"download", "a.KXP", "--switch-control", "--positions=1,2,x"}, 2, "bad positions"},
-        {{"upload"}, 1, "no project file given"},
+        {{"download", "a.KXP", "--switch-control", "--positions=1,2,x"}, 2, "bad positions \"1,2,x\""},
+        // A value that starts with a minus sign is still the option's value.
+        {{"download", "--switch-control", "--positions", "-126,0,0", "a.KXP"}, 2, "bad positions \"-126,0,0\""},
+        {{"upload"}, 1, "upload: PROJECT.KXP missing"},
         {{"upload", "a.KXP", "--verify"}, 1, "unknown option --verify"},
+        {{"play", "A1", "--seconds"}, 1, "--seconds needs a value"},
+        {{"play", "Z9"}, 2, "play: bad slot \"Z9\""},
+        {{"play", "--seconds=4000", "A1"}, 2, "bad --seconds \"4000\""},
+        {{"play", "A1", "A2"}, 1, "play: unexpected argument \"A2\""},
     };
     for (const Row& row : rows) {
-        std::vector<std::string> args = {"--port", "COM1"};
-        args.insert(args.end(), row.args.begin(), row.args.end());
-        SCOPED_TRACE(args.back());
-        auto r = RunCli(args, "");
-        EXPECT_EQ(r.ExitCode, row.exit) << r.Err;
-        EXPECT_NE(r.Err.find(row.says), std::string::npos) << r.Err;
+        // --port before the command, and after it.
+        for (bool portFirst : {true, false}) {
+            std::vector<std::string> args = row.args;
+            if (portFirst) args.insert(args.begin(), {"--port", "COM1"});
+            else args.insert(args.begin() + 1, "--port=COM1");
+            SCOPED_TRACE(args[0] + " " + args[1] + " " + args.back());
+            auto r = RunCli(args, "");
+            EXPECT_EQ(r.ExitCode, row.exit) << r.Err;
+            EXPECT_NE(r.Err.find(row.says), std::string::npos) << r.Err;
+            EXPECT_EQ(r.Err.rfind("kxvaze-cli: ", 0), 0u) << r.Err;
+            EXPECT_EQ(r.Out, "");
+        }
     }
 }
 
@@ -310,18 +382,25 @@ TEST_F(CliTransfer, AProjectTheLoadRefusesIsExit2WithItsMessage) {
     std::ofstream(garbage) << "RIFF this is no project";
     struct Row {
         std::string path;
-        const char* message;
+        std::string message;
     };
     const Row rows[] = {
         {garbage, "Unkkown or not supported sample format!"},
-        {dir.File("missing.KXP"), "I/O error: 2"},
+        {dir.File("missing.KXP"), "cannot open " + dir.File("missing.KXP") + ": No such file or directory"},
+        {dir.Path(), "cannot read " + dir.Path() + ".sam: not a regular file"},
     };
+    std::filesystem::create_directory(dir.Path() + ".sam");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         auto r = Run({"download", row.path});
         EXPECT_EQ(r.ExitCode, 2) << r.Err;
-        EXPECT_NE(r.Err.find(std::string(row.message) + "\n"), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find(row.message + "\n"), std::string::npos) << r.Err;
+        // The file is checked before the module is looked for.
+        r = RunCli({"--port", "COM1", "download", row.path}, "");
+        EXPECT_EQ(r.ExitCode, 2) << r.Err;
+        EXPECT_NE(r.Err.find(row.message + "\n"), std::string::npos) << r.Err;
     }
+    std::filesystem::remove(dir.Path() + ".sam");
     // Nothing was sent to the module.
     auto r = Run({"upload", dir.File("after.KXP")});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
@@ -329,10 +408,31 @@ TEST_F(CliTransfer, AProjectTheLoadRefusesIsExit2WithItsMessage) {
 
 TEST_F(CliTransfer, AnUploadThatCannotBeSavedIsExit2) {
     StartSim();
-    auto r = Run({"upload", dir.File("no such folder/back.KXP")});
-    EXPECT_EQ(r.ExitCode, 2) << r.Err;
-    EXPECT_NE(r.Err.find("I/O error: 2\n"), std::string::npos) << r.Err;
-    EXPECT_EQ(r.Out, "");
+    std::filesystem::create_directory(dir.File("folder.KXP"));
+    struct Row {
+        std::string path;
+        std::string says;
+    };
+    const Row rows[] = {
+        {dir.File("no such folder/back.KXP"), "cannot write " + dir.File("no such folder/back.KXP") +
+                                                  ": No such file or directory"},
+        {dir.File("folder.KXP"), "cannot write " + dir.File("folder.KXP") + ": not a regular file"},
+        {dir.File("folder"), "cannot write " + dir.File("folder.KXP") + ": not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        // Checked before anything is sent: with no module it is the file
+        // that is named, and the module then still answers a whole upload.
+        auto r = RunCli({"--port", "COM1", "upload", row.path}, "");
+        EXPECT_EQ(r.ExitCode, 2) << r.Err;
+        EXPECT_EQ(r.Err, "kxvaze-cli: upload: " + row.says + "\n");
+        EXPECT_EQ(r.Out, "");
+        r = Run({"upload", row.path});
+        EXPECT_EQ(r.ExitCode, 2) << r.Err;
+        EXPECT_EQ(r.Err, "kxvaze-cli: upload: " + row.says + "\n");
+    }
+    auto r = Run({"upload", dir.File("back.KXP")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
 }
 
 TEST_F(CliTransfer, SwitchControlNeedsAModuleThatGaveItsFirmwareText) {

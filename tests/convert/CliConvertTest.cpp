@@ -23,7 +23,7 @@ TEST(CliConvert, ExitStatusAndOutputs) {
          "(8-bit mono, 7812 Hz, 3906 bytes, 0.500 s)\n", ""},
         {{"convert", dir / "readme.txt", dir / "bad.wav"}, 2, "",
          "readme.txt: not a sound file that can be read"},
-        {{"convert", dir / "in.wav"}, 1, "", "usage: kxvaze-cli convert INPUT OUTPUT.wav"},
+        {{"convert", dir / "in.wav"}, 1, "", "kxvaze-cli: convert: INPUT and OUTPUT.wav missing"},
     };
     for (const auto& c : cases) {
         const test::CliResult r = test::RunCli(c.args, "");

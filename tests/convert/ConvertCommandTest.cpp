@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 namespace kx {
@@ -19,12 +20,13 @@ protected:
                              test::Tone(1000.0, 44100, 0.25));
         test::WriteBytes(dir / "notes.txt", {'n', 'o', 't', ' ', 's', 'o', 'u', 'n', 'd', '\n'});
     }
-    int Run(std::vector<std::string> args) {
+    // files: "@name" is a file in the scratch folder.
+    int Run(std::vector<std::string> files, std::optional<std::string> rate = std::nullopt, bool normalize = false) {
         out.str("");
         err.str("");
-        for (auto& a : args)
-            if (a.rfind("@", 0) == 0) a = dir / a.substr(1);  // @name: a file in the scratch folder
-        return RunConvertCommand(args, out, err);
+        for (auto& a : files)
+            if (a.rfind("@", 0) == 0) a = dir / a.substr(1);
+        return RunConvertCommand({files, rate, normalize}, out, err);
     }
     ScratchDir dir;
     std::ostringstream out, err;
@@ -32,20 +34,19 @@ protected:
 
 TEST_F(ConvertCommand, BadCommandLinesGiveUsageAndExit1) {
     const struct {
-        std::vector<std::string> args;
+        std::vector<std::string> files;
+        std::optional<std::string> rate;
         std::string says;
     } cases[] = {
-        {{}, "needs an INPUT and an OUTPUT"},
-        {{"@tone.flac"}, "needs an INPUT and an OUTPUT"},
-        {{"@tone.flac", "@a.wav", "@b.wav"}, "needs an INPUT and an OUTPUT"},
-        {{"@tone.flac", "@out.wav", "--rate"}, "--rate needs a value"},
-        {{"@tone.flac", "@out.wav", "--rate", "22050"}, "15625 or 7812, not \"22050\""},
-        {{"@tone.flac", "@out.wav", "--rate=16000"}, "15625 or 7812, not \"16000\""},
-        {{"@tone.flac", "@out.wav", "--loud"}, "unknown option --loud"},
-        {{"@tone.flac", "@out.raw"}, "must end in .wav"},
+        {{}, {}, "needs an INPUT and an OUTPUT"},
+        {{"@tone.flac"}, {}, "needs an INPUT and an OUTPUT"},
+        {{"@tone.flac", "@a.wav", "@b.wav"}, {}, "needs an INPUT and an OUTPUT"},
+        {{"@tone.flac", "@out.wav"}, "22050", "15625 or 7812, not \"22050\""},
+        {{"@tone.flac", "@out.wav"}, "", "15625 or 7812, not \"\""},
+        {{"@tone.flac", "@out.raw"}, {}, "must end in .wav"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Run(c.args), 1) << c.says;
+        EXPECT_EQ(Run(c.files, c.rate), 1) << c.says;
         EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
         EXPECT_NE(err.str().find(kConvertUsage), std::string::npos);
         EXPECT_EQ(out.str(), "");
@@ -64,29 +65,26 @@ TEST_F(ConvertCommand, InputThatIsNoSoundExits2WithTheReason) {
 
 TEST_F(ConvertCommand, ConvertsAndSaysSoOnOneLine) {
     const struct {
-        std::vector<std::string> args;
-        std::uint32_t rate;
+        std::vector<std::string> files;
+        std::optional<std::string> rate;
+        bool normalize;
+        std::uint32_t expected;
     } cases[] = {
-        {{"@tone.flac", "@out.wav"}, 15625},
-        {{"--rate", "7812", "@tone.flac", "@OUT.WAV"}, 7812},
-        {{"@tone.flac", "--normalize", "--rate=15625", "--", "@after-dashes.wav"}, 15625},
+        {{"@tone.flac", "@out.wav"}, {}, false, 15625},
+        {{"@tone.flac", "@OUT.WAV"}, "7812", false, 7812},
+        {{"@tone.flac", "@normalized.wav"}, "15625", true, 15625},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Run(c.args), 0) << err.str();
+        EXPECT_EQ(Run(c.files, c.rate, c.normalize), 0) << err.str();
         EXPECT_EQ(err.str(), "");
         const std::string line = out.str();
         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
         EXPECT_NE(line.find("44100 Hz, 2 channels"), std::string::npos) << line;
-        EXPECT_NE(line.find(std::to_string(c.rate) + " Hz, " + std::to_string(c.rate) + " bytes, 1.000 s"),
+        EXPECT_NE(line.find(std::to_string(c.expected) + " Hz, " + std::to_string(c.expected) + " bytes, 1.000 s"),
                   std::string::npos) << line;
-        const auto bytes = test::ExpectModuleWav(test::ReadBytes(dir / c.args.back().substr(1)), c.rate);
-        EXPECT_EQ(bytes.size(), c.rate);
+        const auto bytes = test::ExpectModuleWav(test::ReadBytes(dir / c.files.back().substr(1)), c.expected);
+        EXPECT_EQ(bytes.size(), c.expected);
     }
-}
-
-TEST_F(ConvertCommand, HelpGoesToStandardOutput) {
-    EXPECT_EQ(Run({"--help"}), 0);
-    EXPECT_EQ(out.str(), std::string(kConvertUsage) + "\n");
 }
 
 }  // namespace

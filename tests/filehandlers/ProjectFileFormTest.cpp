@@ -198,7 +198,9 @@ TEST_F(ProjectFileTest, ProjectsLargerThanTheModuleAreRefused) {
             EXPECT_EQ(errors, std::vector<std::string>{form->Gross1.Caption() + " " + std::to_string(c.b1Total) +
                                                        " bytes (limit " + std::to_string(c.limit) + " bytes)"});
             EXPECT_EQ(test::Difference(State(), before), "");
-            if (!errors.empty()) EXPECT_EQ(Status(), errors.front());
+            if (!errors.empty()) {
+                EXPECT_EQ(Status(), errors.front());
+            }
         }
     }
 }

@@ -11,13 +11,16 @@ cmake --install "$build" --prefix "$root/usr" >/dev/null
 fail=0
 for f in bin/kxvaze bin/kxvaze-cli bin/kxvaze-sim \
          share/applications/kxvaze.desktop \
-         share/icons/hicolor/scalable/apps/kxvaze.svg; do
+         share/icons/hicolor/scalable/apps/kxvaze.svg \
+         share/man/man1/kxvaze.1.gz share/man/man1/kxvaze-cli.1.gz share/man/man1/kxvaze-sim.1.gz \
+         share/bash-completion/completions/kxvaze-cli share/metainfo/org.kxvaze.KXVaze.metainfo.xml \
+         share/mime/packages/kxvaze.xml share/doc/kxvaze/copyright; do
   if [ ! -e "$root/usr/$f" ]; then echo "missing: $f"; fail=1; fi
 done
 for p in kxvaze kxvaze-cli kxvaze-sim; do
   [ -x "$root/usr/bin/$p" ] || { echo "not executable: $p"; fail=1; }
 done
-grep -qx 'Exec=kxvaze' "$root/usr/share/applications/kxvaze.desktop" || { echo "desktop entry: Exec"; fail=1; }
+grep -qx 'Exec=kxvaze %f' "$root/usr/share/applications/kxvaze.desktop" || { echo "desktop entry: Exec"; fail=1; }
 grep -qx 'Icon=kxvaze' "$root/usr/share/applications/kxvaze.desktop" || { echo "desktop entry: Icon"; fail=1; }
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/kxvaze.desktop" || fail=1

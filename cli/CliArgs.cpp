@@ -1,0 +1,180 @@
+#include "CliArgs.h"
+
+#include <getopt.h>
+
+#include <sstream>
+
+namespace kx::cli {
+
+namespace {
+
+// Options every command takes, before or after its name. Their getopt codes
+// are below 256; a command's own options are numbered from kOwnOption.
+enum : int { kOptPort = 1, kOptHelp = 'h', kOptQuiet = 'q', kOptVerbose = 'v', kOptVersion = 2 };
+constexpr int kOwnOption = 256;
+
+const std::vector<option> kGlobalOptions = {
+    {"port", required_argument, nullptr, kOptPort},   {"help", no_argument, nullptr, kOptHelp},
+    {"quiet", no_argument, nullptr, kOptQuiet},       {"verbose", no_argument, nullptr, kOptVerbose},
+    {"version", no_argument, nullptr, kOptVersion},
+};
+
+const char* const kGlobalHelp =
+    "  --port PORT   the module's port: COM<n> or <n> (1..256) as in the COM menu,\n"
+    "                or a device path such as /dev/ttyUSB0 (used as COM1 for this run)\n"
+    "  -q, --quiet   errors only\n"
+    "  -v, --verbose also the window's status texts\n"
+    "  -h, --help    this text; after a command, that command's usage\n"
+    "  --version     the program's version\n";
+
+const char* const kExitHelp =
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  usage error (unknown command or option, missing argument)\n"
+    "  2  bad argument or invalid file\n"
+    "  3  no such port, or no module answering on it\n"
+    "  4  transfer error\n"
+    "  130  interrupted (Ctrl-C) after the block under way\n";
+
+// getopt works on a mutable char* array it may reorder.
+struct TArgv {
+    explicit TArgv(std::vector<std::string> words) : strings(std::move(words)) {
+        for (auto& s : strings) pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+    }
+    int Count() const { return int(strings.size()); }
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+};
+
+// What getopt refused, as the user typed it.
+std::string Refused(int code, const TArgv& argv, const std::vector<option>& options, bool missingValue) {
+    const std::string word = argv.pointers[std::size_t(optind - 1)];
+    if (missingValue) {
+        for (const option& o : options)
+            if (o.val == optopt) return std::string("--") + o.name + " needs a value";
+        return word + " needs a value";
+    }
+    if (optopt != 0 && code == '?' && word.rfind("--", 0) != 0) return std::string("unknown option -") + char(optopt);
+    return "unknown option " + word.substr(0, word.find('='));
+}
+
+// One getopt_long pass; false with problem set when an option is refused.
+// Runs until the first operand when stopAtOperand, else over everything.
+bool Pass(TArgv& argv, const std::vector<option>& longOptions, bool stopAtOperand, TParsedLine& parsed,
+          const TCliCommand* command) {
+    std::vector<option> table = longOptions;
+    table.push_back({nullptr, 0, nullptr, 0});
+    const std::string shortOptions = std::string(stopAtOperand ? "+:" : ":") + "hqv";
+    optind = 0;  // a fresh scan (GNU)
+    opterr = 0;
+    for (;;) {
+        const int code = getopt_long(argv.Count(), argv.pointers.data(), shortOptions.c_str(), table.data(), nullptr);
+        if (code == -1) return true;
+        switch (code) {
+            case kOptPort: parsed.Args.Port = optarg; break;
+            case kOptHelp: parsed.Action = TParsedLine::TAction::Help; parsed.Command = command; break;
+            case kOptQuiet: parsed.Args.Verbosity = TVerbosity::Quiet; break;
+            case kOptVerbose: parsed.Args.Verbosity = TVerbosity::Verbose; break;
+            case kOptVersion: parsed.Action = TParsedLine::TAction::Version; break;
+            case ':': parsed.Problem = Refused(code, argv, table, true); return false;
+            case '?': parsed.Problem = Refused(code, argv, table, false); return false;
+            default: {
+                const TCliOption& own = command->Options[std::size_t(code - kOwnOption)];
+                parsed.Args.Options[own.Name] = optarg ? optarg : "";
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TParsedLine ParseCommandLine(const std::vector<std::string>& words) {
+    TParsedLine parsed;
+    // First the options before the command, up to its name.
+    TArgv line(words.empty() ? std::vector<std::string>{"kxvaze-cli"} : words);
+    if (!Pass(line, kGlobalOptions, true, parsed, nullptr)) return parsed;
+    if (parsed.Action != TParsedLine::TAction::Usage) return parsed;  // --help, --version
+    if (optind >= line.Count()) {
+        parsed.Problem = "no command given";
+        return parsed;
+    }
+    const std::string name = line.pointers[std::size_t(optind)];
+    for (const auto& c : CliCommands())
+        if (name == c.Name) parsed.Command = &c;
+    if (!parsed.Command) {
+        parsed.Problem = "unknown command \"" + name + "\"";
+        return parsed;
+    }
+
+    // Then the command's words, with its own options and the global ones.
+    const TCliCommand& command = *parsed.Command;
+    std::vector<std::string> rest{"kxvaze-cli " + name};
+    for (int i = optind + 1; i < line.Count(); ++i) rest.push_back(line.pointers[std::size_t(i)]);
+    std::vector<option> options = kGlobalOptions;
+    for (std::size_t i = 0; i < command.Options.size(); ++i) {
+        const TCliOption& o = command.Options[i];
+        options.push_back({o.Name, o.ValueName ? required_argument : no_argument, nullptr, kOwnOption + int(i)});
+    }
+    TArgv tail(rest);
+    if (!Pass(tail, options, false, parsed, &command)) return parsed;
+    if (parsed.Action != TParsedLine::TAction::Usage) return parsed;
+    for (int i = optind; i < tail.Count(); ++i) parsed.Args.Args.push_back(tail.pointers[std::size_t(i)]);
+
+    const int operands = int(parsed.Args.Args.size());
+    if (operands < command.MinOperands) {
+        parsed.Problem = name + ": " + command.OperandName + " missing";
+    } else if (operands > command.MaxOperands) {
+        parsed.Problem = name + ": unexpected argument \"" + parsed.Args.Args[std::size_t(command.MaxOperands)] + "\"";
+    } else if (command.NeedsPort && !parsed.Args.Port) {
+        parsed.Problem = name + " needs --port PORT";
+    } else {
+        parsed.Action = TParsedLine::TAction::Run;
+    }
+    return parsed;
+}
+
+std::string HelpText() {
+    std::ostringstream h;
+    h << "Usage: kxvaze-cli [OPTIONS] COMMAND [ARGUMENTS]\n"
+         "       kxvaze-cli COMMAND --help\n"
+         "\n"
+         "Talks to a KX+ sound module on a serial port, as the KX+Vaze window does.\n"
+         "\n"
+         "Commands:\n";
+    for (const auto& c : CliCommands()) {
+        h << "  " << c.Synopsis << "\n";
+        std::istringstream lines(c.Help);
+        for (std::string line; std::getline(lines, line);) h << "      " << line << "\n";
+    }
+    h << "\nOptions (before or after the command):\n"
+      << kGlobalHelp
+      << "\n"
+         "Port numbers name devices through this table:\n"
+         "  COM1..COM32    /dev/ttyUSB0..31   (USB-serial adapters)\n"
+         "  COM33..COM64   /dev/ttyACM0..31\n"
+         "  COM65..COM256  /dev/ttyS0..191\n"
+         "The environment variable KXVAZE_PORTS (\"3=/dev/pts/4,7=/dev/pts/5\") replaces\n"
+         "the whole table.\n"
+         "\n"
+         "On a terminal a transfer shows one progress line; -q keeps it quiet.\n"
+         "\n"
+      << kExitHelp;
+    return h.str();
+}
+
+std::string CommandHelpText(const TCliCommand& command) {
+    std::ostringstream h;
+    h << "Usage: kxvaze-cli " << command.Synopsis << "\n\n" << command.Help << "\n";
+    if (!command.Options.empty()) {
+        h << "\nOptions of " << command.Name << ":\n";
+        for (const TCliOption& o : command.Options) {
+            std::string left = std::string("--") + o.Name + (o.ValueName ? std::string(" ") + o.ValueName : "");
+            h << "  " << left << std::string(left.size() < 18 ? 18 - left.size() : 1, ' ') << o.Help << "\n";
+        }
+    }
+    h << "\nOptions of every command:\n" << kGlobalHelp << "\n" << kExitHelp;
+    return h.str();
+}
+
+}  // namespace kx::cli

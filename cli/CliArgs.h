@@ -1,0 +1,29 @@
+// The one parser of kxvaze-cli's command line (getopt_long): global options
+// before or after the command, --opt=value and --opt value, "--" ends the
+// options.
+#pragma once
+
+#include "CliCommand.h"
+
+#include <string>
+#include <vector>
+
+namespace kx::cli {
+
+struct TParsedLine {
+    enum class TAction { Run, Help, Version, Usage };
+    TAction Action = TAction::Usage;
+    const TCliCommand* Command = nullptr;  // Run; Help of one command
+    TCliArgs Args;
+    std::string Problem;  // Usage: what is wrong
+};
+
+// argv as main gets it (argv[0] is the program).
+TParsedLine ParseCommandLine(const std::vector<std::string>& argv);
+
+// --help: every command, the options, the port table and the exit codes.
+std::string HelpText();
+// COMMAND --help: that command's usage and options.
+std::string CommandHelpText(const TCliCommand& command);
+
+}  // namespace kx::cli

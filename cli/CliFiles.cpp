@@ -1,0 +1,62 @@
+#include "CliFiles.h"
+
+#include "CliSession.h"
+
+#include "files/FileWrite.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kx::cli {
+
+namespace {
+std::string Because(const std::string& what, const std::string& path, int error) {
+    return what + " " + path + ": " + std::strerror(error);
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+}  // namespace
+
+std::optional<std::string> ReadProblem(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Because("cannot open", path, errno);
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) return "cannot read " + path + ": not a regular file";
+    return std::nullopt;
+}
+
+std::optional<std::string> WriteProblem(const std::string& path) {
+    const std::string target = WriteTarget(path);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return "cannot write " + path + ": not a regular file";
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Because("cannot write", path, errno);
+    }
+    // The new file is made in the folder and renamed over the old one.
+    if (::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return Because("cannot write", path, errno);
+    return std::nullopt;
+}
+
+std::string WithSystemReason(const TMainForm& form, const std::string& text) {
+    const std::string caption = Trimmed(form.Fehler1.Caption());
+    if (text.rfind(caption + " ", 0) != 0) return text;
+    int number = 0;
+    const char* begin = text.data() + caption.size() + 1;
+    const char* end = text.data() + text.size();
+    auto [at, ec] = std::from_chars(begin, end, number);
+    if (ec != std::errc() || at != end || number <= 0) return text;
+    return text + " (" + std::strerror(number) + ")";
+}
+
+}  // namespace kx::cli
