@@ -13,10 +13,10 @@ public:
     }
 
     std::string Open(int rate) override {
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_U8;
-        spec.rate = std::uint32_t(rate);
-        spec.channels = 1;
+        pa_sample_spec format{};
+        format.format = PA_SAMPLE_U8;
+        format.rate = std::uint32_t(rate);
+        format.channels = 1;
         // A short server buffer, so that a stop is heard within about a
         // tenth of a second; the rest as the server likes it.
         pa_buffer_attr attr{};
@@ -26,7 +26,7 @@ public:
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
         int error = 0;
-        pa_ = pa_simple_new(nullptr, "KX+Vaze", PA_STREAM_PLAYBACK, nullptr, "Play on PC", &spec, nullptr, &attr,
+        pa_ = pa_simple_new(nullptr, "KX+Vaze", PA_STREAM_PLAYBACK, nullptr, "Play on PC", &format, nullptr, &attr,
                             &error);
         if (!pa_) return pa_strerror(error);
         return "";

@@ -71,12 +71,12 @@ protected:
 class TRecorder {
 public:
     TRecorder() {
-        pa_sample_spec spec{PA_SAMPLE_U8, 15625, 1};
+        pa_sample_spec format{PA_SAMPLE_U8, 15625, 1};
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
         attr.fragsize = 256;
         int error = 0;
-        pa_ = pa_simple_new(nullptr, "kx-test", PA_STREAM_RECORD, "kxnull.monitor", "record", &spec, nullptr, &attr,
+        pa_ = pa_simple_new(nullptr, "kx-test", PA_STREAM_RECORD, "kxnull.monitor", "record", &format, nullptr, &attr,
                             &error);
         if (pa_) thread_ = std::thread([this] {
             std::uint8_t piece[256];
