@@ -88,9 +88,8 @@ CliResult RunProgram(const std::vector<std::string>& program, const std::optiona
             const pid_t done = ::waitpid(pid, &status, WNOHANG);
             if (done == pid || (done < 0 && errno != EINTR)) break;
             drain();
-            if (!interrupted && !options.InterruptWhenErrHas.empty()) {
-                const std::string sofar = master >= 0 ? fromTerminal : PeekAll(err);
-                if (sofar.find(options.InterruptWhenErrHas) != std::string::npos) {
+            if (!interrupted && options.InterruptWhen) {
+                if (options.InterruptWhen(master >= 0 ? fromTerminal : PeekAll(err))) {
                     ::kill(pid, SIGINT);
                     interrupted = true;
                 }

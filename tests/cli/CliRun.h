@@ -2,6 +2,7 @@
 // exit status and what it printed.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ struct CliResult {
 
 struct CliRunOptions {
     bool ErrOnTerminal = false;       // the error output is a pseudo-terminal
-    std::string InterruptWhenErrHas;  // SIGINT once the error output holds this
+    // SIGINT once this holds; it is given the error output so far.
+    std::function<bool(const std::string&)> InterruptWhen;
 };
 
 // ports: the KXVAZE_PORTS value for the run (always set, so the machine's

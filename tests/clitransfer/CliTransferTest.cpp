@@ -230,8 +230,16 @@ TEST_F(CliTransfer, CtrlCEndsTheDownloadAfterTheBlockUnderWay) {
     const std::string project = dir.File("p.KXP");
     WriteProject(project, p);
 
-    auto r = RunCli({"--port", sim->DevicePath(), "download", project, "-v"}, "",
-                    {.InterruptWhenErrHas = "Downloading sample A1"});
+    // Interrupt once a whole block has reached the module, so that the stop
+    // has blocks before it to respect.
+    const auto blockLine = [](const std::string& line) { return line.rfind("RX", 0) == 0 && line.size() == 2 + 3 * 256; };
+    const auto aBlockArrived = [&](const std::string&) {
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);)
+            if (blockLine(line)) return true;
+        return false;
+    };
+    auto r = RunCli({"--port", sim->DevicePath(), "download", project, "-v"}, "", {.InterruptWhen = aBlockArrived});
     EXPECT_EQ(r.ExitCode, 130) << r.Err;
     EXPECT_NE(r.Err.find("kxvaze-cli: interrupted: the download stopped after the block under way"), std::string::npos)
         << r.Err;
@@ -246,7 +254,7 @@ TEST_F(CliTransfer, CtrlCEndsTheDownloadAfterTheBlockUnderWay) {
     EXPECT_EQ(lines.back().rfind("TX", 0), 0u) << lines.back();
     int blocks = 0;
     for (const std::string& line : lines)
-        if (line.rfind("RX", 0) == 0 && line.size() == 2 + 3 * 256) ++blocks;
+        if (blockLine(line)) ++blocks;
     EXPECT_GT(blocks, 0);
     EXPECT_LT(blocks, 60000 / 256);
 }
