@@ -40,6 +40,13 @@ struct TFileDialog {
 
 using TimerId = int;
 
+// What the watcher of a descriptor waits for next: the descriptor becoming
+// readable, a time passing (nanoseconds, -1: none), or both.
+struct TDescriptorWait {
+    bool Readable = true;
+    long long AfterNs = -1;
+};
+
 class TApplication {
 public:
     TApplication();
@@ -67,6 +74,20 @@ public:
     // refuses further calls of owner until ForgetOwner(owner).
     void CancelSynchronize(const void* owner);
     void ForgetOwner(const void* owner);
+
+    // Lets the user-interface thread wait on a descriptor itself, so that
+    // bytes reach their handler without a hand-over between threads. While
+    // fd is watched, onReady runs on the user-interface thread whenever the
+    // wait it last asked for is over, and says what to wait for next. False:
+    // this toolkit does not offer it, and the caller keeps its own thread.
+    virtual bool WatchDescriptor(int fd, std::function<TDescriptorWait()> onReady) {
+        (void)fd;
+        (void)onReady;
+        return false;
+    }
+    virtual void UnwatchDescriptor(int fd) { (void)fd; }
+    // Runs fd's onReady at the next round of the loop, whatever it waits for.
+    virtual void LookAtDescriptor(int fd) { (void)fd; }
 
     // Timers fire on the user-interface thread while messages are handled.
     virtual TimerId StartTimer(unsigned intervalMs, std::function<void()> onTimer) = 0;

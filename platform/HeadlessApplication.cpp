@@ -1,19 +1,110 @@
 #include "HeadlessApplication.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <vector>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace kx {
 
-THeadlessApplication::THeadlessApplication() = default;
-THeadlessApplication::~THeadlessApplication() = default;
+namespace {
+long long NowNs() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+THeadlessApplication::THeadlessApplication() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+THeadlessApplication::~THeadlessApplication() {
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
 
 void THeadlessApplication::Wake() {
-    {
-        std::lock_guard<std::mutex> lock(wakeMutex_);
-        woken_ = true;
+    woken_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+}
+
+bool THeadlessApplication::WatchDescriptor(int fd, std::function<TDescriptorWait()> onReady) {
+    if (wakeFd_ < 0 || fd < 0) return false;
+    UnwatchDescriptor(fd);
+    watches_.push_back(Watch{fd, std::move(onReady), TDescriptorWait{}, -1, nextWatchSerial_++, false, false});
+    return true;
+}
+
+void THeadlessApplication::UnwatchDescriptor(int fd) {
+    std::erase_if(watches_, [fd](const Watch& w) { return w.fd == fd; });
+}
+
+void THeadlessApplication::LookAtDescriptor(int fd) {
+    for (Watch& w : watches_)
+        if (w.fd == fd) w.dueNs = 0;
+}
+
+THeadlessApplication::Watch* THeadlessApplication::FindWatch(unsigned serial) {
+    for (Watch& w : watches_)
+        if (w.serial == serial) return &w;
+    return nullptr;
+}
+
+int THeadlessApplication::RunReadyWatches(const std::vector<std::pair<unsigned, short>>& polled, long long nowNs) {
+    std::vector<std::pair<unsigned, short>> ready;
+    for (const Watch& w : watches_) {
+        if (w.running) continue;
+        short revents = 0;
+        for (const auto& [serial, ev] : polled)
+            if (serial == w.serial) revents = ev;
+        if (revents != 0 || (w.dueNs >= 0 && nowNs >= w.dueNs)) ready.emplace_back(w.serial, revents);
     }
-    wakeCv_.notify_all();
+    int ran = 0;
+    for (const auto& [serial, revents] : ready) {
+        Watch* w = FindWatch(serial);
+        if (!w) continue;  // an earlier watcher ended it
+        auto fn = w->onReady;  // the watcher may end or replace its watch
+        w->running = true;
+        const TDescriptorWait next = fn();
+        ++ran;
+        w = FindWatch(serial);
+        if (!w) continue;
+        w->running = false;
+        w->wait = next;
+        w->dueNs = next.AfterNs >= 0 ? NowNs() + next.AfterNs : -1;
+        if (revents & (POLLHUP | POLLERR | POLLNVAL)) w->hungUp = true;
+    }
+    return ran;
+}
+
+int THeadlessApplication::WaitForDescriptors(long long timerDueMs) {
+    std::vector<pollfd> fds{{wakeFd_, POLLIN, 0}};
+    std::vector<unsigned> serials;
+    long long timeoutNs = -1;
+    const long long nowNs = NowNs();
+    if (timerDueMs >= 0) timeoutNs = std::max(0LL, (timerDueMs - NowMs()) * 1000000);
+    for (const Watch& w : watches_) {
+        if (w.running) continue;
+        if (w.wait.Readable && !w.hungUp) {
+            fds.push_back({w.fd, POLLIN, 0});
+            serials.push_back(w.serial);
+        }
+        if (w.dueNs >= 0) {
+            const long long ns = std::max(0LL, w.dueNs - nowNs);
+            timeoutNs = timeoutNs < 0 ? ns : std::min(timeoutNs, ns);
+        }
+    }
+    const timespec ts{time_t(timeoutNs / 1000000000), long(timeoutNs % 1000000000)};
+    const int r = ::ppoll(fds.data(), fds.size(), timeoutNs < 0 ? nullptr : &ts, nullptr);
+    if (r > 0 && (fds[0].revents & POLLIN)) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] auto n = ::read(wakeFd_, &count, sizeof count);
+    }
+    std::vector<std::pair<unsigned, short>> polled;
+    for (std::size_t i = 1; r > 0 && i < fds.size(); ++i)
+        if (fds[i].revents) polled.emplace_back(serials[i - 1], fds[i].revents);
+    return RunReadyWatches(polled, NowNs());
 }
 
 TimerId THeadlessApplication::StartTimer(unsigned intervalMs, std::function<void()> onTimer) {
@@ -49,32 +140,34 @@ int THeadlessApplication::RunDueTimers() {
 }
 
 void THeadlessApplication::ProcessMessages() {
-    {
-        std::lock_guard<std::mutex> lock(wakeMutex_);
-        woken_ = false;
-    }
+    woken_ = false;
     RunPostedCalls();
     RunDueTimers();
+    // Without waiting: what the watched descriptors hold now.
+    if (!watches_.empty()) {
+        std::vector<pollfd> fds;
+        std::vector<unsigned> serials;
+        for (const Watch& w : watches_)
+            if (!w.running && w.wait.Readable && !w.hungUp) {
+                fds.push_back({w.fd, POLLIN, 0});
+                serials.push_back(w.serial);
+            }
+        std::vector<std::pair<unsigned, short>> polled;
+        if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) > 0)
+            for (std::size_t i = 0; i < fds.size(); ++i)
+                if (fds[i].revents) polled.emplace_back(serials[i], fds[i].revents);
+        RunReadyWatches(polled, NowNs());
+    }
 }
 
 void THeadlessApplication::HandleMessage() {
     for (;;) {
         if (RunPostedCalls() + RunDueTimers() > 0) return;
-        std::unique_lock<std::mutex> lock(wakeMutex_);
-        if (woken_) {
-            woken_ = false;
-            lock.unlock();
+        if (woken_.exchange(false)) {
             RunPostedCalls();
             return;
         }
-        long long next = NextTimerDue();
-        if (next < 0) {
-            wakeCv_.wait(lock, [&] { return woken_; });
-        } else {
-            long long wait = next - NowMs();
-            if (wait > 0)
-                wakeCv_.wait_for(lock, std::chrono::milliseconds(wait), [&] { return woken_; });
-        }
+        if (WaitForDescriptors(NextTimerDue()) > 0) return;
     }
 }
 

@@ -5,10 +5,10 @@
 
 #include "Application.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <deque>
 #include <map>
-#include <mutex>
+#include <vector>
 
 namespace kx {
 
@@ -20,6 +20,10 @@ public:
     void ProcessMessages() override;
     void HandleMessage() override;
     void Wake() override;
+
+    bool WatchDescriptor(int fd, std::function<TDescriptorWait()> onReady) override;
+    void UnwatchDescriptor(int fd) override;
+    void LookAtDescriptor(int fd) override;
 
     TimerId StartTimer(unsigned intervalMs, std::function<void()> onTimer) override;
     void StopTimer(TimerId id) override;
@@ -55,13 +59,29 @@ private:
     int RunDueTimers();
     long long NextTimerDue() const;  // -1: none
 
+    struct Watch {
+        int fd;
+        std::function<TDescriptorWait()> onReady;
+        TDescriptorWait wait;
+        long long dueNs;  // -1: no time-out
+        unsigned serial;  // tells a watch from a later one of the same fd
+        bool hungUp;      // not readable-watched again: poll would not wait
+        bool running;     // its watcher runs: a loop inside it leaves it alone
+    };
+    // Waits until a descriptor, a wake-up or the next timer (dueMs, -1:
+    // none); runs the watchers whose wait is over. Returns how many ran.
+    int WaitForDescriptors(long long timerDueMs);
+    int RunReadyWatches(const std::vector<std::pair<unsigned, short>>& ready, long long nowNs);
+    Watch* FindWatch(unsigned serial);
+
+    std::vector<Watch> watches_;
+    unsigned nextWatchSerial_ = 1;
     std::map<TimerId, Timer> timers_;
     TimerId nextTimerId_ = 1;
     TCursor cursor_ = TCursor::crDefault;
 
-    std::mutex wakeMutex_;
-    std::condition_variable wakeCv_;
-    bool woken_ = false;
+    int wakeFd_ = -1;  // an eventfd: Wake() from any thread ends a wait
+    std::atomic<bool> woken_{false};
 };
 
 }  // namespace kx

@@ -3,11 +3,11 @@
 #include "Quorlan_Serial2.h"
 
 #include "PosixPort.h"
+#include "ReceiveWatch.h"
 #include "platform/Application.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -18,7 +18,6 @@ namespace {
 constexpr int kIdlePauseMs = 100;      // port closed, or the device hung up
 constexpr int kLinePollMs = 50;        // modem lines are read each round
 constexpr int kQueueWatchMs = 10;      // waiting for "queue empty" or new bytes
-constexpr long long kFirstGatherLookNs = 20000;  // the rest of a frame may already be on its way
 constexpr long long kMs = 1000000;
 
 void DrainPipe(int fd) {
@@ -44,21 +43,7 @@ struct TEventThread::RoundState {
     TModemStatus lines;
     bool breaksCounted = false;
     unsigned breaks = 0;
-    // Receive queue at the last look and the component's read count then:
-    // bytes beyond what is left of that are new.
-    std::size_t rxBase = 0;
-    std::uint64_t takenBase = 0;
-    bool rxCountable = false;
-    bool lookAgainNow = false;  // bytes were left after an rx event
-    // New bytes not yet handed over: too few to complete a message, so the
-    // thread sleeps until the rest should be in.
-    bool rxUnreported = false;
-    int gatherLooks = 0;
-    int quietLooks = 0;
-    long long gatherNs = 0;
-    long long gatherEndNs = 0;
-    long long gatherStartNs = 0;
-    std::size_t gatherStartQueued = 0;
+    TReceiveWatch rx;
 };
 
 TEventThread::TEventThread(TSerial& serial) : serial_(serial), state_(std::make_unique<RoundState>()) {}
@@ -115,7 +100,7 @@ void TEventThread::WaitRound() {
             st.linesReadable = PortModemStatus(fd, st.lines) == 0;
             st.breaksCounted = PortBreakCount(fd, st.breaks) == 0;
             std::size_t q = 0;
-            st.rxCountable = PortInQueue(fd, q) == 0;
+            st.rx.Reset(PortInQueue(fd, q) == 0);
         }
         if (st.hungUp) {
             // An unplugged adapter stays hung up; do not spin on it.
@@ -129,24 +114,27 @@ void TEventThread::WaitRound() {
             std::lock_guard<std::mutex> tx(s.txMutex_);
             txPending = !s.txBacklog_.empty();
         }
+        // Where the user-interface thread waits on the port itself, it also
+        // takes the received bytes.
+        const bool rxHere = !s.directRx_;
         pollfd p[2] = {{fd, 0, 0}, {s.wakeRead_, POLLIN, 0}};
         // Bytes left unread would end every poll at once: watch the count.
-        if (st.rxBase == 0) p[0].events |= POLLIN;
+        if (rxHere && st.rx.WantsReadable()) p[0].events |= POLLIN;
         if (txPending) p[0].events |= POLLOUT;
         long long timeoutNs = -1;
-        if (st.linesReadable || st.breaksCounted) timeoutNs = kLinePollMs * kMs;
-        if (s.txWatch_ || st.rxBase > 0) timeoutNs = kQueueWatchMs * kMs;
-        if (st.rxUnreported && st.gatherNs > 0)
-            timeoutNs = timeoutNs < 0 ? st.gatherNs : std::min(timeoutNs, st.gatherNs);
-        if (st.lookAgainNow) timeoutNs = 0;
-        st.lookAgainNow = false;
+        const auto sooner = [&](long long ns) {
+            if (ns >= 0) timeoutNs = timeoutNs < 0 ? ns : std::min(timeoutNs, ns);
+        };
+        if (st.linesReadable || st.breaksCounted) sooner(kLinePollMs * kMs);
+        if (s.txWatch_) sooner(kQueueWatchMs * kMs);
+        if (rxHere) sooner(st.rx.TakeNextLookNs());
 
         s.inWait_ = true;
         const timespec ts{time_t(timeoutNs / 1000000000), long(timeoutNs % 1000000000)};
         int r = ::ppoll(p, 2, timeoutNs < 0 ? nullptr : &ts, nullptr);
         if (r < 0 && errno != EINTR) waitError = errno;
         s.inWait_ = false;
-        DrainPipe(s.wakeRead_);
+        if (r > 0 && (p[1].revents & POLLIN)) DrainPipe(s.wakeRead_);
 
         // Closing: the events of this wait are dropped.
         if (s.closing_ || !s.active_ || s.generation_ != gen || terminated_) return;
@@ -185,61 +173,16 @@ void TEventThread::WaitRound() {
                     txEmpty = true;
                 }
             }
-            // Taken first: a read in between can only make an extra event,
-            // never hide new bytes.
-            const std::uint64_t taken = s.rxTaken_;
-            std::size_t queued = 0;
-            if (st.rxCountable && PortInQueue(fd, queued) == 0) {
-                const std::uint64_t readSince = taken - st.takenBase;
-                const std::size_t expected = st.rxBase > readSince ? st.rxBase - readSince : 0;
-                const bool fresh = queued > expected;
-                st.rxBase = queued;
-                st.takenBase = taken;
-                const std::uint32_t wanted = s.rxWanted_, charNs = s.charNs_;
-                const long long nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                            std::chrono::steady_clock::now().time_since_epoch())
-                                            .count();
-                if (fresh && !st.rxUnreported) {
-                    // A sender that lags catches up by its reply's end:
-                    // the end is expected where the first byte puts it.
-                    st.gatherStartNs = nowNs;
-                    st.gatherStartQueued = queued;
-                    st.gatherEndNs = nowNs + (long long)(wanted > queued ? wanted - queued : 0) * charNs;
-                    st.gatherLooks = st.quietLooks = 0;
-                }
-                if (fresh) st.rxUnreported = true;
-                if (st.rxUnreported && queued < wanted && charNs > 0) {
-                    // Wake when the rest should be in, not for every byte:
-                    // half of what is still due at a time, so that a frame
-                    // costs a dozen looks and its end is seen within a
-                    // fraction of a character.
-                    const long long rest = (long long)(wanted - queued);
-                    const long long due = std::max(rest - 1, 0LL) * charNs + charNs / 4;
-                    const long long quarter = charNs / 4;
-                    // More than the line could carry since the first look:
-                    // no line paces this sender, the rest follows at once.
-                    const bool unpaced =
-                        (long long)(queued - st.gatherStartQueued) > (nowNs - st.gatherStartNs) / charNs + 2;
-                    if (unpaced) {
-                        st.gatherNs = quarter;
-                    } else if (nowNs < st.gatherEndNs) {
-                        long long next = st.gatherLooks++ == 0 ? std::min(due, kFirstGatherLookNs)
-                                                               : std::max(due / 2, quarter);
-                        st.gatherNs = std::max(std::min(next, st.gatherEndNs - nowNs + quarter), quarter);
-                    } else if (fresh) {
-                        st.gatherNs = std::max(due / 2, quarter);
-                    } else {
-                        // Late and quiet: look again soon, less often the longer it stays so.
-                        st.gatherNs = std::min((long long)charNs << std::min(st.quietLooks++, 6), kQueueWatchMs * kMs);
-                    }
-                } else if (st.rxUnreported) {
-                    rx = true;
-                    st.rxUnreported = false;
-                    st.gatherLooks = st.quietLooks = 0;
-                    st.gatherNs = 0;
-                }
-            } else
-                rx = r > 0 && (p[0].revents & POLLIN);
+            if (rxHere) {
+                // Taken first: a read in between can only make an extra
+                // event, never hide new bytes.
+                const std::uint64_t taken = s.rxTaken_;
+                std::size_t queued = 0;
+                if (st.rx.Countable() && PortInQueue(fd, queued) == 0)
+                    rx = st.rx.Look(queued, taken, s.rxWanted_, s.charNs_, MonotonicNs());
+                else
+                    rx = r > 0 && (p[0].revents & POLLIN);
+            }
         }
     }
 
@@ -261,22 +204,7 @@ void TEventThread::WaitRound() {
     if (brk) s.RaiseOnUiThread(gen, [&] { if (s.OnBreak) s.OnBreak(&s); });
     if (ring) s.RaiseOnUiThread(gen, [&] { if (s.OnRing) s.OnRing(&s); });
     if (rx) {
-        s.RaiseOnUiThread(gen, [&] {
-            if (s.rxEventMode_ == rxNormal) {
-                if (s.OnRxData) s.OnRxData(&s);
-                return;
-            }
-            // Message mode: the bytes are framed here, on the user-interface
-            // thread, so MessageText cannot change while OnMessage runs.
-            if (!s.OnMessage) return;  // the bytes stay queued
-            std::uint8_t b = 0;
-            while (s.active_ && s.generation_ == gen && s.ReadByte(b) == 1) {
-                if (FrameMessageByte(s.framing_, s.messageStartChar_, s.messageEndChar_, s.messageAppendCount_, b) &&
-                    s.OnMessage)
-                    s.OnMessage(&s, s.framing_.MessageText);
-            }
-            s.UpdateRxWanted();
-        });
+        s.RaiseOnUiThread(gen, [&] { s.HandOverReceived(gen); });
         AfterRxEvent(gen);
     }
 }
@@ -288,13 +216,9 @@ void TEventThread::AfterRxEvent(unsigned gen) {
     TSerial& s = serial_;
     RoundState& st = *state_;
     std::lock_guard<std::mutex> lock(s.fdMutex_);
-    if (!s.active_ || s.closing_ || s.fd_ < 0 || s.generation_ != gen || !st.rxCountable) return;
+    if (!s.active_ || s.closing_ || s.fd_ < 0 || s.generation_ != gen || !st.rx.Countable()) return;
     std::size_t queued = 0;
-    if (PortInQueue(s.fd_, queued) != 0) return;
-    if (queued == 0)
-        st.rxBase = 0;
-    else
-        st.lookAgainNow = true;  // they may be new: count them at once
+    if (PortInQueue(s.fd_, queued) == 0) st.rx.HandedOver(queued);
 }
 
 }  // namespace kx

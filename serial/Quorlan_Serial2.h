@@ -5,8 +5,10 @@
 #include "ComMap.h"
 #include "DeviceSettings.h"
 #include "MessageFraming.h"
+#include "ReceiveWatch.h"
 #include "SerialErrors.h"
 #include "SerialTypes.h"
+#include "platform/Application.h"
 
 #include <array>
 #include <atomic>
@@ -170,6 +172,14 @@ private:
     // Events from the thread: run on the user-interface thread while the
     // port is still the one the event came from.
     bool RaiseOnUiThread(unsigned generation, const std::function<void()>& fn);
+    // Raises OnRxData, or frames the queued bytes into OnMessage; on the
+    // user-interface thread.
+    void HandOverReceived(unsigned generation);
+    // The user-interface thread's own look at the port where its toolkit
+    // waits on the descriptor; says what to wait for next.
+    TDescriptorWait ReceiveHere();
+    // Bytes held back may be due now: the receiver looks at once.
+    void WakeReceiver();
 
     TApplication& app_;
 
@@ -217,6 +227,10 @@ private:
     std::atomic<std::uint32_t> rxWanted_{1};
     std::atomic<std::uint32_t> charNs_{0};
     void UpdateRxWanted();
+    // The user-interface thread receives itself (its toolkit waits on the
+    // port); the event thread then leaves received bytes alone.
+    std::atomic<bool> directRx_{false};
+    TReceiveWatch directWatch_;  // user-interface thread only
 
     // Bytes taken from the device in one call and handed out one at a time;
     // used by the user-interface thread only.

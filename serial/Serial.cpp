@@ -170,8 +170,49 @@ void TSerial::OpenPort() {
 
 void TSerial::StartEvents() {
     txWatch_ = false;
+    std::size_t queued = 0;
+    directWatch_.Reset(PortInQueue(fd_, queued) == 0);
+    // Only a countable queue can tell new bytes from ones a handler left.
+    directRx_ = directWatch_.Countable() && app_.WatchDescriptor(fd_, [this] { return ReceiveHere(); });
     eventThread_.Resume();
     WakeEventThread();
+}
+
+TDescriptorWait TSerial::ReceiveHere() {
+    if (!active_ || fd_ < 0) return {false, -1};
+    const unsigned gen = generation_;
+    std::size_t queued = 0;
+    if (PortInQueue(fd_, queued) != 0) return {false, -1};
+    if (directWatch_.Look(queued, rxTaken_, rxWanted_, charNs_, MonotonicNs())) {
+        HandOverReceived(gen);
+        // A handler that closed the port has ended this watch.
+        if (!active_ || generation_ != gen) return {false, -1};
+        if (PortInQueue(fd_, queued) == 0) directWatch_.HandedOver(queued);
+    }
+    return {directWatch_.WantsReadable(), directWatch_.TakeNextLookNs()};
+}
+
+void TSerial::HandOverReceived(unsigned gen) {
+    if (rxEventMode_ == rxNormal) {
+        if (OnRxData) OnRxData(this);
+        return;
+    }
+    // Message mode: the bytes are framed here, on the user-interface
+    // thread, so MessageText cannot change while OnMessage runs.
+    if (!OnMessage) return;  // the bytes stay queued
+    std::uint8_t b = 0;
+    while (active_ && generation_ == gen && ReadByte(b) == 1) {
+        if (FrameMessageByte(framing_, messageStartChar_, messageEndChar_, messageAppendCount_, b) && OnMessage)
+            OnMessage(this, framing_.MessageText);
+    }
+    UpdateRxWanted();
+}
+
+void TSerial::WakeReceiver() {
+    if (directRx_)
+        app_.LookAtDescriptor(fd_);
+    else
+        WakeEventThread();
 }
 
 void TSerial::ClosePort() {
@@ -183,6 +224,8 @@ void TSerial::ClosePort() {
     }
     SetModemLine(moDTR, false);
     SetModemLine(moRTS, false);
+    if (directRx_) app_.UnwatchDescriptor(fd_);
+    directRx_ = false;
     active_ = false;
     closing_ = true;
     WakeEventThread();
@@ -261,7 +304,7 @@ void TSerial::WakeEventThread() {
 void TSerial::SetRxEventMode(eOpModes v) {
     rxEventMode_ = v;
     UpdateRxWanted();
-    WakeEventThread();  // bytes held back for a message are due now in normal mode
+    WakeReceiver();  // bytes held back for a message are due now in normal mode
 }
 
 void TSerial::SetMessageAppendCount(std::uint16_t v) {

@@ -77,8 +77,12 @@ void TSerial::WriteBytes(const std::uint8_t* data, std::size_t len, bool wait) {
         if (err) txBacklog_.clear();  // the device refused: nothing more will go
         pending = !txBacklog_.empty();
     }
-    txWatch_ = true;
-    WakeEventThread();  // it sends what is pending and reports the queue empty
+    // The event thread sends what is pending and reports the queue empty;
+    // with neither to do, waking it costs a transfer two thread switches a
+    // block.
+    const bool watch = static_cast<bool>(OnTxEmpty);
+    if (watch) txWatch_ = true;
+    if (watch || pending) WakeEventThread();
     if (err) {
         ReportLastError(err);
         return;

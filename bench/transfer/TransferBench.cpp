@@ -9,8 +9,10 @@
 //       --qt before any of these: the same in the Qt window (off-screen)
 //
 // Paced: the time the transfer took against the time the bytes that cross
-// the line need at 5760 bytes/s; the goal is 0.99 or better. Unpaced: what
-// the program itself costs per MiB, wall clock and CPU. Detect: the CPU a
+// the line need at 5760 bytes/s; the goal is 0.99 or better. Unpaced: wall
+// clock and CPU per MiB, and the program's own cost: the wall clock less
+// what the same exchanges take between two bare threads on a
+// pseudo-terminal, which no program can go below; the goal is 0.1 s/MiB. Detect: the CPU a
 // detection spends, mostly in its 3-second firmware wait, against its wall
 // time; the goal is under 2 %.
 #include "app/MainForm.h"
@@ -28,9 +30,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -107,16 +114,51 @@ private:
     std::unique_ptr<kx::TQtMainWindow> window_;
 };
 
+bool ReadExactly(int fd, std::uint8_t* buf, std::size_t n) {
+    for (std::size_t got = 0; got < n;) {
+        const ssize_t r = ::read(fd, buf + got, n - got);
+        if (r <= 0) return false;
+        got += std::size_t(r);
+    }
+    return true;
+}
+
+// rounds exchanges of a request and its reply between two threads on a
+// pseudo-terminal with blocking reads: the floor of any program's cost.
+double BareExchanges(std::size_t request, std::size_t reply, std::int64_t rounds) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return 0;
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    termios t{};
+    ::tcgetattr(slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave, TCSANOW, &t);
+    std::thread module([&] {
+        std::vector<std::uint8_t> in(request), out(reply, 0x5A);
+        for (std::int64_t i = 0; i < rounds; ++i)
+            if (!ReadExactly(master, in.data(), in.size()) || ::write(master, out.data(), out.size()) < 0) return;
+    });
+    std::vector<std::uint8_t> out(request, 0x33), in(reply);
+    const double t0 = Now();
+    for (std::int64_t i = 0; i < rounds; ++i)
+        if (::write(slave, out.data(), out.size()) < 0 || !ReadExactly(slave, in.data(), in.size())) break;
+    const double wall = Now() - t0;
+    module.join();
+    ::close(slave);
+    ::close(master);
+    return wall;
+}
+
 void Report(const char* what, bool paced, std::int64_t imageBytes, std::int64_t lineBytes, const Measure& m,
-            bool ok) {
+            bool ok, double bare = 0) {
     const double mib = double(imageBytes) / double(1 << 20);
     if (paced) {
         const double limit = double(lineBytes) / kLineBytesPerSecond;
         std::printf("%-13s paced    %8.2f s  line limit %8.2f s  ratio %.4f  CPU %.1f %%  %s\n", what, m.wall, limit,
                     limit / m.wall, 100.0 * m.cpu / m.wall, ok ? "" : "FAILED");
     } else {
-        std::printf("%-13s unpaced  %8.3f s wall  %8.3f s CPU  per MiB: %.3f s wall, %.3f s CPU  %s\n", what, m.wall,
-                    m.cpu, m.wall / mib, m.cpu / mib, ok ? "" : "FAILED");
+        std::printf("%-13s unpaced  %8.3f s wall  %8.3f s CPU  per MiB: %.3f s wall, %.3f s CPU, %.3f s own  %s\n",
+                    what, m.wall, m.cpu, m.wall / mib, m.cpu / mib, (m.wall - bare) / mib, ok ? "" : "FAILED");
     }
 }
 
@@ -161,10 +203,12 @@ int Run(bool paced, std::int64_t audio, bool qt, std::int32_t memory = 4194304, 
     host.ClearMessages();
     const Measure down = Time([&] { form.DownLoadClick(nullptr); });
     const bool downOk = host.MessageCount() == 0;
-    Report((std::string("download") + label).c_str(), paced, image, downLine, down, downOk);
+    // A block and its sum, answered by one byte.
+    const std::int64_t blocks = image / 256 + 1;
+    const double downBare = paced ? 0 : BareExchanges(257, 1, blocks);
+    Report((std::string("download") + label).c_str(), paced, image, downLine, down, downOk, downBare);
 
     // SlotRead and its reply, a request and a frame per block, ReadEnd.
-    const std::int64_t blocks = image / 256 + 1;
     const std::int64_t upLine = 2 + 7 + blocks * (1 + 258) + 1;
     form.Slots[kSlot].Header = kx::SampleHeader{};
     data.assign(3, 0);
@@ -172,7 +216,8 @@ int Run(bool paced, std::int64_t audio, bool qt, std::int32_t memory = 4194304, 
     const bool upOk = host.MessageCount() == 0 && form.SlotData[kSlot].size() >= original.size() &&
                       std::memcmp(form.SlotData[kSlot].data(), original.data(), original.size()) == 0;
     // The upload's pause of 100 ms before it asks is part of the measure.
-    Report((std::string("upload") + label).c_str(), paced, image, upLine, up, upOk);
+    const double upBare = paced ? 0 : BareExchanges(1, 258, blocks);
+    Report((std::string("upload") + label).c_str(), paced, image, upLine, up, upOk, upBare);
     return downOk && upOk ? 0 : 1;
 }
 

@@ -15,8 +15,23 @@
 namespace kx {
 namespace {
 
-// One module-like port on a pseudo-terminal, known as COM3.
-class SerialTest : public ::testing::Test {
+// The headless loop with or without its own wait on the port: without it,
+// the event thread hands received bytes over, as under a toolkit that does
+// not watch descriptors.
+class TReceiverApplication : public THeadlessApplication {
+public:
+    explicit TReceiverApplication(bool uiThreadWaits) : uiThreadWaits_(uiThreadWaits) {}
+    bool WatchDescriptor(int fd, std::function<TDescriptorWait()> onReady) override {
+        return uiThreadWaits_ && THeadlessApplication::WatchDescriptor(fd, std::move(onReady));
+    }
+
+private:
+    bool uiThreadWaits_;
+};
+
+// One module-like port on a pseudo-terminal, known as COM3; every case runs
+// with either receiver.
+class SerialTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pty.Ok());
@@ -42,11 +57,16 @@ protected:
     }
 
     test::PtyPair pty;
-    THeadlessApplication app;
+    TReceiverApplication app{GetParam()};
     std::unique_ptr<TSerial> serial;
 };
 
-TEST_F(SerialTest, InitialValues) {
+INSTANTIATE_TEST_SUITE_P(Receivers, SerialTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UiThreadWaits" : "EventThreadHandsOver";
+                         });
+
+TEST_P(SerialTest, InitialValues) {
     TSerial s(app);
     EXPECT_EQ(s.Port(), 1);
     EXPECT_EQ(s.Baudrate(), 9600);
@@ -70,7 +90,7 @@ TEST_F(SerialTest, InitialValues) {
     EXPECT_FALSE(s.OnRxData);
 }
 
-TEST_F(SerialTest, OpensRawWithTheSettingsAndClosesAgain) {
+TEST_P(SerialTest, OpensRawWithTheSettingsAndClosesAgain) {
     serial->SetBaudrate(57600);
     serial->SetDataBits(d8bit);
     serial->SetCheckParity(false);
@@ -95,7 +115,7 @@ TEST_F(SerialTest, OpensRawWithTheSettingsAndClosesAgain) {
     EXPECT_EQ(ProbeComDevice(pty.SlavePath()), 0);
 }
 
-TEST_F(SerialTest, EveryValidRateReachesTheDevice) {
+TEST_P(SerialTest, EveryValidRateReachesTheDevice) {
     Open();
     for (std::int32_t rate : {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200,
                               128000, 256000}) {
@@ -109,7 +129,7 @@ TEST_F(SerialTest, EveryValidRateReachesTheDevice) {
     EXPECT_TRUE(app.Messages.empty());
 }
 
-TEST_F(SerialTest, LineFormatsReachTheDevice) {
+TEST_P(SerialTest, LineFormatsReachTheDevice) {
     // A pseudo-terminal always keeps 8 bits without parity enabled, so only
     // the other flags can be seen here.
     Open();
@@ -140,7 +160,7 @@ TEST_F(SerialTest, LineFormatsReachTheDevice) {
     EXPECT_FALSE(ls.RtsCts || ls.XonXoffOut || ls.XonXoffIn);
 }
 
-TEST_F(SerialTest, PortWithoutDeviceStaysClosed) {
+TEST_P(SerialTest, PortWithoutDeviceStaysClosed) {
     for (sPorts p : {9, 200}) {  // a missing device, a number with no entry
         SCOPED_TRACE(p);
         serial->SetPort(p);
@@ -157,7 +177,7 @@ TEST_F(SerialTest, PortWithoutDeviceStaysClosed) {
     EXPECT_EQ(app.Messages[0].Type, TMsgDlgType::mtError);
 }
 
-TEST_F(SerialTest, ABusyDeviceIsNotOpened) {
+TEST_P(SerialTest, ABusyDeviceIsNotOpened) {
     Open();
     TSerial second(app);
     second.SetNotifyErrors(neNone);
@@ -167,7 +187,7 @@ TEST_F(SerialTest, ABusyDeviceIsNotOpened) {
     EXPECT_EQ(second.ErrorCode(), EBUSY);
 }
 
-TEST_F(SerialTest, InvalidBaudrateIsRefusedWithADialog) {
+TEST_P(SerialTest, InvalidBaudrateIsRefusedWithADialog) {
     Open();
     pty.Send("xyz");
     ASSERT_TRUE(WaitForQueued(3));
@@ -179,7 +199,7 @@ TEST_F(SerialTest, InvalidBaudrateIsRefusedWithADialog) {
 }
 
 // A reopen purges the receive queue, which shows whether a write reapplied.
-TEST_F(SerialTest, WritingTheSameValueDoesNotReopenQueueSizesAlwaysDo) {
+TEST_P(SerialTest, WritingTheSameValueDoesNotReopenQueueSizesAlwaysDo) {
     Open();
     struct Row {
         const char* name;
@@ -220,7 +240,7 @@ TEST_F(SerialTest, WritingTheSameValueDoesNotReopenQueueSizesAlwaysDo) {
     }
 }
 
-TEST_F(SerialTest, ClosedPortTransfersReportNotActive) {
+TEST_P(SerialTest, ClosedPortTransfersReportNotActive) {
     EXPECT_EQ(serial->RxWaiting(), 0);
     EXPECT_EQ(serial->TxWaiting(), 0);
     serial->SetNotifyErrors(neDialog);
@@ -246,7 +266,7 @@ TEST_F(SerialTest, ClosedPortTransfersReportNotActive) {
     EXPECT_TRUE(app.Messages.empty());
 }
 
-TEST_F(SerialTest, WriteStringLongerThanTheQueueIsRefused) {
+TEST_P(SerialTest, WriteStringLongerThanTheQueueIsRefused) {
     Open();
     serial->SetNotifyErrors(neEvent);
     int errors = 0;
@@ -265,7 +285,7 @@ TEST_F(SerialTest, WriteStringLongerThanTheQueueIsRefused) {
     EXPECT_EQ(pty.Receive(1025, 2000).size(), 1025u);
 }
 
-TEST_F(SerialTest, BytesTravelBothWays) {
+TEST_P(SerialTest, BytesTravelBothWays) {
     Open();
     serial->WriteByte(0xA5);
     serial->WriteString(std::string("\x00\xFF\x11\x13\r\n", 6));
@@ -280,7 +300,7 @@ TEST_F(SerialTest, BytesTravelBothWays) {
     EXPECT_EQ(got, std::string("\x00\r\x03", 3));
 }
 
-TEST_F(SerialTest, WritesThatDoNotFitAreSentLaterInOrder) {
+TEST_P(SerialTest, WritesThatDoNotFitAreSentLaterInOrder) {
     serial->SetTimeout(50);
     serial->SetWaitOnTxFull(false);
     Open();
@@ -306,7 +326,7 @@ TEST_F(SerialTest, WritesThatDoNotFitAreSentLaterInOrder) {
     EXPECT_TRUE(got == all) << "bytes lost or out of order";
 }
 
-TEST_F(SerialTest, EventsArriveOnTheUserInterfaceThreadOneAtATime) {
+TEST_P(SerialTest, EventsArriveOnTheUserInterfaceThreadOneAtATime) {
     const auto uiThread = std::this_thread::get_id();
     std::string received;
     int depth = 0, maxDepth = 0, events = 0;
@@ -331,7 +351,7 @@ TEST_F(SerialTest, EventsArriveOnTheUserInterfaceThreadOneAtATime) {
     EXPECT_GE(events, 2);
 }
 
-TEST_F(SerialTest, UnreadBytesDoNotRepeatTheEvent) {
+TEST_P(SerialTest, UnreadBytesDoNotRepeatTheEvent) {
     int events = 0;
     serial->OnRxData = [&](TSerial*) { ++events; };  // reads nothing
     Open();
@@ -347,7 +367,7 @@ TEST_F(SerialTest, UnreadBytesDoNotRepeatTheEvent) {
 // The component takes what the device holds in one call and hands it out a
 // byte at a time: what it holds counts as queued, a new byte still raises an
 // event, and a reopen forgets what was held.
-TEST_F(SerialTest, BytesTakenFromTheDeviceButNotYetReadStayQueued) {
+TEST_P(SerialTest, BytesTakenFromTheDeviceButNotYetReadStayQueued) {
     std::string got;
     int events = 0;
     serial->OnRxData = [&](TSerial* s) {
@@ -376,7 +396,7 @@ TEST_F(SerialTest, BytesTakenFromTheDeviceButNotYetReadStayQueued) {
     EXPECT_EQ(serial->ReadByte(b), 0) << "bytes of the earlier open were handed out";
 }
 
-TEST_F(SerialTest, MessageModeDeliversFramedBlocks) {
+TEST_P(SerialTest, MessageModeDeliversFramedBlocks) {
     serial->SetRxEventMode(rxMessage);
     serial->SetMessageStartChar(0xFF);
     serial->SetMessageEndChar(0x00);
@@ -397,7 +417,7 @@ TEST_F(SerialTest, MessageModeDeliversFramedBlocks) {
     EXPECT_EQ(serial->RxWaiting(), 0) << "trailing bytes are taken and dropped";
 }
 
-TEST_F(SerialTest, MessageModeWithoutHandlerLeavesBytesQueued) {
+TEST_P(SerialTest, MessageModeWithoutHandlerLeavesBytesQueued) {
     serial->SetRxEventMode(rxMessage);
     Open();
     pty.Send("\x02xy\x03");
@@ -406,7 +426,7 @@ TEST_F(SerialTest, MessageModeWithoutHandlerLeavesBytesQueued) {
     EXPECT_EQ(serial->RxWaiting(), 4);
 }
 
-TEST_F(SerialTest, TransmitQueueEmptyIsReported) {
+TEST_P(SerialTest, TransmitQueueEmptyIsReported) {
     int empties = 0;
     serial->OnTxEmpty = [&](TSerial*) { ++empties; };
     Open();
@@ -416,7 +436,7 @@ TEST_F(SerialTest, TransmitQueueEmptyIsReported) {
     EXPECT_TRUE(app.RunUntil([&] { return empties == 1; }, 2000));
 }
 
-TEST_F(SerialTest, ClosingEndsThePendingWaitAndDropsLaterBytes) {
+TEST_P(SerialTest, ClosingEndsThePendingWaitAndDropsLaterBytes) {
     int events = 0;
     serial->OnRxData = [&](TSerial* s) {
         ++events;
@@ -437,7 +457,7 @@ TEST_F(SerialTest, ClosingEndsThePendingWaitAndDropsLaterBytes) {
     EXPECT_TRUE(app.RunUntil([&] { return events == 1; }, 2000));
 }
 
-TEST_F(SerialTest, AnEventHandedOverBeforeCloseIsDropped) {
+TEST_P(SerialTest, AnEventHandedOverBeforeCloseIsDropped) {
     int events = 0;
     std::vector<int> errors;
     serial->SetNotifyErrors(neEvent);
@@ -457,7 +477,7 @@ TEST_F(SerialTest, AnEventHandedOverBeforeCloseIsDropped) {
         << "no \"not active\" report from a stale event";
 }
 
-TEST_F(SerialTest, DestroyingWithAnEventPendingReleasesTheThread) {
+TEST_P(SerialTest, DestroyingWithAnEventPendingReleasesTheThread) {
     std::atomic<int> events{0};
     serial->OnRxData = [&](TSerial*) { ++events; };
     Open();
@@ -468,13 +488,13 @@ TEST_F(SerialTest, DestroyingWithAnEventPendingReleasesTheThread) {
     EXPECT_EQ(events, 0);
 }
 
-TEST_F(SerialTest, DestroyingAnOpenPortFreesTheDevice) {
+TEST_P(SerialTest, DestroyingAnOpenPortFreesTheDevice) {
     Open();
     serial.reset();
     EXPECT_EQ(ProbeComDevice(pty.SlavePath()), 0);
 }
 
-TEST_F(SerialTest, AHungUpDeviceIsReportedOnceAndTheComponentStaysUsable) {
+TEST_P(SerialTest, AHungUpDeviceIsReportedOnceAndTheComponentStaysUsable) {
     int errors = 0;
     serial->SetNotifyErrors(neEvent);
     serial->OnError = [&](TSerial*) { ++errors; };
