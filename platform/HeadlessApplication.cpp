@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -31,6 +32,9 @@ void THeadlessApplication::Wake() {
 
 bool THeadlessApplication::WatchDescriptor(int fd, std::function<TDescriptorWait()> onReady) {
     if (wakeFd_ < 0 || fd < 0) return false;
+    // A watcher's waits end within a fraction of a character, not the
+    // kernel's default 50 microseconds late.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL);
     UnwatchDescriptor(fd);
     watches_.push_back(Watch{fd, std::move(onReady), TDescriptorWait{}, -1, nextWatchSerial_++, false, false});
     return true;
