@@ -94,10 +94,16 @@ int RunDownload(const TCliArgs& args, TCliIO& io) {
                << "download: " << o.Project << " is not a project that can be loaded\n";
         return kExitBadArgument;
     }
+    // Whether the project fits is known once the module has said its size.
+    const std::string memoryFull = f.Mem2.Caption();
+    std::erase_if(session.App.Messages, [&](const TMessageBox& m) { return m.Text == memoryFull; });
     if (!quiet) ReportNoticesSince(session.App, mark, io.Log);
 
     if (o.Trace) trace.Attach(*f.Serial1);
     if (int rc = session.SelectPort(io.Err)) return rc;
+    mark = session.App.Messages.size();
+    f.ShowMemoryUsage();
+    if (!quiet) ReportNoticesSince(session.App, mark, io.Log);
     TCliProgress progress(f, io, args.Verbosity, io.LogIsTerminal && !o.Trace, [&trace] { trace.Flush(); });
 
     if (o.SwitchControl) {

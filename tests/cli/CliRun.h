@@ -18,7 +18,7 @@ struct CliResult {
 struct CliRunOptions {
     bool ErrOnTerminal = false;       // the error output is a pseudo-terminal
     // SIGINT once this holds; it is given the error output so far.
-    std::function<bool(const std::string&)> InterruptWhen;
+    std::function<bool(const std::string&)> InterruptWhen = nullptr;
 };
 
 // ports: the KXVAZE_PORTS value for the run (always set, so the machine's

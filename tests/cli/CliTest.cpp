@@ -178,8 +178,11 @@ TEST(CliIdentify, NoPortOrNoModule) {
 // the hint that points to --help.
 void ExpectPrefixedLines(const std::string& err) {
     std::istringstream lines(err);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("Try 'kxvaze-cli", 0) != 0) EXPECT_EQ(line.rfind("kxvaze-cli: ", 0), 0u) << line;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Try 'kxvaze-cli", 0) != 0) {
+            EXPECT_EQ(line.rfind("kxvaze-cli: ", 0), 0u) << line;
+        }
+    }
 }
 
 TEST(CliUsage, ArgumentsAcrossTheCommands) {
@@ -228,7 +231,9 @@ TEST(CliUsage, ArgumentsAcrossTheCommands) {
         EXPECT_EQ(r.ExitCode, row.exitCode) << r.Err;
         if (row.exitCode == 0) EXPECT_EQ(r.Err, "");
         else EXPECT_FALSE(r.Err.empty());
-        if (!row.err.empty()) EXPECT_NE(r.Err.find(row.err + "\n"), std::string::npos) << r.Err;
+        if (!row.err.empty()) {
+            EXPECT_NE(r.Err.find(row.err + "\n"), std::string::npos) << r.Err;
+        }
         ExpectPrefixedLines(r.Err);
         if (row.out.empty()) EXPECT_EQ(r.Out, "");
         else EXPECT_NE(r.Out.find(row.out), std::string::npos) << r.Out;

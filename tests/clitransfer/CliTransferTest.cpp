@@ -198,6 +198,32 @@ TEST_F(CliTransfer, DownloadThenUploadGivesBackWhatTheModuleStores) {
     }
 }
 
+// The memory notice follows the module found, not the 1 MiB assumed before
+// one answers: a project of several MiB fits a 16 MiB module silently and
+// comes back whole; one too large for a small module is said so.
+TEST_F(CliTransfer, TheMemoryNoticeFollowsTheModuleFound) {
+    TProject big;
+    big.Slots[1] = OnePhase(3 << 20, 4);
+    const std::string sent = dir.File("big.KXP"), back = dir.File("back.KXP");
+    WriteProject(sent, big);
+
+    StartSim({"--memory", "16777216"});
+    auto r = Run({"download", sent, "-v"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err.find("Memory limit reached!"), std::string::npos) << r.Err;
+    r = Run({"upload", back});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    ExpectStoredIn(back, big, false);
+    sim.reset();
+
+    TProject small;
+    small.Slots[1] = OnePhase(70000, 4);
+    WriteProject(sent, small);
+    StartSim({"--memory", "65536"});
+    r = Run({"download", sent, "-v"});
+    EXPECT_NE(r.Err.find("Memory limit reached!"), std::string::npos) << r.Err;
+}
+
 TEST_F(CliTransfer, ProgressIsOneLineOnATerminalAndNothingElsewhere) {
     StartSim();
     TProject p;
