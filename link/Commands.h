@@ -97,11 +97,8 @@ struct IdentifyReply {
 };
 std::optional<IdentifyReply> DecodeIdentify(std::span<const std::uint8_t> reply);
 
-// The most memory a module has.
-constexpr std::uint32_t kMaxModuleMemorySize = 16u << 20;
-
 // Whether a reply can come from a module: some memory, at most
-// kMaxModuleMemorySize, and a block size that is a whole number of 256-byte
+// kMaxModuleMemory, and a block size that is a whole number of 256-byte
 // pages. Anything else is noise on the line.
 bool IsModuleIdentify(const IdentifyReply& r);
 std::array<std::uint8_t, kIdentifyReplySize> EncodeIdentify(const IdentifyReply& r);
