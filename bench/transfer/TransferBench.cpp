@@ -9,7 +9,9 @@
 //       --qt before any of these: the same in the Qt window (off-screen)
 //
 // Paced: the time the transfer took against the time the bytes that cross
-// the line need at 5760 bytes/s; the goal is 0.99 or better. Unpaced: wall
+// the line need at 5760 bytes/s; the goal is 0.99 or better. Beside it, the
+// same exchanges replayed by a bare blocking client against the same
+// simulator: the ratio this machine allows any program now. Unpaced: wall
 // clock and CPU per MiB, and the program's own cost: the wall clock less
 // what the same exchanges take between two bare threads on a
 // pseudo-terminal (and less the upload's pause of 100 ms), which no program
@@ -150,13 +152,60 @@ double BareExchanges(std::size_t request, std::size_t reply, std::int64_t rounds
     return wall;
 }
 
+// What the program wrote and read, in order: each write, the bytes read
+// before the next one, and a quiet stretch before it beyond its replies
+// (the upload's pause).
+struct TExchange {
+    std::vector<std::uint8_t> Sent;
+    std::size_t Replies = 0;
+    long long QuietMsBefore = 0;
+};
+
+void Record(kx::TSerial& port, std::vector<TExchange>& steps) {
+    steps.clear();
+    port.OnTrace = [&steps, last = -1LL](kx::TTraceDirection d, std::span<const std::uint8_t> bytes,
+                                         long long ms) mutable {
+        if (d == kx::TTraceDirection::Sent) {
+            const long long quiet = last < 0 ? 0 : ms - last;
+            steps.push_back({{bytes.begin(), bytes.end()}, 0, quiet >= 50 ? quiet : 0});
+        } else if (!steps.empty()) {
+            steps.back().Replies += bytes.size();
+        }
+        last = ms;
+    };
+}
+
+// The same exchanges made by a bare blocking client: what any program gets
+// from this simulator on this machine now.
+double Replay(const std::string& device, const std::vector<TExchange>& steps) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return 0;
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    std::vector<std::uint8_t> in;
+    const double t0 = Now();
+    for (const TExchange& e : steps) {
+        if (e.QuietMsBefore > 0) std::this_thread::sleep_for(std::chrono::milliseconds(e.QuietMsBefore));
+        in.resize(e.Replies);
+        if (::write(fd, e.Sent.data(), e.Sent.size()) != ssize_t(e.Sent.size()) ||
+            !ReadExactly(fd, in.data(), in.size()))
+            break;
+    }
+    const double wall = Now() - t0;
+    ::close(fd);
+    return wall;
+}
+
 void Report(const char* what, bool paced, std::int64_t imageBytes, std::int64_t lineBytes, const Measure& m,
             bool ok, double bare = 0) {
     const double mib = double(imageBytes) / double(1 << 20);
     if (paced) {
         const double limit = double(lineBytes) / kLineBytesPerSecond;
-        std::printf("%-13s paced    %8.2f s  line limit %8.2f s  ratio %.4f  CPU %.1f %%  %s\n", what, m.wall, limit,
-                    limit / m.wall, 100.0 * m.cpu / m.wall, ok ? "" : "FAILED");
+        std::printf("%-13s paced    %8.2f s  line limit %8.2f s  ratio %.4f  CPU %.1f %%  bare client %.4f  %s\n",
+                    what, m.wall, limit, limit / m.wall, 100.0 * m.cpu / m.wall, bare > 0 ? limit / bare : 0.0,
+                    ok ? "" : "FAILED");
     } else {
         std::printf("%-13s unpaced  %8.3f s wall  %8.3f s CPU  per MiB: %.3f s wall, %.3f s CPU, %.3f s own  %s\n",
                     what, m.wall, m.cpu, m.wall / mib, m.cpu / mib, (m.wall - bare) / mib, ok ? "" : "FAILED");
@@ -202,23 +251,35 @@ int Run(bool paced, std::int64_t audio, bool qt, std::int32_t memory = 4194304, 
     // empty slots.
     const std::int64_t downLine = 5 * 11 + image + image / 256 + 1 + 4 * 2;
     host.ClearMessages();
+    std::vector<TExchange> downSteps, upSteps;
+    if (paced) Record(*form.Serial1, downSteps);
     const Measure down = Time([&] { form.DownLoadClick(nullptr); });
     const bool downOk = host.MessageCount() == 0;
-    // A block and its sum, answered by one byte.
+    // A block, answered by the module's running sum.
     const std::int64_t blocks = image / 256 + 1;
-    const double downBare = paced ? 0 : BareExchanges(257, 1, blocks);
-    Report((std::string("download") + label).c_str(), paced, image, downLine, down, downOk, downBare);
 
     // SlotRead and its reply, a request and a frame per block, ReadEnd.
     const std::int64_t upLine = 2 + 7 + blocks * (1 + 258) + 1;
     form.Slots[kSlot].Header = kx::SampleHeader{};
     data.assign(3, 0);
+    if (paced) Record(*form.Serial1, upSteps);
     const Measure up = Time([&] { form.UploadSlot(kSlot); });
     const bool upOk = host.MessageCount() == 0 && form.SlotData[kSlot].size() >= original.size() &&
                       std::memcmp(form.SlotData[kSlot].data(), original.data(), original.size()) == 0;
     // The upload's pause of 100 ms before it asks is part of the measure.
-    // The pause is the module's due, not the program's cost.
-    const double upBare = paced ? 0 : BareExchanges(1, 258, blocks) + 0.1;
+    double downBare = 0, upBare = 0;
+    if (paced) {
+        // The same exchanges again, by a bare client on the same simulator.
+        form.Serial1->OnTrace = nullptr;
+        form.Serial1->SetActive(false);
+        downBare = Replay(sim.DevicePath(), downSteps);
+        upBare = Replay(sim.DevicePath(), upSteps);
+    } else {
+        downBare = BareExchanges(kx::kDataBlockSize, 1, blocks);
+        // The pause is the module's due, not the program's cost.
+        upBare = BareExchanges(1, kx::kBlockFrameSize, blocks) + 0.1;
+    }
+    Report((std::string("download") + label).c_str(), paced, image, downLine, down, downOk, downBare);
     Report((std::string("upload") + label).c_str(), paced, image, upLine, up, upOk, upBare);
     return downOk && upOk ? 0 : 1;
 }
