@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <thread>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace kx;
 
@@ -57,6 +59,53 @@ TEST(HeadlessApplication, TimersFireRepeatedlyUntilStopped) {
     app.RunFor(50);
     EXPECT_EQ(fired, after);
     EXPECT_GE(fired, 3);
+}
+
+// A watched descriptor: its watcher runs when it is readable or when the
+// time it asked for is over, never inside itself, and may end its own watch.
+TEST(HeadlessApplication, WatchedDescriptorsRunTheirWatcherOnTheLoop) {
+    THeadlessApplication app;
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_NONBLOCK), 0);
+    int runs = 0, nested = 0, depth = 0;
+    TDescriptorWait next{true, -1};
+    ASSERT_TRUE(app.WatchDescriptor(fds[0], [&] {
+        ++runs;
+        nested = std::max(nested, ++depth);
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c == 'n') app.RunFor(30);  // a loop inside the watcher
+        --depth;
+        return next;
+    }));
+    app.RunFor(30);
+    EXPECT_EQ(runs, 0) << "nothing to read, no time asked for";
+
+    ASSERT_EQ(::write(fds[1], "n", 1), 1);
+    EXPECT_TRUE(app.RunUntil([&] { return runs == 1; }, 2000));
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);  // arrives while the watcher is inside its own loop
+    EXPECT_TRUE(app.RunUntil([&] { return runs == 2; }, 2000));
+    EXPECT_EQ(nested, 1);
+
+    // Not readable-watched: only the time ends the wait.
+    next = {false, 20'000'000};
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    EXPECT_TRUE(app.RunUntil([&] { return runs == 3; }, 2000));
+    EXPECT_TRUE(app.RunUntil([&] { return runs == 4; }, 2000)) << "20 ms asked for";
+
+    // A watcher that ends its watch runs no more.
+    next = {true, 0};
+    ASSERT_TRUE(app.WatchDescriptor(fds[0], [&] {
+        ++runs;
+        app.UnwatchDescriptor(fds[0]);
+        return next;
+    }));
+    app.LookAtDescriptor(fds[0]);
+    EXPECT_TRUE(app.RunUntil([&] { return runs == 5; }, 2000));
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    app.RunFor(50);
+    EXPECT_EQ(runs, 5);
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 TEST(HeadlessApplication, DialogsTakeScriptedAnswers) {
