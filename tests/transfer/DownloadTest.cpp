@@ -273,13 +273,16 @@ TEST_F(TransferTest, ClosingDuringADownloadStopsBetweenBlocks) {
     form->OnTerminate = [&](int) { ended = true; };
     std::vector<bool> canClose;
     app.MessageAnswers = {1, 0};  // first "No", then "Yes"
-    const TimerId no = app.StartTimer(400, [&] {
+    // Each asks once, whatever the download's pace.
+    TimerId no = 0, yes = 0;
+    no = app.StartTimer(400, [&] {
+        app.StopTimer(no);
         bool c = true;
         form->FormCloseQuery(c);
         canClose.push_back(c);
     });
-    const TimerId yes = app.StartTimer(900, [&] {
-        app.StopTimer(no);
+    yes = app.StartTimer(900, [&] {
+        app.StopTimer(yes);
         bool c = true;
         form->FormCloseQuery(c);
         canClose.push_back(c);
