@@ -93,6 +93,11 @@ int TApplication::RunPostedCalls() {
     return ran;
 }
 
+long long TApplication::NowNs() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 long long TApplication::NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

@@ -103,6 +103,8 @@ public:
 
     // Milliseconds on a monotonic clock.
     static long long NowMs();
+    // Nanoseconds on the same clock.
+    static long long NowNs();
 
 protected:
     // Runs the posted calls that are waiting; returns how many ran.

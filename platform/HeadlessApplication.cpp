@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -10,13 +9,6 @@
 #include <unistd.h>
 
 namespace kx {
-
-namespace {
-long long NowNs() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
-}  // namespace
 
 THeadlessApplication::THeadlessApplication() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
@@ -76,28 +68,26 @@ int THeadlessApplication::RunReadyWatches(const std::vector<std::pair<unsigned, 
         if (!w) continue;
         w->running = false;
         w->wait = next;
-        w->dueNs = next.AfterNs >= 0 ? NowNs() + next.AfterNs : -1;
+        w->dueNs = next.AfterNs >= 0 ? TApplication::NowNs() + next.AfterNs : -1;
         if (revents & (POLLHUP | POLLERR | POLLNVAL)) w->hungUp = true;
     }
     return ran;
 }
 
-int THeadlessApplication::WaitForDescriptors(long long timerDueMs) {
+int THeadlessApplication::WaitForDescriptors(long long timerDueMs, bool wait) {
     std::vector<pollfd> fds{{wakeFd_, POLLIN, 0}};
     std::vector<unsigned> serials;
-    long long timeoutNs = -1;
-    const long long nowNs = NowNs();
-    if (timerDueMs >= 0) timeoutNs = std::max(0LL, (timerDueMs - NowMs()) * 1000000);
+    long long timeoutNs = wait ? -1 : 0;
+    const long long nowNs = TApplication::NowNs();
+    const auto sooner = [&](long long ns) { timeoutNs = timeoutNs < 0 ? ns : std::min(timeoutNs, ns); };
+    if (timerDueMs >= 0) sooner(std::max(0LL, (timerDueMs - NowMs()) * 1000000));
     for (const Watch& w : watches_) {
         if (w.running) continue;
         if (w.wait.Readable && !w.hungUp) {
             fds.push_back({w.fd, POLLIN, 0});
             serials.push_back(w.serial);
         }
-        if (w.dueNs >= 0) {
-            const long long ns = std::max(0LL, w.dueNs - nowNs);
-            timeoutNs = timeoutNs < 0 ? ns : std::min(timeoutNs, ns);
-        }
+        if (w.dueNs >= 0) sooner(std::max(0LL, w.dueNs - nowNs));
     }
     const timespec ts{time_t(timeoutNs / 1000000000), long(timeoutNs % 1000000000)};
     const int r = ::ppoll(fds.data(), fds.size(), timeoutNs < 0 ? nullptr : &ts, nullptr);
@@ -108,7 +98,7 @@ int THeadlessApplication::WaitForDescriptors(long long timerDueMs) {
     std::vector<std::pair<unsigned, short>> polled;
     for (std::size_t i = 1; r > 0 && i < fds.size(); ++i)
         if (fds[i].revents) polled.emplace_back(serials[i - 1], fds[i].revents);
-    return RunReadyWatches(polled, NowNs());
+    return RunReadyWatches(polled, TApplication::NowNs());
 }
 
 TimerId THeadlessApplication::StartTimer(unsigned intervalMs, std::function<void()> onTimer) {
@@ -148,20 +138,7 @@ void THeadlessApplication::ProcessMessages() {
     RunPostedCalls();
     RunDueTimers();
     // Without waiting: what the watched descriptors hold now.
-    if (!watches_.empty()) {
-        std::vector<pollfd> fds;
-        std::vector<unsigned> serials;
-        for (const Watch& w : watches_)
-            if (!w.running && w.wait.Readable && !w.hungUp) {
-                fds.push_back({w.fd, POLLIN, 0});
-                serials.push_back(w.serial);
-            }
-        std::vector<std::pair<unsigned, short>> polled;
-        if (!fds.empty() && ::poll(fds.data(), fds.size(), 0) > 0)
-            for (std::size_t i = 0; i < fds.size(); ++i)
-                if (fds[i].revents) polled.emplace_back(serials[i], fds[i].revents);
-        RunReadyWatches(polled, NowNs());
-    }
+    if (!watches_.empty()) WaitForDescriptors(-1, false);
 }
 
 void THeadlessApplication::HandleMessage() {
@@ -171,7 +148,7 @@ void THeadlessApplication::HandleMessage() {
             RunPostedCalls();
             return;
         }
-        if (WaitForDescriptors(NextTimerDue()) > 0) return;
+        if (WaitForDescriptors(NextTimerDue(), true) > 0) return;
     }
 }
 

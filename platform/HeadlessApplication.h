@@ -1,5 +1,5 @@
-// The toolkit seam without a window: posted calls and timers on the calling
-// thread, dialogs answered from scripted answers. Used by kxvaze-cli and the
+// The toolkit seam without a window: posted calls, timers and watched
+// descriptors on the calling thread, dialogs answered from scripted answers. Used by kxvaze-cli and the
 // tests.
 #pragma once
 
@@ -68,9 +68,10 @@ private:
         bool hungUp;      // not readable-watched again: poll would not wait
         bool running;     // its watcher runs: a loop inside it leaves it alone
     };
-    // Waits until a descriptor, a wake-up or the next timer (dueMs, -1:
-    // none); runs the watchers whose wait is over. Returns how many ran.
-    int WaitForDescriptors(long long timerDueMs);
+    // Waits (or, without wait, only looks) until a descriptor, a wake-up or
+    // the next timer (dueMs, -1: none); runs the watchers whose wait is
+    // over. Returns how many ran.
+    int WaitForDescriptors(long long timerDueMs, bool wait);
     int RunReadyWatches(const std::vector<std::pair<unsigned, short>>& ready, long long nowNs);
     Watch* FindWatch(unsigned serial);
 

@@ -179,7 +179,7 @@ void TEventThread::WaitRound() {
                 const std::uint64_t taken = s.rxTaken_;
                 std::size_t queued = 0;
                 if (st.rx.Countable() && PortInQueue(fd, queued) == 0)
-                    rx = st.rx.Look(queued, taken, s.rxWanted_, s.charNs_, MonotonicNs());
+                    rx = st.rx.Look(queued, taken, s.rxWanted_, s.charNs_, TApplication::NowNs());
                 else
                     rx = r > 0 && (p[0].revents & POLLIN);
             }

@@ -1,7 +1,6 @@
 #include "ReceiveWatch.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace kx {
 
@@ -10,11 +9,6 @@ constexpr long long kMs = 1000000;
 constexpr long long kQueueWatchNs = 10 * kMs;    // bytes left unread: count them this often
 constexpr long long kFirstGatherLookNs = 20000;  // the rest of a frame may already be on its way
 }  // namespace
-
-long long MonotonicNs() {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 void TReceiveWatch::Reset(bool countable) {
     *this = TReceiveWatch{};

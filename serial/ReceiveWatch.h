@@ -9,9 +9,6 @@
 
 namespace kx {
 
-// Nanoseconds on a monotonic clock.
-long long MonotonicNs();
-
 class TReceiveWatch {
 public:
     // A new open of the port; countable: the queue can be counted.

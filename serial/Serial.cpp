@@ -183,7 +183,7 @@ TDescriptorWait TSerial::ReceiveHere() {
     const unsigned gen = generation_;
     std::size_t queued = 0;
     if (PortInQueue(fd_, queued) != 0) return {false, -1};
-    if (directWatch_.Look(queued, rxTaken_, rxWanted_, charNs_, MonotonicNs())) {
+    if (directWatch_.Look(queued, rxTaken_, rxWanted_, charNs_, TApplication::NowNs())) {
         HandOverReceived(gen);
         // A handler that closed the port has ended this watch.
         if (!active_ || generation_ != gen) return {false, -1};

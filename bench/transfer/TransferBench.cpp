@@ -126,16 +126,20 @@ bool ReadExactly(int fd, std::uint8_t* buf, std::size_t n) {
     return true;
 }
 
+void MakeRaw(int fd) {
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+}
+
 // rounds exchanges of a request and its reply between two threads on a
 // pseudo-terminal with blocking reads: the floor of any program's cost.
 double BareExchanges(std::size_t request, std::size_t reply, std::int64_t rounds) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return 0;
     const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    termios t{};
-    ::tcgetattr(slave, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(slave, TCSANOW, &t);
+    MakeRaw(slave);
     std::thread module([&] {
         std::vector<std::uint8_t> in(request), out(reply, 0x5A);
         for (std::int64_t i = 0; i < rounds; ++i)
@@ -180,10 +184,7 @@ void Record(kx::TSerial& port, std::vector<TExchange>& steps) {
 double Replay(const std::string& device, const std::vector<TExchange>& steps) {
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
     if (fd < 0) return 0;
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(fd, TCSANOW, &t);
+    MakeRaw(fd);
     std::vector<std::uint8_t> in;
     const double t0 = Now();
     for (const TExchange& e : steps) {
