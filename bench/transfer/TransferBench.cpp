@@ -29,6 +29,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -163,7 +165,34 @@ struct TExchange {
     std::vector<std::uint8_t> Sent;
     std::size_t Replies = 0;
     long long QuietMsBefore = 0;
+    double SentAt = 0;  // seconds, when the write was made
 };
+
+// The median pace of the block exchanges, against the line: one block's
+// request and reply each take their bytes' time on the line. A host that
+// stalls a sleeping process now and then moves the wall-clock ratio by
+// whole percents from run to run; the median shows how closely each
+// exchange follows the one before.
+double SteadyRatio(const std::vector<TExchange>& steps, const std::vector<double>& sentAt) {
+    std::vector<double> ratios;
+    for (std::size_t i = 1; i < steps.size() && i < sentAt.size(); ++i) {
+        const TExchange& a = steps[i - 1];
+        const TExchange& b = steps[i];
+        const std::size_t bytes = a.Sent.size() + a.Replies;
+        const bool block = bytes >= kx::kDataBlockSize && b.QuietMsBefore == 0 && b.Sent.size() == a.Sent.size() &&
+                           b.Replies == a.Replies;
+        if (block) ratios.push_back(double(bytes) / kLineBytesPerSecond / (sentAt[i] - sentAt[i - 1]));
+    }
+    if (ratios.empty()) return 0;
+    std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+std::vector<double> SentTimes(const std::vector<TExchange>& steps) {
+    std::vector<double> at;
+    for (const TExchange& e : steps) at.push_back(e.SentAt);
+    return at;
+}
 
 void Record(kx::TSerial& port, std::vector<TExchange>& steps) {
     steps.clear();
@@ -171,7 +200,7 @@ void Record(kx::TSerial& port, std::vector<TExchange>& steps) {
                                          long long ms) mutable {
         if (d == kx::TTraceDirection::Sent) {
             const long long quiet = last < 0 ? 0 : ms - last;
-            steps.push_back({{bytes.begin(), bytes.end()}, 0, quiet >= 50 ? quiet : 0});
+            steps.push_back({{bytes.begin(), bytes.end()}, 0, quiet >= 50 ? quiet : 0, Now()});
         } else if (!steps.empty()) {
             steps.back().Replies += bytes.size();
         }
@@ -181,7 +210,8 @@ void Record(kx::TSerial& port, std::vector<TExchange>& steps) {
 
 // The same exchanges made by a bare blocking client: what any program gets
 // from this simulator on this machine now.
-double Replay(const std::string& device, const std::vector<TExchange>& steps) {
+double Replay(const std::string& device, const std::vector<TExchange>& steps, std::vector<double>& sentAt) {
+    sentAt.clear();
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
     if (fd < 0) return 0;
     MakeRaw(fd);
@@ -190,6 +220,7 @@ double Replay(const std::string& device, const std::vector<TExchange>& steps) {
     for (const TExchange& e : steps) {
         if (e.QuietMsBefore > 0) std::this_thread::sleep_for(std::chrono::milliseconds(e.QuietMsBefore));
         in.resize(e.Replies);
+        sentAt.push_back(Now());
         if (::write(fd, e.Sent.data(), e.Sent.size()) != ssize_t(e.Sent.size()) ||
             !ReadExactly(fd, in.data(), in.size()))
             break;
@@ -200,13 +231,15 @@ double Replay(const std::string& device, const std::vector<TExchange>& steps) {
 }
 
 void Report(const char* what, bool paced, std::int64_t imageBytes, std::int64_t lineBytes, const Measure& m,
-            bool ok, double bare = 0) {
+            bool ok, double bare = 0, double steady = 0, double bareSteady = 0) {
     const double mib = double(imageBytes) / double(1 << 20);
     if (paced) {
         const double limit = double(lineBytes) / kLineBytesPerSecond;
         std::printf("%-13s paced    %8.2f s  line limit %8.2f s  ratio %.4f  CPU %.1f %%  bare client %.4f  %s\n",
                     what, m.wall, limit, limit / m.wall, 100.0 * m.cpu / m.wall, bare > 0 ? limit / bare : 0.0,
                     ok ? "" : "FAILED");
+        std::printf("%-13s paced    median block exchange: ratio %.4f  bare client %.4f\n", what, steady,
+                    bareSteady);
     } else {
         std::printf("%-13s unpaced  %8.3f s wall  %8.3f s CPU  per MiB: %.3f s wall, %.3f s CPU, %.3f s own  %s\n",
                     what, m.wall, m.cpu, m.wall / mib, m.cpu / mib, (m.wall - bare) / mib, ok ? "" : "FAILED");
@@ -269,19 +302,25 @@ int Run(bool paced, std::int64_t audio, bool qt, std::int32_t memory = 4194304, 
                       std::memcmp(form.SlotData[kSlot].data(), original.data(), original.size()) == 0;
     // The upload's pause of 100 ms before it asks is part of the measure.
     double downBare = 0, upBare = 0;
+    std::pair<double, double> downSteady, upSteady;  // the program's, the bare client's
     if (paced) {
         // The same exchanges again, by a bare client on the same simulator.
         form.Serial1->OnTrace = nullptr;
         form.Serial1->SetActive(false);
-        downBare = Replay(sim.DevicePath(), downSteps);
-        upBare = Replay(sim.DevicePath(), upSteps);
+        std::vector<double> at;
+        downBare = Replay(sim.DevicePath(), downSteps, at);
+        downSteady = {SteadyRatio(downSteps, SentTimes(downSteps)), SteadyRatio(downSteps, at)};
+        upBare = Replay(sim.DevicePath(), upSteps, at);
+        upSteady = {SteadyRatio(upSteps, SentTimes(upSteps)), SteadyRatio(upSteps, at)};
     } else {
         downBare = BareExchanges(kx::kDataBlockSize, 1, blocks);
         // The pause is the module's due, not the program's cost.
         upBare = BareExchanges(1, kx::kBlockFrameSize, blocks) + 0.1;
     }
-    Report((std::string("download") + label).c_str(), paced, image, downLine, down, downOk, downBare);
-    Report((std::string("upload") + label).c_str(), paced, image, upLine, up, upOk, upBare);
+    Report((std::string("download") + label).c_str(), paced, image, downLine, down, downOk, downBare,
+           downSteady.first, downSteady.second);
+    Report((std::string("upload") + label).c_str(), paced, image, upLine, up, upOk, upBare, upSteady.first,
+           upSteady.second);
     return downOk && upOk ? 0 : 1;
 }
 
