@@ -1,7 +1,7 @@
 // A 1 MiB download and upload through kxvaze-sim, paced at 57600 baud 8N1
 // and unpaced.
 //
-// Run:  build/bench/transfer/bench_transfer            (both, about 6 minutes)
+// Run:  build/bench/transfer/bench_transfer            (both, about 13 minutes)
 //       build/bench/transfer/bench_transfer --unpaced  (seconds; then 15 MiB
 //                                                       with a 16 MiB module)
 //       build/bench/transfer/bench_transfer --paced --size 65536   (sound bytes)
@@ -11,7 +11,8 @@
 // Paced: the time the transfer took against the time the bytes that cross
 // the line need at 5760 bytes/s; the goal is 0.99 or better. Beside it, the
 // same exchanges replayed by a bare blocking client against the same
-// simulator: the ratio this machine allows any program now. Unpaced: wall
+// simulator: the ratio this machine allows any program now. Then the
+// median block exchange, for both. Unpaced: wall
 // clock and CPU per MiB, and the program's own cost: the wall clock less
 // what the same exchanges take between two bare threads on a
 // pseudo-terminal (and less the upload's pause of 100 ms), which no program
