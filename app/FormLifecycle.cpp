@@ -73,8 +73,14 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::FormCloseQuery(bool& CanClose) {
-    CanClose = TransferDepth == 0;
+    CanClose = TransferDepth == 0 && WaitDepth == 0;
     if (CanClose || StopRequested) return;
+    if (TransferDepth == 0) {
+        // Nothing is cut by waiting: the exchange ends by its time-out at
+        // the latest.
+        CloseWhenIdle();
+        return;
+    }
     TMessageBox box;
     box.Text = "A transfer with the module is running.\rStop it after the block under way and close the window?";
     box.Type = TMsgDlgType::mtConfirmation;
@@ -96,8 +102,24 @@ void TMainForm::TransferEnded() {
 
 void TMainForm::Close() {
     if (closed_) return;
+    if (WaitDepth > 0 || TransferDepth > 0) {
+        CloseWhenIdle();
+        return;
+    }
+    closeTimer_.SetEnabled(false);
     closed_ = true;
     FormClose();
+}
+
+void TMainForm::CloseWhenIdle() {
+    if (closeTimer_.Enabled()) return;
+    // Timers also run inside a wait's loop: each tick looks whether the
+    // exchanges are over.
+    closeTimer_.SetInterval(50);
+    closeTimer_.OnTimer = [this](TObject*) {
+        if (WaitDepth == 0 && TransferDepth == 0) Close();
+    };
+    closeTimer_.SetEnabled(true);
 }
 
 void TMainForm::MIQuitClick(TObject*) { Close(); }

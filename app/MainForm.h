@@ -518,9 +518,12 @@ public:
     void FormClose();
     // Asked before the window closes. During a transfer the user chooses
     // whether to stop it; CanClose is then false, and the window closes by
-    // itself once the transfer has stopped.
+    // itself once the transfer has stopped. While another exchange waits for
+    // the module (a detection, a test command), which ends within seconds,
+    // CanClose is false and the window closes once the wait is over.
     void FormCloseQuery(bool& CanClose);
-    // Closes the window (runs FormClose once).
+    // Closes the window (runs FormClose once); while the module's answer is
+    // awaited, once the wait is over: the port is not freed under it.
     void Close();
     bool Closed() const { return closed_; }
     // Called at the end of FormClose to end the program; the Qt main ends
@@ -562,6 +565,9 @@ public:
 private:
     void BuildLayout();
     bool closed_ = false;
+    // Closes the window once no wait for the module runs.
+    void CloseWhenIdle();
+    TTimer closeTimer_{"CloseTimer", App};
     std::string applicationHint_;
     std::string hintShown_;         // the hint panel 0 shows, if any
     std::string statusBeforeHint_;  // what it showed before, given back after

@@ -385,6 +385,45 @@ TEST_F(DetectionTest, AHangUpWhileIdleIsReportedAndDisablesWhatNeedsThePort) {
     EXPECT_EQ(ComItem(3)->Caption(), "COM3") << "still listed until a scan";
 }
 
+// Closing the window while the module's answer is awaited outside a
+// transfer (a detection, a test command): the wait ends on its own within
+// seconds, so the window closes once it is over, without a question, and
+// the port is never freed under the wait.
+TEST_F(DetectionTest, ClosingDuringADetectionClosesOnceItIsOver) {
+    TTempDir traceDir;
+    // An old firmware: the detection waits its whole firmware time-out.
+    TSimProcess sim({"--no-firmware", "--trace", traceDir.File("trace")});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    ShowForm({{3, sim.DevicePath()}});
+    bool ended = false;
+    form->OnTerminate = [&](int) { ended = true; };
+    std::vector<bool> canClose;
+    TimerId ask = 0;
+    ask = app.StartTimer(500, [&] {
+        app.StopTimer(ask);
+        bool c = true;
+        form->FormCloseQuery(c);
+        canClose.push_back(c);
+        if (c) form->Close();  // as the window's close event does
+    });
+    ComItem(3)->Click();
+    app.StopTimer(ask);
+    EXPECT_EQ(canClose, std::vector<bool>{false}) << "the port stays while its answer is awaited";
+    EXPECT_FALSE(form->Closed()) << "not from inside the detection";
+    EXPECT_EQ(form->FirmwareText, "Nicht erkannt! (Erst ab V1.11)") << "the detection ran to its end";
+    app.RunUntil([&] { return form->Closed(); }, 2000);
+    EXPECT_TRUE(form->Closed());
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(app.Messages.empty()) << "nothing to ask: no transfer was cut";
+    sim.Stop();  // its trace is complete once it has ended
+    const auto received = ReceivedBytes(ReadTrace(traceDir.File("trace")));
+    const auto stop = StopAll();
+    ASSERT_GE(received.size(), 2 + stop.size()) << Hex(received);
+    EXPECT_EQ(std::vector<std::uint8_t>(received.end() - std::ptrdiff_t(stop.size()), received.end()),
+              std::vector<std::uint8_t>(stop.begin(), stop.end()))
+        << "the close's stop-all follows the detection";
+}
+
 TEST_F(DetectionTest, DeviceChangeDuringALockedTransferWaitsForTheUnlock) {
     PtyPair late;
     ShowForm({});
