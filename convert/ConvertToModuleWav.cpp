@@ -91,6 +91,14 @@ ConvertResult ConvertToModuleBytes(const std::string& inputPath, const ConvertOp
     // Reading float scales integer formats to -1..1; float formats with
     // louder content are clipped later, NaN becomes silence.
     sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    const double ratio = static_cast<double>(options.rate) / info.samplerate;
+    // A sound of an hour would fill memory before it could be refused: the
+    // reading stops where the output is sure to be too long, whatever the
+    // header claims.
+    const auto tooLong = [&](std::size_t frames) {
+        return options.maxFrames >= 0 &&
+               static_cast<double>(frames) * ratio >= static_cast<double>(options.maxFrames) + 0.5;
+    };
     std::vector<float> mono;
     std::vector<float> block(static_cast<std::size_t>(kBlockFrames) * static_cast<std::size_t>(info.channels));
     for (;;) {
@@ -99,6 +107,12 @@ ConvertResult ConvertToModuleBytes(const std::string& inputPath, const ConvertOp
         const auto mixed = MixDown(
             std::span<const float>(block.data(), static_cast<std::size_t>(got) * info.channels), info.channels);
         mono.insert(mono.end(), mixed.begin(), mixed.end());
+        if (tooLong(mono.size())) {
+            ConvertResult r = Fail(inputPath + ": longer than the " + std::to_string(options.maxFrames) +
+                                   " bytes that fit");
+            r.tooLong = true;
+            return r;
+        }
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
         return Fail(inputPath + ": read error (" + sf_strerror(file.get()) + ")");
@@ -111,7 +125,6 @@ ConvertResult ConvertToModuleBytes(const std::string& inputPath, const ConvertOp
     r.inputFrames = static_cast<std::int64_t>(mono.size());
     r.outputRate = options.rate;
 
-    const double ratio = static_cast<double>(options.rate) / info.samplerate;
     if (!src_is_valid_ratio(ratio))
         return Fail(inputPath + ": its rate of " + std::to_string(info.samplerate) + " Hz is too far from " +
                     std::to_string(options.rate) + " Hz to convert");

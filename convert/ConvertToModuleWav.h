@@ -10,6 +10,9 @@ namespace kx {
 struct ConvertOptions {
     int rate = 15625;        // 15625 or 7812
     bool normalize = false;  // bring the loudest sample to 01 or FE
+    // The most output frames wanted; a longer sound is not read to its end
+    // (tooLong). Negative: no limit.
+    std::int64_t maxFrames = -1;
 };
 
 struct ConvertResult {
@@ -20,6 +23,7 @@ struct ConvertResult {
     std::int64_t inputFrames = 0;
     int outputRate = 0;
     std::int64_t outputFrames = 0;  // = audio bytes written
+    bool tooLong = false;           // more than options.maxFrames would come out
 };
 
 // Reads the input, mixes its channels down, resamples it with libsamplerate's

@@ -30,5 +30,7 @@ SplicedSlot SplicePhase(const SampleHeader& h, std::span<const std::uint8_t> ima
 // phase being replaced + the new length must not exceed the module's memory.
 bool BudgetExceeded(std::int64_t sumTotalLen, std::int64_t replacedLen, std::uint64_t newLen,
                     std::int64_t moduleMemorySize);
+// The longest new phase that the same budget takes (may be negative).
+std::int64_t BudgetRoom(std::int64_t sumTotalLen, std::int64_t replacedLen, std::int64_t moduleMemorySize);
 
 }  // namespace kx

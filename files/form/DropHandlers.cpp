@@ -5,8 +5,12 @@
 #include "convert/ConvertToModuleWav.h"
 #include "convert/ModuleWav.h"
 #include "files/FileNames.h"
+#include "files/PhaseExport.h"
+#include "files/PhaseSplice.h"
 #include "files/SoundImport.h"
 #include "files/WaveCheck.h"
+
+#include <algorithm>
 
 namespace kx {
 
@@ -25,13 +29,21 @@ bool IsModuleWave(const std::string& path) {
 // shown, when the file is no sound that can be converted; why is in reason.
 bool LoadConverted(TMainForm& f, int s, const std::string& path, std::string& reason) {
     ConvertOptions options;
-    options.rate = f.Slots[std::size_t(s)].Header.Rate8k ? kModuleRate8k : kModuleRate16k;
+    const SampleHeader& slot = f.Slots[std::size_t(s)].Header;
+    options.rate = slot.Rate8k ? kModuleRate8k : kModuleRate16k;
+    options.maxFrames =
+        std::max<std::int64_t>(BudgetRoom(SumTotalLen(f), PhaseLength(slot, 1), f.ModuleMemorySize), 0);
     std::vector<std::uint8_t> samples;
     f.Status.SetPanelText(0, f.Daten1.Caption());
     f.App.SetCursor(TCursor::crHourGlass);
     const ConvertResult r = ConvertToModuleBytes(path, options, samples);
     f.App.SetCursor(TCursor::crDefault);
     f.Status.SetPanelText(0, "");
+    if (r.tooLong) {
+        // What the module's own files get when they do not fit.
+        ShowFileError(f, {FileMsg::Flash1, 0, 0});
+        return true;
+    }
     if (!r.ok) {
         reason = r.message;
         return false;

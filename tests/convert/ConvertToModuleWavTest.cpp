@@ -202,6 +202,44 @@ TEST(ConvertToModuleWav, InputMayBeTheOutput) {
     EXPECT_NEAR(test::MeasureFrequency(bytes, 15625), 1000.0, 10.0);
 }
 
+// A limit on the output: a sound that comes out at the limit is converted
+// whole; one frame more is refused as too long.
+TEST(ConvertToModuleBytes, ALimitRefusesOnlyWhatComesOutLonger) {
+    ScratchDir dir;
+    // 44100 Hz to 15625 Hz: 44100 frames give 15625 bytes; 4410 give 1562.5,
+    // held as 1563.
+    test::WriteSoundFile(dir / "second.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 44100,
+                         [](int i, int) { return 0.3 * std::sin(i * 0.05); });
+    test::WriteSoundFile(dir / "tenth.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 4410,
+                         [](int i, int) { return 0.3 * std::sin(i * 0.05); });
+    struct Row {
+        const char* file;
+        std::int64_t maxFrames;
+        bool tooLong;
+    };
+    const Row rows[] = {
+        {"second.wav", -1, false},   {"second.wav", 15625, false}, {"second.wav", 15624, true},
+        {"second.wav", 0, true},     {"tenth.wav", 1563, false},   {"tenth.wav", 1562, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + " limit " + std::to_string(row.maxFrames));
+        ConvertOptions options;
+        options.maxFrames = row.maxFrames;
+        std::vector<std::uint8_t> bytes;
+        const ConvertResult r = ConvertToModuleBytes(dir / row.file, options, bytes);
+        EXPECT_EQ(r.tooLong, row.tooLong);
+        EXPECT_EQ(r.ok, !row.tooLong) << r.message;
+        if (row.tooLong) {
+            EXPECT_TRUE(bytes.empty());
+            EXPECT_NE(r.message.find("longer than the " + std::to_string(row.maxFrames) + " bytes that fit"),
+                      std::string::npos)
+                << r.message;
+        } else {
+            EXPECT_EQ(std::int64_t(bytes.size()), std::string(row.file) == "second.wav" ? 15625 : 1563);
+        }
+    }
+}
+
 TEST(ConvertSummary, NamesBothFilesRatesAndLength) {
     ConvertResult r;
     r.ok = true;

@@ -145,13 +145,26 @@ TEST_F(DropTest, WhatIsNoSoundChangesNothingAndSaysWhy) {
     }
 }
 
+// A sound is converted only as far as the budget needs to see it: what
+// fits loads, one byte more gets the module files' memory message.
 TEST_F(DropTest, ConvertedSoundMustFitTheBudget) {
     form->ModuleMemorySize = 768 + 1000;
-    const std::string path = Sound("long.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 15625, 1, 1001);
+    std::int64_t held = 0;
+    for (int k = 1; k <= kSlotCount; ++k) held += form->Slots[std::size_t(k)].Header.TotalLen;
+    const int fits = int(1000 - held);
+    ASSERT_GT(fits, 0);
+
+    const std::string longer = Sound("long.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 15625, 1, fits + 1);
     const test::FormState before = State();
-    form->SlotFileDropped(1, path);
+    form->SlotFileDropped(1, longer);
     EXPECT_EQ(State(), before);
     EXPECT_NE(OnlyMessage().find(Trimmed(form->Flash1.Caption())), std::string::npos);
+
+    // (A module this small also gets the usage notice once it is full.)
+    const std::string exact = Sound("fits.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 15625, 1, fits);
+    form->SlotFileDropped(1, exact);
+    EXPECT_EQ(form->Slots[1].Header.Phase1Len, fits);
+    EXPECT_EQ(form->Slots[1].Phase1File, exact);
 }
 
 TEST_F(DropTest, SamplesLoadIntoTheSlotAndProjectsAnywhere) {
