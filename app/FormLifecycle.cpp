@@ -73,7 +73,7 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::FormCloseQuery(bool& CanClose) {
-    CanClose = TransferDepth == 0 && WaitDepth == 0;
+    CanClose = !ModuleExchangeRunning();
     if (CanClose || StopRequested) return;
     if (TransferDepth == 0) {
         // Nothing is cut by waiting: the exchange ends by its time-out at
@@ -102,7 +102,7 @@ void TMainForm::TransferEnded() {
 
 void TMainForm::Close() {
     if (closed_) return;
-    if (WaitDepth > 0 || TransferDepth > 0) {
+    if (ModuleExchangeRunning()) {
         CloseWhenIdle();
         return;
     }
@@ -117,7 +117,7 @@ void TMainForm::CloseWhenIdle() {
     // exchanges are over.
     closeTimer_.SetInterval(50);
     closeTimer_.OnTimer = [this](TObject*) {
-        if (WaitDepth == 0 && TransferDepth == 0) Close();
+        if (!ModuleExchangeRunning()) Close();
     };
     closeTimer_.SetEnabled(true);
 }

@@ -565,7 +565,10 @@ public:
 private:
     void BuildLayout();
     bool closed_ = false;
-    // Closes the window once no wait for the module runs.
+    // A transfer or another wait for the module's answer is under way: the
+    // port must not be freed below it.
+    bool ModuleExchangeRunning() const { return WaitDepth > 0 || TransferDepth > 0; }
+    // Closes the window once no exchange runs.
     void CloseWhenIdle();
     TTimer closeTimer_{"CloseTimer", App};
     std::string applicationHint_;

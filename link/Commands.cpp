@@ -90,7 +90,8 @@ std::optional<IdentifyReply> DecodeIdentify(std::span<const std::uint8_t> r) {
 }
 
 bool IsModuleIdentify(const IdentifyReply& r) {
-    return r.MemorySize > 0 && r.MemorySize <= std::uint32_t(kMaxModuleMemory) && r.BlockSize > 0 && r.BlockSize % 256 == 0;
+    return r.MemorySize > 0 && r.MemorySize <= std::uint32_t(kMaxModuleMemory) && r.BlockSize > 0 &&
+           r.BlockSize % 256 == 0;
 }
 
 std::array<std::uint8_t, kIdentifyReplySize> EncodeIdentify(const IdentifyReply& r) {

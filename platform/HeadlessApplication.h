@@ -1,6 +1,6 @@
 // The toolkit seam without a window: posted calls, timers and watched
-// descriptors on the calling thread, dialogs answered from scripted answers. Used by kxvaze-cli and the
-// tests.
+// descriptors on the calling thread, dialogs answered from scripted
+// answers. Used by kxvaze-cli and the tests.
 #pragma once
 
 #include "Application.h"
