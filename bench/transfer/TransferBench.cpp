@@ -7,6 +7,7 @@
 //       build/bench/transfer/bench_transfer --paced --size 65536   (sound bytes)
 //       build/bench/transfer/bench_transfer --detect   (a detection, 3 s)
 //       --qt before any of these: the same in the Qt window (off-screen)
+//       --awake before any of these: every CPU kept from sleeping meanwhile
 //
 // Paced: the time the transfer took against the time the bytes that cross
 // the line need at 5760 bytes/s; the goal is 0.99 or better. Beside it, the
@@ -18,7 +19,11 @@
 // pseudo-terminal (and less the upload's pause of 100 ms), which no program
 // can go below; the goal is 0.1 s/MiB. Detect: the CPU a
 // detection spends, mostly in its 3-second firmware wait, against its wall
-// time; the goal is under 2 %.
+// time; the goal is under 2 %. Awake: a spinner at the lowest priority on
+// each CPU, so that no CPU sleeps. A virtual machine may take up to a host
+// time slice to wake a sleeping virtual CPU, and it charges that to every
+// exchange whose next step the kernel puts on the sleeping one; with the
+// CPUs awake the paced ratios are the program's and the line's.
 #include "app/MainForm.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/QtApplication.h"
@@ -32,13 +37,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sched.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -72,6 +81,43 @@ Measure Time(F f) {
     f();
     return {Now() - w0, CpuSeconds() - c0};
 }
+
+// One child per CPU this process may use, each spinning on its CPU at the
+// lowest priority: any other task that wakes takes the CPU at once, and none
+// of the spinners' time counts as the program's.
+class TAwakeCpus {
+public:
+    TAwakeCpus() {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &allowed)) continue;
+            const pid_t pid = ::fork();
+            if (pid == 0) Spin(cpu);
+            if (pid > 0) children_.push_back(pid);
+        }
+    }
+    ~TAwakeCpus() {
+        for (const pid_t pid : children_) ::kill(pid, SIGKILL);
+        for (const pid_t pid : children_) ::waitpid(pid, nullptr, 0);
+    }
+    std::size_t Count() const { return children_.size(); }
+
+private:
+    [[noreturn]] static void Spin(int cpu) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        ::sched_setaffinity(0, sizeof one, &one);
+        const sched_param lowest{};
+        ::sched_setscheduler(0, SCHED_IDLE, &lowest);
+        const volatile unsigned char tick = 0;
+        for (;;) (void)tick;
+    }
+    std::vector<pid_t> children_;
+};
 
 // The form in the toolkit it runs in: the headless event loop, or the Qt
 // window (off-screen unless a display is chosen) with its own event loop.
@@ -346,7 +392,7 @@ int RunDetect(bool qt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool paced = true, unpaced = true, detect = false, qt = false;
+    bool paced = true, unpaced = true, detect = false, qt = false, awake = false;
     // 1 MiB of sound and its end byte. The end byte starts a block of its
     // own: one that closes a full block makes the module pause 100 ms before
     // its answer, which is no cost of the line nor of the program.
@@ -356,16 +402,24 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--unpaced")) paced = false;
         else if (!std::strcmp(argv[i], "--detect")) detect = true;
         else if (!std::strcmp(argv[i], "--qt")) qt = true;
+        else if (!std::strcmp(argv[i], "--awake")) awake = true;
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) audio = std::atoll(argv[++i]);
         else {
             std::fprintf(stderr,
-                         "usage: bench_transfer [--qt] [--paced | --unpaced] [--size SOUND_BYTES] | [--qt] --detect\n");
+                         "usage: bench_transfer [--awake] [--qt] [--paced | --unpaced] [--size SOUND_BYTES] | "
+                         "[--awake] [--qt] --detect\n");
             return 2;
         }
     }
     if (audio < 1 || audio > 4000000) {
         std::fprintf(stderr, "bench_transfer: size out of range\n");
         return 2;
+    }
+    // Before any thread starts: the spinners are forked children.
+    std::unique_ptr<TAwakeCpus> spinners;
+    if (awake) {
+        spinners = std::make_unique<TAwakeCpus>();
+        std::printf("every CPU kept awake: %zu spinners at the lowest priority\n", spinners->Count());
     }
     std::unique_ptr<QApplication> qapp;
     if (qt) {
