@@ -23,7 +23,8 @@
 // each CPU, so that no CPU sleeps. A virtual machine may take up to a host
 // time slice to wake a sleeping virtual CPU, and it charges that to every
 // exchange whose next step the kernel puts on the sleeping one; with the
-// CPUs awake the paced ratios are the program's and the line's.
+// CPUs awake the paced ratios are the program's and the line's, as long as
+// the host does not hold back a machine that spends all its CPU.
 #include "app/MainForm.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/QtApplication.h"
