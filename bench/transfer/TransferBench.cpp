@@ -92,10 +92,11 @@ public:
         cpu_set_t allowed;
         CPU_ZERO(&allowed);
         if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+        const pid_t parent = ::getpid();
         for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
             if (!CPU_ISSET(cpu, &allowed)) continue;
             const pid_t pid = ::fork();
-            if (pid == 0) Spin(cpu);
+            if (pid == 0) Spin(cpu, parent);
             if (pid > 0) children_.push_back(pid);
         }
     }
@@ -106,8 +107,9 @@ public:
     std::size_t Count() const { return children_.size(); }
 
 private:
-    [[noreturn]] static void Spin(int cpu) {
+    [[noreturn]] static void Spin(int cpu, pid_t parent) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(0);  // the bench ended before the line above
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(cpu, &one);
