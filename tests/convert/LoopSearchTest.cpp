@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace kx {
 namespace {
@@ -29,9 +30,13 @@ TEST(FindLoopPoints, FindsTheExactSeamOfAWholePeriod) {
         EXPECT_DOUBLE_EQ(f.Quality, 1.0);
         EXPECT_LE(Distance(b.Start, c.wanted.Start), c.range);
         EXPECT_LE(Distance(b.End, c.wanted.End), c.range);
-        // Of the perfect pairs the nearest: never more than a period away
-        // in all.
-        EXPECT_LE(Distance(b.Start, c.wanted.Start) + Distance(b.End, c.wanted.End), 100u);
+        // Of the perfect pairs the nearest.
+        std::size_t nearest = SIZE_MAX;
+        for (std::size_t a = c.wanted.Start - c.range; a <= c.wanted.Start + c.range; ++a)
+            for (std::size_t e = c.wanted.End - c.range; e <= c.wanted.End + c.range; ++e)
+                if (Rising(s, a) && Rising(s, e) && (e - a) % 100 == 0)
+                    nearest = std::min(nearest, Distance(a, c.wanted.Start) + Distance(e, c.wanted.End));
+        EXPECT_EQ(Distance(b.Start, c.wanted.Start) + Distance(b.End, c.wanted.End), nearest);
         EXPECT_GE(f.Window, 32u);
         // The sample after the loop's last is the loop's first: played
         // over the seam the sound goes on as it was.
