@@ -13,6 +13,10 @@ constexpr std::size_t kMaxWindow = 2048;
 constexpr std::size_t kDefaultWindow = 256;
 // Bounds the pairs tried in a sound that crosses zero at every few samples.
 constexpr std::size_t kMaxCandidates = 160;
+// What a seam's offset of one usual step costs against the correlation:
+// enough to choose between pairs the correlation finds alike, too little
+// to take a pair whose waveforms differ.
+constexpr double kSeamWeight = 0.1;
 // Scores this close count as equal; the nearer pair wins then.
 constexpr double kTie = 1e-6;
 
@@ -46,9 +50,15 @@ std::vector<std::size_t> Candidates(std::span<const float> s, Range r, std::size
     return c;
 }
 
+// The samples nearest the seam weigh most: a slowly drifting pitch can
+// match well right at the seam and less a few periods back, and it is the
+// seam that is heard.
+double Weight(std::size_t k, std::size_t w) { return double(k + 1) / double(w); }
+
 double Energy(std::span<const float> s, std::size_t end, std::size_t w) {
     double e = 0.0;
-    for (std::size_t k = end - w; k < end; ++k) e += double(s[k]) * s[k];
+    const float* x = s.data() + (end - w);
+    for (std::size_t k = 0; k < w; ++k) e += Weight(k, w) * double(x[k]) * x[k];
     return e;
 }
 
@@ -56,7 +66,7 @@ double Score(std::span<const float> s, std::size_t start, std::size_t end, std::
     double ab = 0.0;
     const float* a = s.data() + (end - w);
     const float* b = s.data() + (start - w);
-    for (std::size_t k = 0; k < w; ++k) ab += double(a[k]) * b[k];
+    for (std::size_t k = 0; k < w; ++k) ab += Weight(k, w) * double(a[k]) * b[k];
     const double sum = ea + eb;
     return sum > 0.0 ? 2.0 * ab / sum : 1.0;
 }
@@ -105,7 +115,16 @@ FoundLoop FindLoopPoints(std::span<const float> samples, LoopBorders wanted, std
     const auto ends = Candidates(samples, Around(wantedEnd, range, 2, n - 1), wantedEnd);
     std::vector<double> endEnergy(ends.size(), -1.0);
 
+    // The correlation hardly sees a borders' offset of a fraction of a
+    // sample, yet on a steep crossing that offset is the click: the samples
+    // at the seam itself are held against the sound's usual step.
+    double step = 0.0;
+    const Range near = Around(wantedStart, w0, 1, n - 1);
+    for (std::size_t i = near.lo; i <= near.hi; ++i) step += std::abs(double(samples[i]) - samples[i - 1]);
+    step = std::max(step / double(near.hi - near.lo + 1), 1e-9);
+
     bool any = false;
+    double bestScore = 0.0;
     std::size_t bestMove = SIZE_MAX;
     for (std::size_t a : starts) {
         const double startEnergy = a >= w0 ? Energy(samples, a, w0) : -1.0;
@@ -123,10 +142,14 @@ FoundLoop FindLoopPoints(std::span<const float> samples, LoopBorders wanted, std
                 eb = Energy(samples, a, w);
             }
             const double q = Score(samples, a, b, w, ea, eb);
+            const double off = (std::abs(double(samples[b]) - samples[a]) +
+                                std::abs(double(samples[b - 1]) - samples[a - 1])) / (2.0 * step);
+            const double score = q - kSeamWeight * off;
             const std::size_t move = Distance(a, wantedStart) + Distance(b, wantedEnd);
-            if (!any || q > found.Quality + kTie || (q >= found.Quality - kTie && move < bestMove)) {
+            if (!any || score > bestScore + kTie || (score >= bestScore - kTie && move < bestMove)) {
                 any = true;
                 bestMove = move;
+                bestScore = score;
                 found.Borders = {a, b};
                 found.Quality = q;
                 found.Window = w;

@@ -36,8 +36,9 @@ std::size_t SeamWindow(std::span<const float> samples, std::size_t at, std::size
 // Moves each border of `wanted` by at most `range` samples to where the
 // seam is best: both borders at rising zero crossings (s[i-1] < 0 <= s[i]),
 // or at any sample when a range holds no crossing (a sound that never
-// crosses zero); the best SeamQuality, and of equally good pairs the one
-// nearest to what was wanted. The start and end phases keep at least one
+// crosses zero); the best SeamQuality, less a little for the samples at the
+// seam differing (a fraction of a sample's offset on a steep crossing), and
+// of equally good pairs the one nearest to what was wanted. The start and end phases keep at least one
 // sample each. Borders that leave no room (a sound of fewer than four
 // samples) come back as they were, clamped, with their own quality.
 FoundLoop FindLoopPoints(std::span<const float> samples, LoopBorders wanted, std::size_t range);
