@@ -254,6 +254,8 @@ TMakeLoopDialog::TMakeLoopDialog(TMainForm& form, TMakeLoop& model, QWidget* par
     Refresh();
 }
 
+QWidget* TMakeLoopDialog::WaveView() const { return wave_; }
+
 void TMakeLoopDialog::Refresh() {
     const int rate = model_.Rate();
     sound_->setText(QString::fromStdString(model_.SoundName().empty() ? "No sound" : model_.SoundName()) +

@@ -19,7 +19,8 @@ class TMakeLoopDialog : public QDialog {
 public:
     TMakeLoopDialog(TMainForm& form, TMakeLoop& model, QWidget* parent);
 
-    TLoopWaveView* WaveView() const { return wave_; }
+    // The waveform with the borders (keys and mouse go here).
+    QWidget* WaveView() const;
 
 private:
     void Refresh();
