@@ -8,7 +8,6 @@
 
 #include "QtTestMain.h"
 
-#include <QAction>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,7 +57,8 @@ protected:
 };
 
 TEST_F(MakeLoopDialogTest, OpensFromTheMenuMovesBordersAndApplies) {
-    window->ActionOf(form->MakeLoop1)->trigger();
+    // What the pop-up menu does with the chosen item once it has closed.
+    form->MakeLoop1.Click();
     QCoreApplication::processEvents();
     ASSERT_NE(Dialog(), nullptr);
     ASSERT_TRUE(form->MakeLoop);
