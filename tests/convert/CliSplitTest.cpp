@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace kx {
 namespace {
 
@@ -114,6 +116,8 @@ TEST_F(CliSplit, RefusesBadRequestsBeforeWritingAnything) {
     test::WriteSoundFile(dir / "long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 15625, 1, 1100000,
                          test::Tone(440, 15625, 0.5));
     const std::string in = dir / "tone.wav", out = dir / "out.KXS";
+    // A FIFO would block a reader and swallow a writer.
+    ASSERT_EQ(::mkfifo((dir / "fifo.KXS").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         int exit;
@@ -132,6 +136,8 @@ TEST_F(CliSplit, RefusesBadRequestsBeforeWritingAnything) {
         {{"split", dir / "notes.txt", out}, 2, "not a sound file"},
         {{"split", dir / "long.wav", out}, 2, "longer than the 1047805 bytes that fit"},
         {{"split", in}, 1, "IN and OUT.KXS missing"},
+        {{"split", in, dir / "fifo.KXS"}, 2, "not a regular file"},
+        {{"split", dir / "fifo.KXS", out}, 2, "not a regular file"},
     };
     for (const auto& c : cases) {
         const test::CliResult r = test::RunCli(c.args, "");
