@@ -148,10 +148,10 @@ SplitResult TMakeLoop::Split() const {
 TMakeLoop::TSeamView TMakeLoop::SeamView(std::size_t half) const {
     TSeamView v;
     if (!HasSound()) return v;
-    const SplitResult r = Split();
-    if (!r.Ok()) return v;
-    const std::vector<float>& y = r.Prepared;
-    const LoopBorders b = r.Borders;
+    // Drawn on every move of a border: the blends without the dither.
+    std::vector<float> y = sound_;
+    const LoopBorders b = borders_;
+    PrepareLoopSound(y, b, Settings());
     half = std::min({half, b.End - b.Start, b.Start, sound_.size() - b.Start});
     v.SeamAt = half;
     for (std::size_t i = b.End - half; i < b.End; ++i) v.Played.push_back(y[i]);

@@ -3,11 +3,26 @@
 #include "convert/Fade.h"
 #include "convert/LoopSeam.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kx {
 
-LoopBorders DefaultLoopBorders(std::size_t length) { return {length / 5, length - length / 5}; }
+LoopBorders DefaultLoopBorders(std::size_t length) {
+    if (length < 3) return {length / 5, length - length / 5};
+    // Every phase keeps a sample, however short the sound.
+    const std::size_t start = std::max<std::size_t>(1, length / 5);
+    return {start, std::max(start + 1, std::min(length - 1, length - length / 5))};
+}
+
+std::size_t PrepareLoopSound(std::vector<float>& sound, LoopBorders loop, const SplitSettings& settings) {
+    if (loop.Start < 1 || loop.End <= loop.Start || loop.End >= sound.size()) return 0;
+    const std::size_t used = CrossfadeLoop(sound, loop, settings.Crossfade);
+    if (used > 0) BlendLoopExit(sound, loop, used);
+    ApplyFades(std::span(sound).first(loop.Start), settings.FadeIn, 0);
+    ApplyFades(std::span(sound).subspan(loop.End), 0, settings.FadeOut);
+    return used;
+}
 
 SplitResult SplitIntoPhases(std::span<const float> sound, const SplitSettings& settings) {
     SplitResult r;
@@ -31,10 +46,7 @@ SplitResult SplitIntoPhases(std::span<const float> sound, const SplitSettings& s
     r.Borders = loop;
 
     r.Prepared.assign(sound.begin(), sound.end());
-    r.CrossfadeUsed = CrossfadeLoop(r.Prepared, loop, settings.Crossfade);
-    if (r.CrossfadeUsed > 0) BlendLoopExit(r.Prepared, loop, r.CrossfadeUsed);
-    ApplyFades(std::span(r.Prepared).first(loop.Start), settings.FadeIn, 0);
-    ApplyFades(std::span(r.Prepared).subspan(loop.End), 0, settings.FadeOut);
+    r.CrossfadeUsed = PrepareLoopSound(r.Prepared, loop, settings);
 
     const std::vector<std::uint8_t> bytes = QuantiseDithered(r.Prepared, settings.Dither);
     r.Phases[0].assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(loop.Start));

@@ -45,6 +45,12 @@ struct SplitResult {
 // are left to the start and end phases.
 LoopBorders DefaultLoopBorders(std::size_t length);
 
+// The sound as the phases will hold it, before quantising: the loop
+// crossfaded and its exit blended (crossfade samples, cut to the room
+// there is), the start phase faded in and the end phase faded out. The
+// borders must leave every phase a sample. Returns the crossfade used.
+std::size_t PrepareLoopSound(std::vector<float>& sound, LoopBorders loop, const SplitSettings& settings);
+
 // Checks the borders (every phase at least one sample), finds the loop
 // points when asked, crossfades the loop and blends its exit, fades, and
 // quantises the whole sound in one pass (the dither runs on across the

@@ -54,6 +54,11 @@ TEST(SplitIntoPhases, GivenBordersAreKeptAndChecked) {
     EXPECT_FALSE(SplitIntoPhases(std::vector<float>(2, 0.0f), {}).Ok());
     const SplitResult dflt = SplitIntoPhases(s, {});
     EXPECT_EQ(dflt.Borders, (LoopBorders{200, 800}));
+    // However short, the default leaves every phase a sample.
+    for (std::size_t n : {3, 4, 5, 7, 9}) {
+        const SplitResult tiny = SplitIntoPhases(std::vector<float>(n, 0.1f), {});
+        EXPECT_TRUE(tiny.Ok()) << n << ": " << tiny.Error;
+    }
 }
 
 TEST(SplitIntoPhases, NoMarkByteInAnyPhaseOfALoudSound) {
