@@ -43,17 +43,13 @@ double TDitherNoise::Uniform() {
     return double(z >> 11) * (1.0 / 9007199254740992.0);
 }
 
-bool OnEightBitGrid(std::span<const float> samples) {
-    for (float x : samples) {
-        if (std::isnan(x)) continue;
-        const double steps = double(x) / kStep;
-        if (std::isfinite(steps) && steps != std::floor(steps)) return false;
-    }
-    return true;
+bool OnEightBitGrid(float x) {
+    const double steps = double(x) / kStep;
+    return std::isfinite(steps) && steps == std::floor(steps);
 }
 
 std::vector<std::uint8_t> QuantiseDithered(std::span<const float> samples, DitherKind kind, std::uint64_t seed) {
-    if (kind == DitherKind::None || OnEightBitGrid(samples)) return QuantiseToModuleBytes(samples);
+    if (kind == DitherKind::None) return QuantiseToModuleBytes(samples);
     std::vector<std::uint8_t> bytes;
     bytes.reserve(samples.size());
     TDitherNoise noise(seed);
@@ -63,8 +59,8 @@ std::vector<std::uint8_t> QuantiseDithered(std::span<const float> samples, Dithe
     // at 15625 Hz).
     double e1 = 0.0, e2 = 0.0;
     for (float x : samples) {
-        if (std::isnan(x)) {
-            bytes.push_back(kSilenceByte);
+        if (std::isnan(x) || OnEightBitGrid(x)) {
+            bytes.push_back(QuantiseSample(x));
             e1 = e2 = 0.0;
             continue;
         }

@@ -40,13 +40,15 @@ private:
     std::uint64_t state_;
 };
 
-// Whether every sample already lies on the 8-bit grid (an 8-bit file read
-// as floats): dither would only add noise to such a sound, so it is left
-// exact.
-bool OnEightBitGrid(std::span<const float> samples);
+// Whether the sample already lies on the 8-bit grid (as every sample of an
+// 8-bit file read as floats, and digital silence, do): rounding loses
+// nothing there, and dither would only add noise.
+bool OnEightBitGrid(float x);
 
-// Samples (full scale -1..1) to audio bytes 01..FE. Dither is skipped for a
-// sound that lies on the 8-bit grid; NaN is silence.
+// Samples (full scale -1..1) to audio bytes 01..FE. A sample on the 8-bit
+// grid keeps its exact byte, so the untouched parts of an 8-bit sound stay
+// as they were and silence stays silent; every other sample is dithered.
+// NaN is silence.
 std::vector<std::uint8_t> QuantiseDithered(std::span<const float> samples, DitherKind kind,
                                            std::uint64_t seed = kDitherSeed);
 

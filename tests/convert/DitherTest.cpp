@@ -103,14 +103,21 @@ TEST(QuantiseDithered, NeverMakesAMarkByteAndRecoversFromClipping) {
     }
 }
 
-TEST(QuantiseDithered, LeavesASoundOnTheEightBitGridExact) {
+TEST(QuantiseDithered, KeepsSamplesOnTheEightBitGridExact) {
     std::vector<float> grid;
     for (int b = 0; b <= 0xFF; ++b) grid.push_back(float((b - 128) / 128.0));
+    grid.insert(grid.end(), 1000, 0.0f);  // digital silence
     const auto plain = QuantiseToModuleBytes(grid);
     for (DitherKind k : kAllKinds) EXPECT_EQ(QuantiseDithered(grid, k), plain) << DitherName(k);
-    grid[7] += float(0.25 / 128.0);  // one sample off the grid: dithered
-    EXPECT_FALSE(OnEightBitGrid(grid));
-    EXPECT_NE(QuantiseDithered(grid, DitherKind::Tpdf), plain);
+    // Half of it faded: those samples leave the grid and are dithered, the
+    // rest keep their bytes.
+    auto faded = grid;
+    for (std::size_t i = 0; i < 128; ++i) faded[i] *= 0.37f;
+    for (DitherKind k : {DitherKind::Tpdf, DitherKind::Shaped}) {
+        const auto bytes = QuantiseDithered(faded, k);
+        EXPECT_NE(std::vector(bytes.begin(), bytes.begin() + 128), QuantiseToModuleBytes(std::span(faded).first(128)));
+        EXPECT_TRUE(std::equal(bytes.begin() + 128, bytes.end(), plain.begin() + 128)) << DitherName(k);
+    }
 }
 
 TEST(QuantiseDithered, TheSameSeedGivesTheSameBytes) {
