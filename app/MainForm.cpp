@@ -1,4 +1,5 @@
 #include "MainForm.h"
+#include "MakeLoop.h"
 
 #include "serial/Quorlan_Serial2.h"
 

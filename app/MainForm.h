@@ -36,6 +36,7 @@ namespace kx {
 
 class TSerial;
 class TDeviceTree;
+class TMakeLoop;
 
 struct TRect {
     int Left = 0;
@@ -191,6 +192,10 @@ public:
     TMenuItem MenuItem25{"MenuItem25", &B1PopUp.Items}, Play2{"Play2", &B1PopUp.Items};
     TMenuItem MenuItem26{"MenuItem26", &B2PopUp.Items}, Play3{"Play3", &B2PopUp.Items};
     TMenuItem MenuItem27{"MenuItem27", &A3PopUp.Items}, Play4{"Play4", &A3PopUp.Items};
+    // Row 13: "Make loop…".
+    TMenuItem POMakeLoop{"POMakeLoop", &A1Popup.Items}, MakeLoop1{"MakeLoop1", &A2PopUp.Items};
+    TMenuItem MakeLoop2{"MakeLoop2", &B1PopUp.Items}, MakeLoop3{"MakeLoop3", &B2PopUp.Items};
+    TMenuItem MakeLoop4{"MakeLoop4", &A3PopUp.Items};
 
     // --- The program's texts: a pop-up menu that is never shown ---
     TPopupMenu PopupMenu1{"PopupMenu1"};
@@ -473,6 +478,12 @@ public:
     void PlayKeyDown(int s);            // space bar over slot s's panel
     void PlayKeyUp();
     void PlayTimerTimer(TObject* Sender);
+
+    // Make loop: a sound cut into start, loop and end (app/MakeLoop.h).
+    // The open dialog's model; the view shows it through ShowMakeLoop.
+    std::unique_ptr<TMakeLoop> MakeLoop;
+    std::function<void()> ShowMakeLoop;  // unassigned without a window
+    void POMakeLoopClick(TObject* Sender);
 
     // ===================================================================
     // files

@@ -177,6 +177,10 @@ void TMainForm::BuildLayout() {
         play.SetCaption("Play on PC");
         play.SetHint("Plays the sample on this PC as the module will");
         play.Tag = s;
+        TMenuItem& makeLoop = *SlotMenuItem(s, 13);
+        makeLoop.SetCaption("Make loop\u2026");
+        makeLoop.SetHint("Cuts a sound into start, loop and end that join without a click");
+        makeLoop.Tag = s;
     }
 
     // Memory display, download, status bar
@@ -272,6 +276,7 @@ void TMainForm::BuildLayout() {
         SlotMenuItem(s, 9)->OnClick = notify(&TMainForm::POSaveClick);
         SlotMenuItem(s, 10)->OnClick = notify(&TMainForm::POSampleClick);
         SlotMenuItem(s, 12)->OnClick = notify(&TMainForm::POPlayClick);
+        SlotMenuItem(s, 13)->OnClick = notify(&TMainForm::POMakeLoopClick);
     }
     DownLoad.OnClick = notify(&TMainForm::DownLoadClick);
 

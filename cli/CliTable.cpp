@@ -18,13 +18,41 @@ const std::vector<TCliCommand>& CliCommands() {
         {"play", "--port PORT play SLOT [--seconds S]",
          "Detect the module, make it play SLOT (A1, A2, B1, B2, A3) for S seconds (default 2), then stop it.",
          true, RunPlay, {{"seconds", "S", "how long it plays, 0 to 3600 (default 2)"}}, 1, 1, "SLOT"},
-        {"convert", "convert INPUT OUTPUT.wav [--rate 15625|7812] [--normalize]",
+        {"convert",
+         "convert INPUT OUTPUT.wav [--rate 15625|7812] [--normalize] [--dither none|tpdf|shaped] [--fade-in MS] "
+         "[--fade-out MS]",
          "Turn a sound file (WAV of any depth and channel count, FLAC, OGG) into the module's\n"
          "format: 8-bit mono at 15625 Hz (default) or 7812 Hz, channels mixed down, resampled;\n"
-         "--normalize brings the loudest sample to full scale.",
+         "--normalize brings the loudest sample to full scale. The 8-bit rounding is dithered\n"
+         "(tpdf by default) so that quiet parts turn into soft noise, not distortion.",
          false, RunConvert,
-         {{"rate", "RATE", "15625 (default) or 7812"}, {"normalize", nullptr, "loudest sample to full scale"}}, 2, 2,
-         "INPUT and OUTPUT.wav"},
+         {{"rate", "RATE", "15625 (default) or 7812"},
+          {"normalize", nullptr, "loudest sample to full scale"},
+          {"dither", "KIND", "none, tpdf (default) or shaped (noise moved above ~3 kHz)"},
+          {"fade-in", "MS", "fade the start in over MS milliseconds"},
+          {"fade-out", "MS", "fade the end out over MS milliseconds"}},
+         2, 2, "INPUT and OUTPUT.wav"},
+        {"split",
+         "split IN OUT.KXS [--loop START:END | --auto] [--crossfade MS] [--rate 15625|7812] "
+         "[--dither none|tpdf|shaped] [--fade-in MS] [--fade-out MS] [--normalize]",
+         "Cut a sound file into start, loop and end and write them as a \"3 phases loop\"\n"
+         "sample at the rate (default 15625). Times are milliseconds (\"200\", \"12.5ms\") or\n"
+         "samples at the rate (\"3125smp\"). With --auto, or without --loop, the borders move\n"
+         "by up to 100 ms to where the loop's end meets its start seamlessly (both at rising\n"
+         "zero crossings, the waveforms before them alike); without --loop the search starts\n"
+         "from a loop over the middle three fifths. --crossfade blends the loop's last MS with\n"
+         "what comes before its start, and the end phase's first MS with what the loop ends\n"
+         "on. Prints the loop points and the seam quality (1 = the same waveform).",
+         false, RunSplit,
+         {{"loop", "START:END", "the loop's borders (with --auto: where the search starts)"},
+          {"auto", nullptr, "find the loop points near the borders"},
+          {"crossfade", "MS", "crossfade length, 0 (default) for none"},
+          {"rate", "RATE", "15625 (default) or 7812"},
+          {"dither", "KIND", "none, tpdf (default) or shaped"},
+          {"fade-in", "MS", "fade the start phase in"},
+          {"fade-out", "MS", "fade the end phase out"},
+          {"normalize", nullptr, "loudest sample to full scale"}},
+         2, 2, "IN and OUT.KXS"},
         {"render", "render PROJECT.KXP|SAMPLE.KXS SLOT OUT.wav [--loops N]",
          "Write what \"Play on PC\" plays for SLOT (A1, A2, B1, B2, A3) of the project or sample\n"
          "as a WAV file at the slot's rate: phase 1, the loop N times (default 1), phase 3.\n"

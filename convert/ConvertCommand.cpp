@@ -1,9 +1,11 @@
 #include "convert/ConvertCommand.h"
 
 #include "convert/ConvertToModuleWav.h"
+#include "convert/TimeSpec.h"
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 #include <vector>
 
 namespace kx {
@@ -31,6 +33,18 @@ int RunConvertCommand(const ConvertRequest& request, std::ostream& out, std::ost
         if (value == "15625") options.rate = 15625;
         else if (value == "7812") options.rate = 7812;
         else return Usage(err, "the rate must be 15625 or 7812, not \"" + value + "\"");
+    }
+    if (request.Dither) {
+        const auto kind = ParseDither(*request.Dither);
+        if (!kind) return Usage(err, "the dither must be none, tpdf or shaped, not \"" + *request.Dither + "\"");
+        options.dither = *kind;
+    }
+    for (const auto& [word, name, ms] : {std::tuple{&request.FadeIn, "--fade-in", &options.fadeInMs},
+                                         std::tuple{&request.FadeOut, "--fade-out", &options.fadeOutMs}}) {
+        if (!*word) continue;
+        const auto value = ParseMilliseconds(**word);
+        if (!value) return Usage(err, std::string(name) + " takes milliseconds (0 to 3600000), not \"" + **word + "\"");
+        *ms = *value;
     }
     const std::vector<std::string>& files = request.Files;
     if (files.size() != 2) return Usage(err, "needs an INPUT and an OUTPUT file");

@@ -9,13 +9,17 @@
 namespace kx {
 
 constexpr const char* kConvertUsage =
-    "usage: kxvaze-cli convert INPUT OUTPUT.wav [--rate 15625|7812] [--normalize]";
+    "usage: kxvaze-cli convert INPUT OUTPUT.wav [--rate 15625|7812] [--normalize] [--dither none|tpdf|shaped]\n"
+    "       [--fade-in MS] [--fade-out MS]";
 
 // The command's operands and options, as the command line parser read them.
 struct ConvertRequest {
     std::vector<std::string> Files;   // INPUT, OUTPUT
     std::optional<std::string> Rate;  // --rate
     bool Normalize = false;           // --normalize
+    std::optional<std::string> Dither;   // --dither
+    std::optional<std::string> FadeIn;   // --fade-in
+    std::optional<std::string> FadeOut;  // --fade-out
 };
 
 // Returns the exit code: 0 done (one summary line on out), 1 a request that

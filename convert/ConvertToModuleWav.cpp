@@ -1,5 +1,7 @@
 #include "convert/ConvertToModuleWav.h"
 
+#include "convert/Dither.h"
+#include "convert/Fade.h"
 #include "convert/MixDown.h"
 #include "convert/ModuleWav.h"
 #include "convert/Quantise.h"
@@ -66,9 +68,9 @@ std::string Resample(const std::vector<float>& in, double ratio, std::vector<flo
 
 }  // namespace
 
-ConvertResult ConvertToModuleBytes(const std::string& inputPath, const ConvertOptions& options,
-                                   std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
+ConvertResult ReadSoundAtRate(const std::string& inputPath, const ConvertOptions& options,
+                              std::vector<float>& sound) {
+    sound.clear();
     if (options.rate != kModuleRate16k && options.rate != kModuleRate8k)
         return Fail("unsupported output rate " + std::to_string(options.rate) + " (use 15625 or 7812)");
 
@@ -143,9 +145,20 @@ ConvertResult ConvertToModuleBytes(const std::string& inputPath, const ConvertOp
     out.resize(wanted, 0.0f);
 
     if (options.normalize) Normalise(out);
-    bytes = QuantiseToModuleBytes(out);
+    sound = std::move(out);
     r.ok = true;
-    r.outputFrames = static_cast<std::int64_t>(bytes.size());
+    r.outputFrames = static_cast<std::int64_t>(sound.size());
+    return r;
+}
+
+ConvertResult ConvertToModuleBytes(const std::string& inputPath, const ConvertOptions& options,
+                                   std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    std::vector<float> sound;
+    ConvertResult r = ReadSoundAtRate(inputPath, options, sound);
+    if (!r.ok) return r;
+    ApplyFades(sound, MsToSamples(options.fadeInMs, options.rate), MsToSamples(options.fadeOutMs, options.rate));
+    bytes = QuantiseDithered(sound, options.dither);
     return r;
 }
 

@@ -1,6 +1,8 @@
 // Turns any sound file that libsndfile reads into the module's WAV format.
 #pragma once
 
+#include "convert/Dither.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +15,11 @@ struct ConvertOptions {
     // The most output frames wanted; a longer sound is not read to its end
     // (tooLong). Negative: no limit.
     std::int64_t maxFrames = -1;
+    // Rounding a quiet passage to 8 bits distorts it; triangular dither
+    // turns that into a soft, even hiss instead.
+    DitherKind dither = DitherKind::Tpdf;
+    double fadeInMs = 0.0;   // raised-cosine fade over the output's start
+    double fadeOutMs = 0.0;  // and over its end
 };
 
 struct ConvertResult {
@@ -28,7 +35,7 @@ struct ConvertResult {
 
 // Reads the input, mixes its channels down, resamples it with libsamplerate's
 // best converter (skipped when the rates already match), optionally
-// normalises, quantises to 01..FE and writes an 8-bit mono PCM WAV. The
+// normalises, fades, quantises to 01..FE with the chosen dither and writes an 8-bit mono PCM WAV. The
 // output has exactly round(inputFrames * rate / inputRate) frames. On failure
 // the output file is left as it was.
 ConvertResult ConvertToModuleWav(const std::string& inputPath, const std::string& outputPath,
@@ -38,6 +45,11 @@ ConvertResult ConvertToModuleWav(const std::string& inputPath, const std::string
 // written (bytes is left empty on failure).
 ConvertResult ConvertToModuleBytes(const std::string& inputPath, const ConvertOptions& options,
                                    std::vector<std::uint8_t>& bytes);
+
+// Read, mixed down, resampled and normalised as above, but still floats
+// (full scale -1..1): what sound preparation works on before quantising.
+ConvertResult ReadSoundAtRate(const std::string& inputPath, const ConvertOptions& options,
+                              std::vector<float>& sound);
 
 // One line for the user: what was read and what was written.
 std::string ConvertSummary(const std::string& inputPath, const std::string& outputPath, const ConvertResult& r);

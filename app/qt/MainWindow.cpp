@@ -2,6 +2,7 @@
 
 #include "ControlWidgets.h"
 #include "KeyCodes.h"
+#include "MakeLoopDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -49,6 +50,7 @@ TQtMainWindow::TQtMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(par
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(form.Left(), form.Top());
     TakeDropsAndPlayKeys();
+    InstallMakeLoopDialog(form, this);
 }
 
 TQtMainWindow::~TQtMainWindow() {

@@ -66,7 +66,7 @@ TEST_F(MainFormTest, SlotPopupMenusOfferOnlyLoadPhase1AndLoadSample) {
     auto form = MakeForm();
     for (int s = 1; s <= kSlotCount; ++s) {
         TPopupMenu* menu = form->SlotPopup(s);
-        ASSERT_EQ(menu->Items.Count(), 12);  // the ten, then a line and "Play on PC"
+        ASSERT_EQ(menu->Items.Count(), 13);  // the ten, a line, "Play on PC" and "Make loop…"
         std::vector<std::string> enabled;
         for (int i = 0; i < 10; ++i) {
             TMenuItem* item = menu->Items.Items(i);

@@ -51,7 +51,7 @@ protected:
 
 TEST_F(PlayOnPcTest, EverySlotMenuEndsWithPlayOnPc) {
     for (int k = 1; k <= kSlotCount; ++k) {
-        ASSERT_EQ(form->SlotPopup(k)->Items.Count(), 12);
+        ASSERT_EQ(form->SlotPopup(k)->Items.Count(), 13);
         EXPECT_TRUE(form->SlotMenuItem(k, 11)->IsLine());
         EXPECT_EQ(PlayItem(k).Caption(), "Play on PC");
         EXPECT_EQ(PlayItem(k).Tag, k);

@@ -24,9 +24,18 @@ protected:
     int Run(std::vector<std::string> files, std::optional<std::string> rate = std::nullopt, bool normalize = false) {
         out.str("");
         err.str("");
-        for (auto& a : files)
+        ConvertRequest request;
+        request.Files = std::move(files);
+        request.Rate = std::move(rate);
+        request.Normalize = normalize;
+        return Run(std::move(request));
+    }
+    int Run(ConvertRequest request) {
+        out.str("");
+        err.str("");
+        for (auto& a : request.Files)
             if (a.rfind("@", 0) == 0) a = dir / a.substr(1);
-        return RunConvertCommand({files, rate, normalize}, out, err);
+        return RunConvertCommand(request, out, err);
     }
     ScratchDir dir;
     std::ostringstream out, err;
@@ -84,6 +93,50 @@ TEST_F(ConvertCommand, ConvertsAndSaysSoOnOneLine) {
                   std::string::npos) << line;
         const auto bytes = test::ExpectModuleWav(test::ReadBytes(dir / c.files.back().substr(1)), c.expected);
         EXPECT_EQ(bytes.size(), c.expected);
+    }
+}
+
+TEST_F(ConvertCommand, DitherAndFadesAreCheckedAndApplied) {
+    const struct {
+        std::optional<std::string> dither, fadeIn, fadeOut;
+        int exit;
+        std::string says;
+    } cases[] = {
+        {"TPDF", {}, {}, 1, "none, tpdf or shaped, not \"TPDF\""},
+        {{}, "-5", {}, 1, "--fade-in takes milliseconds"},
+        {{}, {}, "1e3", 1, "--fade-out takes milliseconds"},
+        {{}, "3600001", {}, 1, "--fade-in takes milliseconds"},
+        {"none", {}, {}, 0, ""},
+        {"shaped", "250", "250ms", 0, ""},
+    };
+    for (const auto& c : cases) {
+        ConvertRequest request;
+        request.Files = {"@tone.flac", "@out.wav"};
+        request.Dither = c.dither;
+        request.FadeIn = c.fadeIn;
+        request.FadeOut = c.fadeOut;
+        std::filesystem::remove(dir / "out.wav");
+        EXPECT_EQ(Run(request), c.exit) << err.str();
+        if (c.exit != 0) {
+            EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+            EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
+            continue;
+        }
+        const auto bytes = test::ExpectModuleWav(test::ReadBytes(dir / "out.wav"), 15625);
+        ASSERT_EQ(bytes.size(), 15625u);
+        // The fades silence the first and last samples of the loud tone;
+        // without them the tone is there at once.
+        const auto loudest = [&](std::size_t from, std::size_t to) {
+            int m = 0;
+            for (std::size_t i = from; i < to; ++i) m = std::max(m, std::abs(bytes[i] - 128));
+            return m;
+        };
+        if (c.fadeIn) {
+            EXPECT_LE(loudest(0, 30), 3);
+            EXPECT_LE(loudest(bytes.size() - 30, bytes.size()), 3);
+        } else {
+            EXPECT_GE(loudest(0, 30), 20);
+        }
     }
 }
 

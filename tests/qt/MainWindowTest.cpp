@@ -297,10 +297,11 @@ TEST_F(MainWindowTest, RightClickOnASlotGroupOpensItsPopupMenu) {
     QWidget* inner = window->WidgetOf(form->TmGrpB2);
     QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), inner->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(inner, &e);
-    EXPECT_EQ(texts.size(), 9);
+    EXPECT_EQ(texts.size(), 10);
     EXPECT_EQ(texts.value(0), "Load phase1 ");
     EXPECT_EQ(texts.value(7), "Save sample     ");
     EXPECT_EQ(texts.value(8), "Play on PC");
+    EXPECT_EQ(texts.value(9), QString("Make loop\u2026"));
     EXPECT_TRUE(disabledClear);
 }
 

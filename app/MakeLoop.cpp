@@ -1,0 +1,242 @@
+#include "app/MakeLoop.h"
+
+#include "app/MainForm.h"
+#include "convert/ConvertToModuleWav.h"
+#include "convert/Fade.h"
+#include "convert/LoopSample.h"
+#include "convert/ModuleWav.h"
+#include "files/PhaseSplice.h"
+#include "files/form/FileCommands.h"
+#include "model/SlotSound.h"
+
+#include <algorithm>
+
+namespace kx {
+namespace {
+
+// The loop preview's tag on the PC player: no slot, so "Play on PC" keeps
+// its captions.
+constexpr int kPreviewTag = -1;
+// Phase marks and end byte of a three-phase image.
+constexpr std::int64_t kThreePhaseMarks = 3;
+
+bool ChannelAt8k(const TMainForm& f, int s) { return (s == 3 || s == 4) ? f.B8kHz.Checked() : f.A8kHz.Checked(); }
+
+}  // namespace
+
+TMakeLoop::TMakeLoop(TMainForm& form, int slot)
+    : form_(form), slot_(std::clamp(slot, 1, kSlotCount)),
+      rate_(ChannelAt8k(form, slot_) ? kModuleRate8k : kModuleRate16k) {}
+
+TMakeLoop::~TMakeLoop() {
+    OnChange = nullptr;  // the view may be going too
+    if (Previewing()) StopPreview();
+}
+
+void TMakeLoop::Changed() {
+    if (OnChange) OnChange();
+}
+
+std::string TMakeLoop::OpenFile(const std::string& path) {
+    ConvertOptions options;
+    options.rate = rate_;
+    const SampleHeader& h = form_.Slots[std::size_t(slot_)].Header;
+    options.maxFrames = std::max<std::int64_t>(
+        BudgetRoom(filecmd::SumTotalLen(form_), h.TotalLen, form_.ModuleMemorySize) - kThreePhaseMarks, 0);
+    std::vector<float> sound;
+    const ConvertResult r = ReadSoundAtRate(path, options, sound);
+    if (r.tooLong) return path + ": longer than the module's memory left for " + SlotName(slot_);
+    if (!r.ok) return r.message;
+    if (sound.size() < 3) return path + ": too short for three phases";
+    sound_ = std::move(sound);
+    soundName_ = path;
+    borders_ = DefaultLoopBorders(sound_.size());
+    UpdateQuality();
+    Changed();
+    return "";
+}
+
+std::string TMakeLoop::ChooseFile() {
+    TOpenDialog& dialog = form_.OpenDialog1;
+    dialog.Title = "Make loop: a sound for " + std::string(SlotName(slot_));
+    dialog.Filter = "Sound files (*.wav;*.flac;*.ogg;*.aif;*.aiff)|*.wav;*.flac;*.ogg;*.aif;*.aiff|All files|*";
+    dialog.FileName.clear();
+    if (!dialog.ExecuteIn(form_.SoundFolder)) return "";
+    return OpenFile(dialog.FileName);
+}
+
+bool TMakeLoop::TakeSlotSound() {
+    const SampleDesc_T& slot = form_.Slots[std::size_t(slot_)];
+    const SlotSound s = SlotSoundOf(slot.Header, form_.SlotData[std::size_t(slot_)]);
+    std::vector<float> sound;
+    for (auto part : {s.Start, s.Loop, s.End})
+        for (std::uint8_t b : part) sound.push_back(float((int(b) - 128) / 128.0));
+    if (sound.size() < 3) return false;
+    // The slot's bytes are at its own rate, which is its channel's.
+    rate_ = s.Rate;
+    sound_ = std::move(sound);
+    soundName_ = slot.Phase1File.empty() ? std::string(SlotName(slot_)) : slot.Phase1File;
+    if (!s.Loop.empty() && !s.Start.empty() && !s.End.empty())
+        borders_ = {s.Start.size(), s.Start.size() + s.Loop.size()};
+    else
+        borders_ = DefaultLoopBorders(sound_.size());
+    UpdateQuality();
+    Changed();
+    return true;
+}
+
+void TMakeLoop::SetBorders(LoopBorders b) {
+    const std::size_t n = sound_.size();
+    if (n < 3) return;
+    b.Start = std::clamp<std::size_t>(b.Start, 1, n - 2);
+    b.End = std::clamp<std::size_t>(b.End, b.Start + 1, n - 1);
+    borders_ = b;
+    UpdateQuality();
+    Changed();
+}
+
+void TMakeLoop::MoveBorder(TBorder which, std::ptrdiff_t by) {
+    const auto moved = [by](std::size_t at) {
+        return by < 0 ? at - std::min<std::size_t>(at, std::size_t(-by)) : at + std::size_t(by);
+    };
+    LoopBorders b = borders_;
+    if (which == TBorder::Start) b.Start = std::min(moved(b.Start), b.End - 1);
+    else b.End = std::max(moved(b.End), b.Start + 1);
+    SetBorders(b);
+}
+
+void TMakeLoop::DragBorder(TBorder which, std::size_t to) {
+    LoopBorders b = borders_;
+    if (which == TBorder::Start) b.Start = std::min(to, b.End - 1);
+    else b.End = std::max(to, b.Start + 1);
+    SetBorders(b);
+}
+
+std::size_t TMakeLoop::SearchRange() const { return MsToSamples(kLoopSearchMs, rate_); }
+
+void TMakeLoop::FindLoopPoints() {
+    if (!HasSound()) return;
+    const FoundLoop found = kx::FindLoopPoints(sound_, borders_, SearchRange());
+    borders_ = found.Borders;
+    quality_ = found.Quality;
+    Changed();
+}
+
+void TMakeLoop::UpdateQuality() {
+    quality_ = HasSound() ? SeamQuality(sound_, borders_, SeamWindow(sound_, borders_.Start, 0)) : 0.0;
+}
+
+SplitSettings TMakeLoop::Settings() const {
+    SplitSettings s;
+    s.Loop = borders_;
+    s.Crossfade = MsToSamples(CrossfadeMs, rate_);
+    s.Dither = Dither;
+    s.FadeIn = MsToSamples(FadeInMs, rate_);
+    s.FadeOut = MsToSamples(FadeOutMs, rate_);
+    return s;
+}
+
+SplitResult TMakeLoop::Split() const {
+    if (!HasSound()) {
+        SplitResult r;
+        r.Error = "no sound";
+        return r;
+    }
+    return SplitIntoPhases(sound_, Settings());
+}
+
+TMakeLoop::TSeamView TMakeLoop::SeamView(std::size_t half) const {
+    TSeamView v;
+    if (!HasSound()) return v;
+    // Drawn on every move of a border: the blends without the dither.
+    std::vector<float> y = sound_;
+    const LoopBorders b = borders_;
+    PrepareLoopSound(y, b, Settings());
+    half = std::min({half, b.End - b.Start, b.Start, sound_.size() - b.Start});
+    v.SeamAt = half;
+    for (std::size_t i = b.End - half; i < b.End; ++i) v.Played.push_back(y[i]);
+    for (std::size_t i = b.Start; i < b.Start + half; ++i) v.Played.push_back(y[i]);
+    for (std::size_t i = b.Start - half; i < b.Start + half; ++i) v.Natural.push_back(y[i]);
+    return v;
+}
+
+std::string TMakeLoop::PlayPhases(const SplitResult& r, int loops, bool loopOnly) {
+    if (!r.Ok()) return r.Error;
+    form_.StopAllTests();
+    SlotSound sound;
+    sound.Rate = rate_;
+    std::vector<std::uint8_t> once;
+    if (loopOnly) {
+        sound.Loop = r.Phases[1];
+    } else {
+        SlotSound phases{r.Phases[0], r.Phases[1], r.Phases[2], rate_};
+        once = RenderSlotSound(phases, loops);
+        sound.Start = once;
+    }
+    if (!form_.PcPlayer) form_.PcPlayer = std::make_unique<TSlotPlayer>([f = &form_] { return f->MakeAudioOutput(); });
+    if (std::string error = form_.PcPlayer->Play(sound, kPreviewTag); !error.empty())
+        return "No sound device: the PC cannot play the sample (" + error + ")";
+    form_.Status.SetPanelText(0, "Playing the loop of " + std::string(SlotName(slot_)) + " on the PC (8-bit, " +
+                                     std::to_string(rate_) + " Hz)");
+    form_.PlayTimer.SetEnabled(true);
+    Changed();
+    return "";
+}
+
+std::string TMakeLoop::Preview(int loops) { return PlayPhases(Split(), std::max(loops, 1), false); }
+
+std::string TMakeLoop::PreviewLoop() { return PlayPhases(Split(), 0, true); }
+
+void TMakeLoop::StopPreview() {
+    if (Previewing()) form_.PcPlayer->Abort();
+    Changed();
+}
+
+bool TMakeLoop::Previewing() const { return form_.PcPlayer && form_.PcPlayer->Tag() == kPreviewTag; }
+
+bool TMakeLoop::Apply() {
+    form_.StopAllTests();
+    const SplitResult r = Split();
+    if (!r.Ok()) return false;
+    const SplicedSlot made = ThreePhaseLoopSlot(r.Phases, rate_);
+    SampleDesc_T& slot = form_.Slots[std::size_t(slot_)];
+    if (BudgetExceeded(filecmd::SumTotalLen(form_), slot.Header.TotalLen, std::uint64_t(made.Header.TotalLen),
+                       form_.ModuleMemorySize)) {
+        filecmd::ShowFileError(form_, {FileMsg::Flash1, 0, 0});
+        return false;
+    }
+    SampleHeader& h = slot.Header;
+    h.Phase1Len = made.Header.Phase1Len;
+    h.Phase2Len = made.Header.Phase2Len;
+    h.Phase3Len = made.Header.Phase3Len;
+    h.TotalLen = made.Header.TotalLen;
+    h.Loop = 1;
+    h.ThreePhases = 1;
+    h.Rate8k = made.Header.Rate8k;
+    form_.SlotData[std::size_t(slot_)] = made.Image;
+    slot.Changed = 1;
+    slot.Phase1File = soundName_;
+    slot.Phase2File = soundName_;
+    slot.Phase3File = soundName_;
+    form_.ShowSlotOptions(slot_);
+    form_.ApplySlotOptions(slot_);
+    if (slot_ == 1) form_.ShowServoCurve(1);
+    form_.Status.SetPanelText(0, form_.Ok1.Caption());
+    Changed();
+    return true;
+}
+
+}  // namespace kx
+
+namespace kx {
+
+void TMainForm::POMakeLoopClick(TObject* Sender) {
+    const int s = TagOf(Sender);
+    if (s < 1 || s > kSlotCount || Busy()) return;
+    StopAllTests();
+    MakeLoop = std::make_unique<TMakeLoop>(*this, s);
+    MakeLoop->TakeSlotSound();
+    if (ShowMakeLoop) ShowMakeLoop();
+}
+
+}  // namespace kx

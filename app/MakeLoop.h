@@ -1,0 +1,107 @@
+// "Make loop…": one sound cut into a slot's start, loop and end with
+// seamless seams. The dialog's state and commands without a window; the Qt
+// view (app/qt/MakeLoopDialog) draws it and forwards the user's actions.
+#pragma once
+
+#include "convert/Dither.h"
+#include "convert/LoopSearch.h"
+#include "convert/LoopSplit.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kx {
+
+class TMainForm;
+
+class TMakeLoop {
+public:
+    // For slot s (1..5), at its channel's rate.
+    TMakeLoop(TMainForm& form, int slot);
+    ~TMakeLoop();
+    TMakeLoop(const TMakeLoop&) = delete;
+    TMakeLoop& operator=(const TMakeLoop&) = delete;
+
+    int Slot() const { return slot_; }
+    int Rate() const { return rate_; }
+
+    // --- The sound ---
+    // Any file libsndfile reads, converted to the channel's rate; a sound
+    // that could not fit into the module even alone is refused. "" when it
+    // was taken, else why not (the sound held before stays).
+    std::string OpenFile(const std::string& path);
+    // The open dialog, then OpenFile. "" when a sound was taken or the
+    // user cancelled.
+    std::string ChooseFile();
+    // The slot's own sound as it plays; its loop, if it has one, becomes
+    // the borders. False for an empty slot.
+    bool TakeSlotSound();
+    const std::vector<float>& Sound() const { return sound_; }
+    const std::string& SoundName() const { return soundName_; }
+    bool HasSound() const { return sound_.size() >= 3; }
+
+    // --- The borders (samples) ---
+    enum class TBorder { Start, End };
+    LoopBorders Borders() const { return borders_; }
+    // Clamped so that each phase keeps at least one sample.
+    void SetBorders(LoopBorders b);
+    void MoveBorder(TBorder which, std::ptrdiff_t by);   // keyboard: arrows, page keys
+    void DragBorder(TBorder which, std::size_t to);      // mouse
+    // Moves both borders to the best seam within the search range.
+    void FindLoopPoints();
+    double Quality() const { return quality_; }
+    std::size_t SearchRange() const;
+
+    // --- Settings ---
+    double CrossfadeMs = 0.0;
+    DitherKind Dither = DitherKind::Tpdf;
+    double FadeInMs = 0.0;
+    double FadeOutMs = 0.0;
+    SplitSettings Settings() const;
+    // What Apply would write, the prepared sound included.
+    SplitResult Split() const;
+
+    // --- Seam view: the samples played across the loop's seam (the end
+    // of the loop, then its start) over those the sound itself has around
+    // the loop's start; both 2 * half long, the seam in the middle.
+    struct TSeamView {
+        std::vector<float> Played;
+        std::vector<float> Natural;
+        std::size_t SeamAt = 0;
+    };
+    TSeamView SeamView(std::size_t half) const;
+
+    // --- Preview through the PC's sound output ---
+    // The start, the loop `loops` times, the end. "" when it plays.
+    std::string Preview(int loops = 3);
+    // The loop alone, round and round until StopPreview.
+    std::string PreviewLoop();
+    void StopPreview();
+    bool Previewing() const;
+
+    // --- Apply ---
+    // Writes the three phases into the slot as "3 phases loop" at the
+    // channel's rate, after the budget test of the phase import; a refusal
+    // shows that import's message and changes nothing. True when applied.
+    bool Apply();
+
+    // Called after every change the view should show.
+    std::function<void()> OnChange;
+
+private:
+    void Changed();
+    void UpdateQuality();
+    std::string PlayPhases(const SplitResult& r, int loops, bool loopOnly);
+
+    TMainForm& form_;
+    int slot_;
+    int rate_;
+    std::vector<float> sound_;
+    std::string soundName_;
+    LoopBorders borders_;
+    double quality_ = 0.0;
+};
+
+}  // namespace kx

@@ -1,0 +1,48 @@
+// The "Make loop…" dialog: a thin view of the form's TMakeLoop.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QDoubleSpinBox;
+class QComboBox;
+class QPushButton;
+
+namespace kx {
+
+class TMainForm;
+class TMakeLoop;
+class TLoopWaveView;
+class TLoopSeamView;
+
+class TMakeLoopDialog : public QDialog {
+public:
+    TMakeLoopDialog(TMainForm& form, TMakeLoop& model, QWidget* parent);
+
+    // The waveform with the borders (keys and mouse go here).
+    QWidget* WaveView() const;
+
+private:
+    void Refresh();
+    void Say(const std::string& error);
+
+    TMainForm& form_;
+    TMakeLoop& model_;
+    TLoopWaveView* wave_ = nullptr;
+    TLoopSeamView* seam_ = nullptr;
+    QLabel* sound_ = nullptr;
+    QLabel* borders_ = nullptr;
+    QLabel* quality_ = nullptr;
+    QLabel* message_ = nullptr;
+    QDoubleSpinBox* crossfade_ = nullptr;
+    QDoubleSpinBox* fadeIn_ = nullptr;
+    QDoubleSpinBox* fadeOut_ = nullptr;
+    QComboBox* dither_ = nullptr;
+    QPushButton* apply_ = nullptr;
+};
+
+// Opens the dialog whenever the form asks for it (its "Make loop…" items);
+// one dialog at a time, the model dropped when it closes.
+void InstallMakeLoopDialog(TMainForm& form, QWidget* window);
+
+}  // namespace kx

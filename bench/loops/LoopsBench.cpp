@@ -1,0 +1,218 @@
+// How seamless --auto makes the seams of generated sounds, how long finding
+// loop points takes in 1 MiB, and what dither does to a quiet tone.
+//
+// Seams: at the loop's end going back to its start, and at the loop's end
+// going into the end phase. For the tones the jump against the straight
+// continuation of the two samples before the seam, |after - (2 last -
+// before last)|, in units of the median of that quantity over the loop (a
+// seam like any other place scores about 1; goal at most 2). For the noise
+// with crossfade the seam's step against the loop's 99th-percentile step
+// (goal at most 1). Measured on the prepared sound before quantising, so
+// that the dither's own noise does not hide a seam.
+#include "convert/Dither.h"
+#include "convert/LoopSearch.h"
+#include "convert/LoopSplit.h"
+#include "convert/Spectrum.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 15625;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr std::size_t kMiB = 1 << 20;
+
+struct Lcg {
+    std::uint32_t seed;
+    double Next() {  // -1..1
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24) * 2.0 - 1.0;
+    }
+};
+
+// An idling engine: a 45 Hz firing tone rich in harmonics whose speed
+// wanders slowly (a slow swing and a random drift of a few percent).
+std::vector<float> Engine(std::size_t n) {
+    std::vector<float> s(n);
+    Lcg rnd{17};
+    double phase = 0.0, drift = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        drift = 0.9995 * drift + 0.0005 * rnd.Next();
+        const double f = 45.0 * (1.0 + 0.02 * std::sin(kTwoPi * 0.3 * i / kRate) + 0.3 * drift);
+        phase += kTwoPi * f / kRate;
+        double v = 0.0;
+        for (int k = 1; k <= 12; ++k) v += std::sin(k * phase + 0.4 * k) / k;
+        s[i] = float(0.35 * v);
+    }
+    return s;
+}
+
+// White noise through two one-pole low-passes (about 1.5 kHz).
+std::vector<float> FilteredNoise(std::size_t n) {
+    std::vector<float> s(n);
+    Lcg rnd{5};
+    const double a = std::exp(-kTwoPi * 1500.0 / kRate);
+    double y1 = 0.0, y2 = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        y1 = (1 - a) * rnd.Next() + a * y1;
+        y2 = (1 - a) * y1 + a * y2;
+        s[i] = float(1.6 * y2);
+    }
+    return s;
+}
+
+// A horn-like 440 Hz tone with four harmonics and a 5.5 Hz vibrato of 1.5 %.
+std::vector<float> Vibrato(std::size_t n) {
+    std::vector<float> s(n);
+    double phase = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        phase += kTwoPi * 440.0 * (1.0 + 0.015 * std::sin(kTwoPi * 5.5 * i / kRate)) / kRate;
+        s[i] = float(0.4 * (std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.25 * std::sin(3 * phase) +
+                            0.12 * std::sin(4 * phase)));
+    }
+    return s;
+}
+
+struct Sound {
+    const char* name;
+    bool tone;
+    std::vector<float> (*make)(std::size_t);
+};
+const Sound kSounds[] = {{"engine", true, Engine}, {"noise", false, FilteredNoise}, {"vibrato", true, Vibrato}};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+double Percentile99(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    const std::size_t k = v.size() * 99 / 100;
+    std::nth_element(v.begin(), v.begin() + k, v.end());
+    return v[k];
+}
+
+double Jump(double beforeLast, double last, double after) { return std::abs(after - (2 * last - beforeLast)); }
+
+void ReportSeams() {
+    std::printf("Seams of --auto (3 s sounds, 15625 Hz, search +-100 ms):\n");
+    std::printf("%-8s %-9s %-14s %-8s %-11s %-10s %-8s %s\n", "sound", "crossfade", "loop", "quality", "loop->start",
+                "loop->end", "natural", "goal");
+    for (const Sound& sound : kSounds) {
+        const std::vector<float> s = sound.make(3 * kRate);
+        for (double crossfadeMs : {0.0, 30.0}) {
+            kx::SplitSettings settings;
+            settings.Find = true;
+            settings.SearchRange = std::size_t(kx::kLoopSearchMs * kRate / 1000);
+            settings.Crossfade = std::size_t(crossfadeMs * kRate / 1000);
+            const kx::SplitResult r = kx::SplitIntoPhases(s, settings);
+            if (!r.Ok()) {
+                std::printf("%s: %s\n", sound.name, r.Error.c_str());
+                continue;
+            }
+            const auto& y = r.Prepared;
+            const std::size_t a = r.Borders.Start, b = r.Borders.End;
+            double round, out, natural;
+            const char* goal;
+            if (sound.tone) {
+                std::vector<double> inside;
+                for (std::size_t i = a + 1; i + 1 < b; ++i) inside.push_back(Jump(y[i - 1], y[i], y[i + 1]));
+                const double unit = Median(inside);
+                round = Jump(y[b - 2], y[b - 1], y[a]) / unit;
+                out = Jump(y[b - 2], y[b - 1], y[b]) / unit;
+                // The same quantity where the sound itself runs into the
+                // loop's start: what a seam no one could hear scores here.
+                natural = Jump(s[a - 2], s[a - 1], s[a]) / unit;
+                goal = "<= 2 (median jumps)";
+            } else {
+                std::vector<double> steps;
+                for (std::size_t i = a; i + 1 < b; ++i) steps.push_back(std::abs(double(y[i + 1]) - y[i]));
+                const double unit = Percentile99(steps);
+                round = std::abs(double(y[a]) - y[b - 1]) / unit;
+                out = std::abs(double(y[b]) - y[b - 1]) / unit;
+                natural = std::abs(double(s[a]) - s[a - 1]) / unit;
+                goal = crossfadeMs > 0 ? "<= 1 (99th-pct steps)" : "(none without crossfade)";
+            }
+            char loop[32];
+            std::snprintf(loop, sizeof loop, "%zu..%zu", a, b);
+            std::printf("%-8s %-9s %-14s %-8.4f %-11.2f %-10.2f %-8.2f %s\n", sound.name,
+                        crossfadeMs > 0 ? "30 ms" : "off", loop, r.Quality, round, out, natural, goal);
+        }
+    }
+}
+
+void ReportDither() {
+    // -40 dBFS: 0.01 of full scale, a second, so 440 Hz falls on a bin.
+    std::vector<float> tone(kRate);
+    for (int i = 0; i < kRate; ++i) tone[std::size_t(i)] = float(0.01 * std::sin(kTwoPi * 440.0 * i / kRate));
+    std::printf("\n-40 dBFS 440 Hz sine at 15625 Hz, quantised to module bytes:\n");
+    std::printf("%-7s %-10s %-19s %-11s %-17s %s\n", "dither", "tone (dB)", "largest harm. (dB)", "floor (dB)",
+                "harmonic - floor", "worst harmonic - noise around it");
+    for (kx::DitherKind k : {kx::DitherKind::None, kx::DitherKind::Tpdf, kx::DitherKind::Shaped}) {
+        const kx::ToneSpectrum t = kx::MeasureTone(kx::QuantiseDithered(tone, k), 440.0, kRate);
+        const auto dB = [](double p) { return 10.0 * std::log10(std::max(p, 1e-30)); };
+        std::printf("%-7s %-10.1f %-19.1f %-11.1f %-17s %+.1f dB\n", kx::DitherName(k).c_str(), dB(t.Fundamental),
+                    dB(t.LargestHarmonic), dB(t.Floor),
+                    (std::to_string(std::lround(dB(t.LargestHarmonic) - dB(t.Floor))) + " dB").c_str(),
+                    dB(t.WorstHarmonicToFloor));
+    }
+    std::printf("(powers per DFT bin in squared 8-bit steps; floor = median bin between the harmonics; without\n"
+                " dither the error repeats with the tone, so it is all harmonics and no floor)\n\n");
+}
+
+const std::vector<float>& Big(int kind) {
+    static const std::vector<float> sounds[3] = {Engine(kMiB), FilteredNoise(kMiB), Vibrato(kMiB)};
+    return sounds[kind];
+}
+
+void BM_FindLoopPoints(benchmark::State& state) {
+    const auto& s = Big(int(state.range(0)));
+    state.SetLabel(kSounds[state.range(0)].name);
+    const kx::LoopBorders wanted = kx::DefaultLoopBorders(s.size());
+    for (auto _ : state) benchmark::DoNotOptimize(kx::FindLoopPoints(s, wanted, kRate / 10));
+}
+BENCHMARK(BM_FindLoopPoints)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The whole split of 1 MiB: search, 30 ms crossfade, dither, cutting.
+void BM_SplitIntoPhases(benchmark::State& state) {
+    const auto& s = Big(int(state.range(0)));
+    state.SetLabel(kSounds[state.range(0)].name);
+    kx::SplitSettings settings;
+    settings.Find = true;
+    settings.SearchRange = kRate / 10;
+    settings.Crossfade = std::size_t(0.03 * kRate);
+    for (auto _ : state) benchmark::DoNotOptimize(kx::SplitIntoPhases(s, settings));
+}
+BENCHMARK(BM_SplitIntoPhases)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The bare reference beside them: one pass over 1 MiB of floats.
+void BM_ReferencePass(benchmark::State& state) {
+    const auto& s = Big(0);
+    for (auto _ : state) {
+        double e = 0.0;
+        for (float x : s) e += double(x) * x;
+        benchmark::DoNotOptimize(e);
+    }
+}
+BENCHMARK(BM_ReferencePass)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ReportSeams();
+    ReportDither();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,115 @@
+// kxvaze-cli split IN OUT.KXS: a sound cut into start, loop and end with
+// seamless seams, written as a "3 phases loop" sample.
+#include "CliCommands.h"
+#include "CliFiles.h"
+
+#include "convert/ConvertToModuleWav.h"
+#include "convert/Fade.h"
+#include "convert/LoopSample.h"
+#include "convert/LoopSplit.h"
+#include "convert/ModuleWav.h"
+#include "convert/TimeSpec.h"
+#include "files/FileNames.h"
+#include "files/FileWrite.h"
+#include "files/PhaseSplice.h"
+#include "files/SampleFile.h"
+
+#include <cstring>
+#include <ostream>
+
+namespace kx::cli {
+
+namespace {
+
+// The module memory the window assumes until a module tells its own: a
+// sample made here fits into an otherwise empty module of that size.
+constexpr std::int64_t kStartMemorySize = 1048576;
+// Phase marks and end byte of a three-phase image.
+constexpr std::int64_t kThreePhaseMarks = 3;
+
+int Bad(TCliIO& io, const std::string& why) {
+    io.Err << "split: " << why << "\n";
+    return kExitBadArgument;
+}
+
+}  // namespace
+
+int RunSplit(const TCliArgs& args, TCliIO& io) {
+    const std::string& input = args.Args[0];
+    const std::string& output = args.Args[1];
+
+    ConvertOptions read;
+    if (auto v = args.Value("rate")) {
+        if (*v == "15625") read.rate = kModuleRate16k;
+        else if (*v == "7812") read.rate = kModuleRate8k;
+        else return Bad(io, "the rate must be 15625 or 7812, not \"" + *v + "\"");
+    }
+    read.normalize = args.Has("normalize");
+    const int rate = read.rate;
+
+    SplitSettings settings;
+    if (auto v = args.Value("dither")) {
+        const auto kind = ParseDither(*v);
+        if (!kind) return Bad(io, "the dither must be none, tpdf or shaped, not \"" + *v + "\"");
+        settings.Dither = *kind;
+    }
+    const auto timeOption = [&](const char* name, std::size_t& samples) -> bool {
+        const auto v = args.Value(name);
+        if (!v) return true;
+        const auto t = ParseTimeAt(*v, rate);
+        if (!t) {
+            io.Err << "split: --" << name << " takes milliseconds (\"20\", \"20ms\") or samples (\"312smp\"), not \""
+                   << *v << "\"\n";
+            return false;
+        }
+        samples = *t;
+        return true;
+    };
+    if (!timeOption("crossfade", settings.Crossfade) || !timeOption("fade-in", settings.FadeIn) ||
+        !timeOption("fade-out", settings.FadeOut))
+        return kExitBadArgument;
+    if (auto v = args.Value("loop")) {
+        const auto colon = v->find(':');
+        std::optional<std::size_t> start, end;
+        if (colon != std::string::npos) {
+            start = ParseTimeAt(v->substr(0, colon), rate);
+            end = ParseTimeAt(v->substr(colon + 1), rate);
+        }
+        if (!start || !end)
+            return Bad(io, "--loop takes START:END in milliseconds or samples (\"200:800\", \"3125smp:12500smp\"), "
+                           "not \"" + *v + "\"");
+        if (*end <= *start) return Bad(io, "--loop: the end must lie after the start");
+        settings.Loop = LoopBorders{*start, *end};
+    }
+    // Without given borders the search is the only sensible way.
+    settings.Find = args.Has("auto") || !settings.Loop;
+    settings.SearchRange = MsToSamples(kLoopSearchMs, rate);
+
+    if (LowerAscii(FileExtension(output)) != ".kxs")
+        return Bad(io, output + ": the output is a sample file and must end in .KXS");
+    if (auto problem = ReadProblem(input)) return Bad(io, *problem);
+    if (auto problem = WriteProblem(output)) return Bad(io, *problem);
+
+    read.maxFrames = std::max<std::int64_t>(BudgetRoom(0, 0, kStartMemorySize) - kThreePhaseMarks, 0);
+    std::vector<float> sound;
+    const ConvertResult r = ReadSoundAtRate(input, read, sound);
+    if (r.tooLong)
+        return Bad(io, input + ": longer than the " + std::to_string(read.maxFrames) +
+                           " bytes that fit into the module's memory at " + std::to_string(rate) + " Hz");
+    if (!r.ok) return Bad(io, r.message);
+
+    const SplitResult split = SplitIntoPhases(sound, settings);
+    if (!split.Ok()) return Bad(io, input + ": " + split.Error);
+    const SplicedSlot slot = ThreePhaseLoopSlot(split.Phases, rate);
+    if (BudgetExceeded(0, 0, std::uint64_t(slot.Header.TotalLen), kStartMemorySize))
+        return Bad(io, input + ": does not fit into the module's memory");
+
+    const WriteResult w = WriteWholeFile(output, EncodeSampleFile(slot.Header, slot.Image));
+    if (w.Error != 0) return Bad(io, "cannot write " + output + ": " + std::strerror(w.Error));
+    io.Out << input << " -> " << output << ": " << SplitSummary(split, rate) << "; phases "
+           << split.Phases[0].size() << " + " << split.Phases[1].size() << " + " << split.Phases[2].size()
+           << " bytes at " << rate << " Hz\n";
+    return kExitOk;
+}
+
+}  // namespace kx::cli

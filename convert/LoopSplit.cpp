@@ -1,0 +1,67 @@
+#include "convert/LoopSplit.h"
+
+#include "convert/Fade.h"
+#include "convert/LoopSeam.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kx {
+
+LoopBorders DefaultLoopBorders(std::size_t length) {
+    if (length < 3) return {length / 5, length - length / 5};
+    // Every phase keeps a sample, however short the sound.
+    const std::size_t start = std::max<std::size_t>(1, length / 5);
+    return {start, std::max(start + 1, std::min(length - 1, length - length / 5))};
+}
+
+std::size_t PrepareLoopSound(std::vector<float>& sound, LoopBorders loop, const SplitSettings& settings) {
+    if (loop.Start < 1 || loop.End <= loop.Start || loop.End >= sound.size()) return 0;
+    const std::size_t used = CrossfadeLoop(sound, loop, settings.Crossfade);
+    if (used > 0) BlendLoopExit(sound, loop, used);
+    ApplyFades(std::span(sound).first(loop.Start), settings.FadeIn, 0);
+    ApplyFades(std::span(sound).subspan(loop.End), 0, settings.FadeOut);
+    return used;
+}
+
+SplitResult SplitIntoPhases(std::span<const float> sound, const SplitSettings& settings) {
+    SplitResult r;
+    const std::size_t n = sound.size();
+    if (n < 3) {
+        r.Error = "the sound is too short for three phases (" + std::to_string(n) + " samples)";
+        return r;
+    }
+    LoopBorders loop = settings.Loop.value_or(DefaultLoopBorders(n));
+    if (settings.Find) {
+        const FoundLoop found = FindLoopPoints(sound, loop, settings.SearchRange);
+        loop = found.Borders;
+        r.Quality = found.Quality;
+    }
+    if (loop.Start < 1 || loop.End <= loop.Start || loop.End >= n) {
+        r.Error = "the loop " + std::to_string(loop.Start) + ".." + std::to_string(loop.End) +
+                  " leaves no sample to one of the phases (the sound has " + std::to_string(n) + ")";
+        return r;
+    }
+    if (!settings.Find) r.Quality = SeamQuality(sound, loop, SeamWindow(sound, loop.Start, 0));
+    r.Borders = loop;
+
+    r.Prepared.assign(sound.begin(), sound.end());
+    r.CrossfadeUsed = PrepareLoopSound(r.Prepared, loop, settings);
+
+    const std::vector<std::uint8_t> bytes = QuantiseDithered(r.Prepared, settings.Dither);
+    r.Phases[0].assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(loop.Start));
+    r.Phases[1].assign(bytes.begin() + std::ptrdiff_t(loop.Start), bytes.begin() + std::ptrdiff_t(loop.End));
+    r.Phases[2].assign(bytes.begin() + std::ptrdiff_t(loop.End), bytes.end());
+    return r;
+}
+
+std::string SplitSummary(const SplitResult& r, int rate) {
+    const auto ms = [rate](std::size_t samples) { return rate > 0 ? samples * 1000.0 / rate : 0.0; };
+    char text[200];
+    std::snprintf(text, sizeof text, "loop %zu..%zu (%.1f..%.1f ms), seam quality %.4f, crossfade %.1f ms",
+                  r.Borders.Start, r.Borders.End, ms(r.Borders.Start), ms(r.Borders.End), r.Quality,
+                  ms(r.CrossfadeUsed));
+    return text;
+}
+
+}  // namespace kx

@@ -1,0 +1,229 @@
+// "Make loop…" through the form, without a window: the menu item, the
+// borders, Apply with its budget, the preview, and the same sample as
+// `kxvaze-cli split` for the same settings.
+#include "app/MakeLoop.h"
+#include "audio/FakeOutput.h"
+#include "cli/CliRun.h"
+#include "convert/LoopSounds.h"
+#include "filehandlers/FileFormFixture.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+
+namespace kx {
+namespace {
+
+using test::Bytes;
+
+// Float samples keep every period of the tone the same.
+void WriteFloatWav(const std::string& path, const std::vector<float>& s) {
+    SF_INFO info{};
+    info.samplerate = 15625;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(sf_writef_float(f, s.data(), sf_count_t(s.size())), sf_count_t(s.size()));
+    sf_close(f);
+}
+
+class MakeLoopTest : public test::FileFormTest {
+protected:
+    void SetUp() override {
+        FileFormTest::SetUp();
+        form->MakeAudioOutput = test::FakeFactory(sound);
+        form->ShowMakeLoop = [this] { ++shown; };
+        tone = dir.File("tone.wav");
+        WriteFloatWav(tone, test::PeriodicSound(3 * 15625, 100.0));
+    }
+    TMakeLoop& Open(int k) {
+        form->SlotMenuItem(k, 13)->Click();
+        EXPECT_TRUE(form->MakeLoop);
+        return *form->MakeLoop;
+    }
+    // Slot k with three phases of the given lengths.
+    void PutThreePhases(int k, int p1, int p2, int p3) {
+        SampleHeader& h = form->Slots[std::size_t(k)].Header;
+        h.Phase1Len = p1, h.Phase2Len = p2, h.Phase3Len = p3, h.Loop = 1, h.ThreePhases = 1;
+        h.TotalLen = int(ImageLength(h));
+        Bytes image;
+        for (int i = 0; i < p1; ++i) image.push_back(std::uint8_t(0x40 + i % 64));
+        image.push_back(0xFF);
+        for (int i = 0; i < p2; ++i) image.push_back(std::uint8_t(0x80 + i % 32));
+        image.push_back(0xFF);
+        for (int i = 0; i < p3; ++i) image.push_back(0x90);
+        image.push_back(0x00);
+        form->SlotData[std::size_t(k)] = image;
+        Sync();
+    }
+
+    std::shared_ptr<test::FakeSound> sound = std::make_shared<test::FakeSound>();
+    std::string tone;
+    int shown = 0;
+};
+
+TEST_F(MakeLoopTest, EverySlotMenuOffersIt) {
+    for (int k = 1; k <= kSlotCount; ++k) {
+        TMenuItem& item = *form->SlotMenuItem(k, 13);
+        EXPECT_EQ(item.Caption(), "Make loop\u2026");
+        EXPECT_EQ(item.Tag, k);
+        EXPECT_TRUE(item.Enabled());
+        TMakeLoop& m = Open(k);
+        EXPECT_EQ(m.Slot(), k);
+        EXPECT_FALSE(m.HasSound());  // an empty slot brings no sound
+        EXPECT_EQ(shown, k);
+    }
+    // The channel's rate: B at 8 kHz.
+    form->B8kHz.SetChecked(true);
+    EXPECT_EQ(Open(3).Rate(), 7812);
+    EXPECT_EQ(Open(2).Rate(), 15625);
+}
+
+TEST_F(MakeLoopTest, TakesTheSlotsSoundWithItsLoop) {
+    PutThreePhases(2, 900, 500, 200);
+    TMakeLoop& m = Open(2);
+    ASSERT_TRUE(m.HasSound());
+    EXPECT_EQ(m.Sound().size(), 1600u);
+    EXPECT_EQ(m.Borders(), (LoopBorders{900, 1400}));
+    EXPECT_FLOAT_EQ(m.Sound()[0], (0x40 - 128) / 128.0f);
+}
+
+TEST_F(MakeLoopTest, BordersStayInsideAndInOrder) {
+    TMakeLoop& m = Open(1);
+    ASSERT_EQ(m.OpenFile(tone), "");
+    const std::size_t n = m.Sound().size();
+    EXPECT_EQ(m.Borders(), DefaultLoopBorders(n));
+    m.SetBorders({0, n});
+    EXPECT_EQ(m.Borders(), (LoopBorders{1, n - 1}));
+    m.SetBorders({5000, 20000});
+    m.MoveBorder(TMakeLoop::TBorder::Start, -1);
+    m.MoveBorder(TMakeLoop::TBorder::End, 10);
+    EXPECT_EQ(m.Borders(), (LoopBorders{4999, 20010}));
+    m.MoveBorder(TMakeLoop::TBorder::Start, -100000);
+    EXPECT_EQ(m.Borders().Start, 1u);
+    m.MoveBorder(TMakeLoop::TBorder::Start, 100000);  // not past the end
+    EXPECT_EQ(m.Borders(), (LoopBorders{20009, 20010}));
+    m.DragBorder(TMakeLoop::TBorder::End, 3);          // not before the start
+    EXPECT_EQ(m.Borders(), (LoopBorders{20009, 20010}));
+    m.DragBorder(TMakeLoop::TBorder::End, n + 100);
+    EXPECT_EQ(m.Borders().End, n - 1);
+    m.DragBorder(TMakeLoop::TBorder::Start, 3013);
+    m.DragBorder(TMakeLoop::TBorder::End, 30047);
+    m.FindLoopPoints();
+    EXPECT_EQ((m.Borders().End - m.Borders().Start) % 100, 0u);
+    EXPECT_DOUBLE_EQ(m.Quality(), 1.0);
+    // The seam view: the end of the loop, then its start, over the sound's
+    // own run into the start; after Find they are the same.
+    const TMakeLoop::TSeamView v = m.SeamView(40);
+    EXPECT_EQ(v.SeamAt, 40u);
+    ASSERT_EQ(v.Played.size(), 80u);
+    EXPECT_EQ(v.Played, v.Natural);
+}
+
+TEST_F(MakeLoopTest, ApplyWritesAThreePhaseLoopIntoTheSlot) {
+    TMakeLoop& m = Open(2);
+    ASSERT_EQ(m.OpenFile(tone), "");
+    m.FindLoopPoints();
+    m.CrossfadeMs = 20;
+    const SplitResult expected = m.Split();
+    ASSERT_TRUE(expected.Ok());
+    ASSERT_TRUE(m.Apply());
+    EXPECT_TRUE(app.Messages.empty());
+    const SampleDesc_T& slot = form->Slots[2];
+    EXPECT_EQ(slot.Header.Loop, 1);
+    EXPECT_EQ(slot.Header.ThreePhases, 1);
+    EXPECT_EQ(form->RdGrpA2.ItemIndex(), 2);
+    EXPECT_EQ(slot.Header.Phase1Len, int(expected.Phases[0].size()));
+    EXPECT_EQ(slot.Header.Phase2Len, int(expected.Phases[1].size()));
+    EXPECT_EQ(slot.Header.Phase3Len, int(expected.Phases[2].size()));
+    EXPECT_EQ(slot.Changed, 1);
+    EXPECT_EQ(slot.Phase1File, tone);
+    Bytes image = expected.Phases[0];
+    image.push_back(0xFF);
+    image.insert(image.end(), expected.Phases[1].begin(), expected.Phases[1].end());
+    image.push_back(0xFF);
+    image.insert(image.end(), expected.Phases[2].begin(), expected.Phases[2].end());
+    image.push_back(0x00);
+    EXPECT_EQ(form->SlotData[2], image);
+    EXPECT_EQ(form->A2Time.Caption(), "  Time:     " + std::to_string(std::lround(
+                                          (image.size() - 3) * 1000.0 / 15625)) + "ms");
+}
+
+TEST_F(MakeLoopTest, ApplyOverTheBudgetIsRefusedAndChangesNothing) {
+    form->ModuleMemorySize = 60000;
+    TMakeLoop& m = Open(4);
+    ASSERT_EQ(m.OpenFile(tone), "");  // 46875 samples fit into 60000 bytes
+    // The dialog stays open while the user fills B1: 768 + 15001 + the new
+    // image of 46875 + 3 bytes are over by 2647.
+    Fill(3, 15000);
+    Sync();
+    const test::FormState before = State();
+    EXPECT_FALSE(m.Apply());
+    ASSERT_EQ(app.Messages.size(), 1u);
+    EXPECT_EQ(app.Messages[0].Text, "Memory limit reached!          ");
+    EXPECT_TRUE(State() == before) << test::Difference(State(), before);
+    // With less in B1 it fits.
+    Fill(3, 1000);
+    Sync();
+    EXPECT_TRUE(m.Apply());
+    // A sound longer than all the memory left is not even taken.
+    form->ModuleMemorySize = 30000;
+    EXPECT_NE(m.OpenFile(tone).find("longer than the module's memory left"), std::string::npos);
+    EXPECT_EQ(m.Sound().size(), 3u * 15625);
+}
+
+TEST_F(MakeLoopTest, PreviewPlaysStartLoopsAndEndThenTheLoopAlone) {
+    TMakeLoop& m = Open(1);
+    ASSERT_EQ(m.OpenFile(tone), "");
+    m.SetBorders({1000, 2000});
+    const SplitResult r = m.Split();
+    ASSERT_EQ(m.Preview(2), "");
+    Bytes expected = r.Phases[0];
+    for (int i = 0; i < 2; ++i) expected.insert(expected.end(), r.Phases[1].begin(), r.Phases[1].end());
+    expected.insert(expected.end(), r.Phases[2].begin(), r.Phases[2].end());
+    ASSERT_TRUE(test::Eventually([&] { return !form->PcPlayer->Playing(); }));
+    EXPECT_EQ(sound->Bytes(), expected);
+
+    sound->bytes.clear();
+    ASSERT_EQ(m.PreviewLoop(), "");
+    EXPECT_TRUE(m.Previewing());
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= 3 * r.Phases[1].size(); }));
+    m.StopPreview();
+    EXPECT_FALSE(m.Previewing());
+    const Bytes played = sound->Bytes();
+    for (std::size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], r.Phases[1][i % r.Phases[1].size()]) << i;
+    // "Play on PC" keeps its caption: no slot was playing.
+    EXPECT_EQ(form->SlotMenuItem(1, 12)->Caption(), "Play on PC");
+}
+
+TEST_F(MakeLoopTest, TheCommandLineWritesWhatTheDialogApplies) {
+    const std::string out = dir.File("split.KXS");
+    const test::CliResult r = test::RunCli(
+        {"split", tone, out, "--auto", "--crossfade", "20", "--dither", "shaped", "--fade-in", "30"}, "");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const Bytes file = test::ReadBytes(out);
+    ASSERT_GT(file.size(), std::size_t(kSampleHeaderSize));
+    const SampleHeader cli = *DecodeSampleHeader(file, kSampleHeaderSize);
+
+    TMakeLoop& m = Open(2);
+    ASSERT_EQ(m.OpenFile(tone), "");
+    m.FindLoopPoints();
+    m.CrossfadeMs = 20;
+    m.Dither = DitherKind::Shaped;
+    m.FadeInMs = 30;
+    ASSERT_TRUE(m.Apply());
+    const SampleHeader& h = form->Slots[2].Header;
+    EXPECT_EQ(h.Phase1Len, cli.Phase1Len);
+    EXPECT_EQ(h.Phase2Len, cli.Phase2Len);
+    EXPECT_EQ(h.Phase3Len, cli.Phase3Len);
+    EXPECT_EQ(h.TotalLen, cli.TotalLen);
+    EXPECT_EQ(h.Loop, cli.Loop);
+    EXPECT_EQ(h.ThreePhases, cli.ThreePhases);
+    EXPECT_EQ(h.Rate8k, cli.Rate8k);
+    EXPECT_TRUE(std::equal(form->SlotData[2].begin(), form->SlotData[2].end(), file.begin() + kSampleHeaderSize,
+                           file.end()));
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,98 @@
+// The "Make loop…" dialog in the real window: opened from a slot's menu,
+// borders moved by keyboard and mouse, Apply and Close reaching the model.
+#include "app/MakeLoop.h"
+#include "app/qt/MainWindow.h"
+#include "app/qt/MakeLoopDialog.h"
+#include "app/qt/QtApplication.h"
+#include "audio/FakeOutput.h"
+
+#include "QtTestMain.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace kx {
+namespace {
+
+class MakeLoopDialogTest : public ::testing::Test {
+protected:
+    MakeLoopDialogTest() {
+        ::setenv("KXVAZE_PORTS", "", 1);
+        app.MessageHook = [this](const TMessageBox& b) {
+            messages.push_back(b);
+            return 0;
+        };
+        form = std::make_unique<TMainForm>(app, TFormEnvironment{dir.path().toStdString(), 1920, 1080});
+        form->MakeAudioOutput = test::FakeFactory(sound);
+        window = std::make_unique<TQtMainWindow>(*form);
+        window->OnFirstShow = [] {};
+        window->show();
+        QCoreApplication::processEvents();
+        // A2: 3000 bytes of a ramp tone, one phase.
+        SampleHeader& h = form->Slots[2].Header;
+        h.Phase1Len = 3000;
+        h.TotalLen = 3001;
+        form->SlotData[2].clear();
+        for (int i = 0; i < 3000; ++i) form->SlotData[2].push_back(std::uint8_t(0x40 + (i * 7) % 128));
+        form->SlotData[2].push_back(0x00);
+        form->ShowSlotOptions(2);
+        form->ApplySlotOptions(2);
+    }
+
+    TMakeLoopDialog* Dialog() { return window->findChild<TMakeLoopDialog*>("MakeLoopDialog"); }
+    QPushButton* Button(const QString& text) {
+        for (QPushButton* b : Dialog()->findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    TQtApplication app;
+    std::vector<TMessageBox> messages;
+    std::shared_ptr<test::FakeSound> sound = std::make_shared<test::FakeSound>();
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TQtMainWindow> window;
+};
+
+TEST_F(MakeLoopDialogTest, OpensFromTheMenuMovesBordersAndApplies) {
+    // What the pop-up menu does with the chosen item once it has closed.
+    form->MakeLoop1.Click();
+    QCoreApplication::processEvents();
+    ASSERT_NE(Dialog(), nullptr);
+    ASSERT_TRUE(form->MakeLoop);
+    TMakeLoop& m = *form->MakeLoop;
+    EXPECT_EQ(m.Borders(), (LoopBorders{600, 2400}));
+
+    QWidget* wave = Dialog()->WaveView();
+    wave->setFocus();
+    QTest::keyClick(wave, Qt::Key_Right);
+    QTest::keyClick(wave, Qt::Key_Down);
+    QTest::keyClick(wave, Qt::Key_Left);
+    QTest::keyClick(wave, Qt::Key_Left);
+    EXPECT_EQ(m.Borders(), (LoopBorders{601, 2398}));
+    // A drag from the end border to a quarter of the way.
+    const int y = wave->height() / 2;
+    const int endX = int(2398.0 / 3000 * wave->width());
+    QTest::mousePress(wave, Qt::LeftButton, {}, QPoint(endX, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(wave->width() * 0.75, y), wave->mapToGlobal(QPointF(wave->width() * 0.75, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(wave, &move);
+    QTest::mouseRelease(wave, Qt::LeftButton, {}, QPoint(int(wave->width() * 0.75), y));
+    EXPECT_NEAR(double(m.Borders().End), 2250.0, 3000.0 / wave->width() + 1);
+    EXPECT_EQ(m.Borders().Start, 601u);
+
+    Button("Apply")->click();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(form->Slots[2].Header.ThreePhases, 1);
+    EXPECT_EQ(form->Slots[2].Header.Phase1Len, 601);
+    EXPECT_EQ(form->RdGrpA2.ItemIndex(), 2);
+
+    Button("Close")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->MakeLoop);
+}
+
+}  // namespace
+}  // namespace kx
