@@ -61,7 +61,7 @@ void TSimModule::Command(std::uint8_t b, SimOutput& out) {
     switch (b) {
     case kModuleIdentify: {
         const auto r = EncodeIdentify(IdentifyReply{opt_.MemorySize, opt_.BlockSize});
-        out.Replies.push_back(SimReply{{r.begin(), r.end()}, 0});
+        out.Replies.push_back(SimReply{{r.begin(), r.end()}, opt_.IdentifyDelayMs});
         return;
     }
     case kFirmwareQuery:
