@@ -25,7 +25,9 @@ void OnSignal(int sig) {
     int none = 0;
     g_first.compare_exchange_strong(none, sig);
     const char b = 1;
-    if (const int fd = g_pipeWrite.load(); fd >= 0) [[maybe_unused]] auto n = ::write(fd, &b, 1);
+    if (const int fd = g_pipeWrite.load(); fd >= 0) {
+        [[maybe_unused]] auto n = ::write(fd, &b, 1);
+    }
     errno = savedErrno;
 }
 
