@@ -109,12 +109,15 @@ TEST_F(CliInterrupt, DuringTheDetectionAndWhilePlaying) {
         int signal;
         int afterMs;            // since the start; -1: by the trace
         std::uint8_t received;  // the byte the module has received by then
+        int neverSent = -1;     // a byte the program must not send after the signal
     };
     const Row rows[] = {
         {"at 0.1 s", {}, {"identify"}, SIGINT, 100, 0},
         {"at 1 s", {}, {"identify"}, SIGINT, 1000, 0},
         {"at 3 s, playing or about to", {}, {"play", "A1", "--seconds", "20"}, SIGINT, 3000, 0},
-        {"the identify reply awaited", {"--identify-delay", "2500"}, {"identify"}, SIGINT, -1, kModuleIdentify},
+        // The wait ends at once: the module is not asked for its firmware.
+        {"the identify reply awaited", {"--identify-delay", "2500"}, {"identify"}, SIGINT, -1, kModuleIdentify,
+         kFirmwareQuery},
         {"the firmware text awaited", {}, {"identify"}, SIGINT, -1, kFirmwareQuery},
         {"SIGTERM, the firmware text awaited", {}, {"identify"}, SIGTERM, -1, kFirmwareQuery},
         {"SIGHUP, the firmware text awaited", {}, {"identify"}, SIGHUP, -1, kFirmwareQuery},
@@ -138,6 +141,7 @@ TEST_F(CliInterrupt, DuringTheDetectionAndWhilePlaying) {
         ASSERT_TRUE(Closed(1));
         // A module that was playing was told to stop.
         const Bytes rx = ReceivedBytes(ReadTrace(trace));
+        if (row.neverSent >= 0) EXPECT_EQ(std::count(rx.begin(), rx.end(), row.neverSent), 0) << Hex(rx);
         if (std::find(rx.begin(), rx.end(), *TestPlay(1)) != rx.end()) {
             EXPECT_EQ(rx.back(), *TestStop(1)) << Hex(rx);
             EXPECT_NE(r.Out.find("stopped A1"), std::string::npos) << r.Out;
