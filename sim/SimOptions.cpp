@@ -26,6 +26,7 @@ const char* kUsage =
     "  --no-end-mark       a broken module: the last block of a slot keeps its last byte\n"
     "  --no-test-answer    no answer to the test play and stop codes\n"
     "  --identify-delay MS a slow module: answer the identify this late\n"
+    "  --slot-end-delay MS a slow module: answer the end of a slot's data this late\n"
     "  --paced             receive and send at the line rate of 57600 baud 8N1\n"
     "  --idle-reset-ms N   give up an exchange the PC left unfinished after N ms of\n"
     "                      quiet (default 3000; not while the data has reached the\n"
@@ -52,7 +53,7 @@ bool ToNumber(const std::string& s, T& out) {
 std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string>& args) {
     enum : int {
         kMemory = 256, kBlock, kFirmware, kNoFirmware, kStopAfter, kWrongSumAt, kHangUpAt, kCorrupt, kNoEndMark,
-        kPaced, kIdleResetMs, kTrace, kLink, kShowVersion, kNoTestAnswer, kIdentifyDelay,
+        kPaced, kIdleResetMs, kTrace, kLink, kShowVersion, kNoTestAnswer, kIdentifyDelay, kSlotEndDelay,
     };
     static const option kOptions[] = {
         {"memory", required_argument, nullptr, kMemory},       {"block", required_argument, nullptr, kBlock},
@@ -65,6 +66,7 @@ std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string
         {"trace", required_argument, nullptr, kTrace},         {"link", required_argument, nullptr, kLink},
         {"no-test-answer", no_argument, nullptr, kNoTestAnswer},
         {"identify-delay", required_argument, nullptr, kIdentifyDelay},
+        {"slot-end-delay", required_argument, nullptr, kSlotEndDelay},
         {"help", no_argument, nullptr, 'h'},                   {"version", no_argument, nullptr, kShowVersion},
         {nullptr, 0, nullptr, 0},
     };
@@ -107,6 +109,7 @@ std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string
             case kPaced: o.Paced = true; break;
             case kNoTestAnswer: o.NoTestAnswer = true; break;
             case kIdentifyDelay: ok = ToNumber(v, o.IdentifyDelayMs) && o.IdentifyDelayMs >= 0; break;
+            case kSlotEndDelay: ok = ToNumber(v, o.SlotEndDelayMs) && o.SlotEndDelayMs >= 0; break;
             case kIdleResetMs: ok = ToNumber(v, o.IdleResetMs) && o.IdleResetMs > 0; break;
             case kTrace: o.TracePath = v; break;
             case kLink: o.LinkPath = v; break;

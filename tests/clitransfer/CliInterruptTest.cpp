@@ -232,9 +232,10 @@ TEST_F(CliInterrupt, DuringTransfersTheModuleHearsTheEndOfTheExchange) {
 
 TEST_F(CliInterrupt, ASignalAfterTheLastAnswerInterruptsNothing) {
     // Only A3, the last slot sent, holds data, less than a block: the
-    // signal comes while its answer is awaited (the module takes 100 ms),
-    // after the last stop point. The download is complete, and said so.
-    StartSim({"--paced"});
+    // signal comes while the answer to its end is awaited (the module takes
+    // a second), after the last stop point. The download is complete, and
+    // said so.
+    StartSim({"--paced", "--slot-end-delay", "1000"});
     const std::string project = dir.File("p.KXP");
     WriteProject(project, 0, 0, 200);
     auto r = Run({"download", project}, {.InterruptWhen = [&](const std::string&) {
