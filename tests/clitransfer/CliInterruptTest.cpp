@@ -51,13 +51,12 @@ bool WaitFor(Pred pred, int ms = 20000) {
     return true;
 }
 
-// A project whose A1 holds n audio bytes (B2 m, A3 a3), the rest empty.
-void WriteProject(const std::string& path, int n, int m = 0, int a3 = 0) {
+// A project whose A1 holds n audio bytes (and B2 m), the rest empty.
+void WriteProject(const std::string& path, int n, int m = 0) {
     std::array<ProjectSlot, kSlotCount> slots{};
-    for (auto [slot, len] : {std::pair{0, n}, std::pair{3, m}, std::pair{4, a3}}) {
+    for (auto [slot, len] : {std::pair{0, n}, std::pair{3, m}}) {
         if (len == 0) continue;
         SampleHeader h;
-        h.Signature = {'K', 'X', 'S', '1'};
         h.Phase1Len = len;
         h.TotalLen = len + 1;
         Bytes image;
@@ -231,17 +230,18 @@ TEST_F(CliInterrupt, DuringTransfersTheModuleHearsTheEndOfTheExchange) {
 }
 
 TEST_F(CliInterrupt, ASignalAfterTheLastAnswerInterruptsNothing) {
-    // Only A3, the last slot sent, holds data, less than a block: the
-    // signal comes while the answer to its end is awaited (the module takes
-    // a second), after the last stop point. The download is complete, and
-    // said so.
+    // The signal comes while the answer to A3's end, the download's last
+    // exchange, is awaited (the module takes a second): after the last stop
+    // point. The download is complete, and said so.
     StartSim({"--paced", "--slot-end-delay", "1000"});
     const std::string project = dir.File("p.KXP");
-    WriteProject(project, 0, 0, 200);
+    WriteProject(project, 0);
     auto r = Run({"download", project}, {.InterruptWhen = [&](const std::string&) {
-                                             for (const auto& line : Lines(trace))
-                                                 if (line.rfind("RX", 0) == 0 && line.size() > 2 + 3 * 150) return true;
-                                             return false;
+                                             const auto lines = Lines(trace);
+                                             const auto a3 = std::find_if(lines.begin(), lines.end(), [](auto& l) {
+                                                 return l.rfind("RX 50 04", 0) == 0;
+                                             });
+                                             return std::find(a3, lines.end(), "RX 00") != lines.end();
                                          }});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Err.find("interrupted"), std::string::npos) << r.Err;
