@@ -95,29 +95,36 @@ void TPtyLink::WatchPeers() {
 
 void TPtyLink::ReadPeerEvents() {
     alignas(inotify_event) char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(notify_, buf, sizeof buf);
-        if (n <= 0) return;
+    std::vector<std::uint32_t> events;
+    for (ssize_t n; (n = ::read(notify_, buf, sizeof buf)) > 0;)
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
             at += ssize_t(sizeof(inotify_event) + e->len);
-            if (e->mask & IN_OPEN) ++peers_;
-            if ((e->mask & IN_CLOSE) && peers_ > 0 && --peers_ == 0) PeerGone();
+            events.push_back(e->mask);
         }
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i] & IN_OPEN) ++peers_;
+        if (!(events[i] & IN_CLOSE) || peers_ == 0 || --peers_ > 0) continue;
+        // A program that opened since may have written already, and made
+        // the line its own: what the line holds and its claim are then its.
+        const bool reopened = std::any_of(events.begin() + std::ptrdiff_t(i) + 1, events.end(),
+                                          [](std::uint32_t m) { return (m & IN_OPEN) != 0; });
+        PeerGone(!reopened);
     }
 }
 
-void TPtyLink::PeerGone() {
+void TPtyLink::PeerGone(bool noOneSince) {
     // What the PC wrote before it closed is the module's still.
     std::uint8_t buf[4096];
-    for (ssize_t n; (n = ::read(master_, buf, sizeof buf)) > 0;) Received(buf, std::size_t(n), NowUs());
+    if (noOneSince)
+        for (ssize_t n; (n = ::read(master_, buf, sizeof buf)) > 0;) Received(buf, std::size_t(n), NowUs());
     FlushRxTrace();
     pending_.clear();
     module_.Reset();
     // A program that died cannot end its exclusive claim; a real device
     // forgets it on the last close.
     int exclusive = 0;
-    if (::ioctl(slave_, TIOCGEXCL, &exclusive) == 0 && exclusive) ::ioctl(slave_, TIOCNXCL);
+    if (noOneSince && ::ioctl(slave_, TIOCGEXCL, &exclusive) == 0 && exclusive) ::ioctl(slave_, TIOCNXCL);
     if (trace_) {
         std::fputs(exclusive ? "CLOSED CLAIM-ENDED\n" : "CLOSED\n", trace_);
         std::fflush(trace_);

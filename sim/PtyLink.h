@@ -40,8 +40,10 @@ private:
     // Follows the PC side's opens and closes of the terminal.
     void WatchPeers();
     void ReadPeerEvents();
-    // The PC side's last close: what a real device forgets then.
-    void PeerGone();
+    // The PC side's last close: what a real device forgets then. Unless
+    // another program opened the line since, the bytes left on it are taken
+    // first and a claim left on it is ended.
+    void PeerGone(bool noOneSince);
     void Received(const std::uint8_t* data, std::size_t n, long long nowUs);
     void WriteDue(long long nowUs);
     void WriteAll(const std::vector<std::uint8_t>& bytes);
