@@ -34,7 +34,7 @@ const char* const kExitHelp =
     "  2  bad argument or invalid file\n"
     "  3  no such port, or no module answering on it\n"
     "  4  transfer error\n"
-    "  130  interrupted (Ctrl-C) after the block under way\n";
+    "  130  interrupted by Ctrl-C (143 SIGTERM, 129 SIGHUP); a transfer ends after the block under way\n";
 
 // getopt works on a mutable char* array it may reorder.
 struct TArgv {

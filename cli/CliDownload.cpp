@@ -2,7 +2,6 @@
 // "Switch Control" with its three positions, then "Download samples".
 #include "CliCommands.h"
 #include "CliFiles.h"
-#include "CliInterrupt.h"
 #include "CliProgress.h"
 #include "CliSession.h"
 #include "CliTrace.h"
@@ -122,15 +121,15 @@ int RunDownload(const TCliArgs& args, TCliIO& io) {
     const TSentState sent = o.Verify ? CaptureSent(f) : TSentState{};
     mark = session.App.Messages.size();
     {
-        TCliInterrupt interrupt(f);
+        TCliInterrupt::TLetExchangesFinish finish(*session.Interrupt);
         f.DownLoad.Click();
         progress.EndLine();
-        if (interrupt.Requested()) {
-            trace.Flush();
-            io.Err << "interrupted: the download stopped after the block under way; "
-                      "the module holds an incomplete set of samples\n";
-            return kExitInterrupted;
-        }
+    }
+    // A signal that came while the last answer was awaited stopped nothing.
+    if (session.Interrupt->TransferStopped()) {
+        trace.Flush();
+        return session.InterruptedExit(io.Err, ": the download stopped after the block under way; "
+                                               "the module holds an incomplete set of samples");
     }
     if (auto e = ErrorShownSince(session.App, mark)) {
         trace.Flush();
@@ -139,8 +138,15 @@ int RunDownload(const TCliArgs& args, TCliIO& io) {
     }
     if (!quiet) ReportNoticesSince(session.App, mark, io.Log);
     if (!o.Verify) return kExitOk;
-    const auto failed = VerifyAgainstModule(f, session.App, sent);
+    std::optional<std::string> failed;
+    {
+        TCliInterrupt::TLetExchangesFinish finish(*session.Interrupt);
+        failed = VerifyAgainstModule(f, session.App, sent);
+    }
     trace.Flush();
+    if (session.Interrupt->TransferStopped())
+        return session.InterruptedExit(io.Err, ": the download is complete; its check stopped after the block "
+                                               "under way");
     if (failed) {
         io.Err << *failed << "\n";
         return kExitTransfer;

@@ -59,11 +59,18 @@ int RunPlay(const TCliArgs& args, TCliIO& io) {
     auto warnIfSilent = [&](bool answered, const char* what) {
         if (!answered) io.Err << "play: warning: the module did not answer the " << what << " command\n";
     };
-    warnIfSilent(Exchange(f, *TestPlay(slot)), "play");
+    warnIfSilent(Exchange(f, *TestPlay(slot)) || session.Interrupted(), "play");
     io.Out << "playing " << SlotName(slot) << "\n";
-    session.App.RunFor(unsigned(std::lround(seconds * 1000)));
-    warnIfSilent(Exchange(f, *TestStop(slot)), "stop");
+    if (!session.Interrupted())
+        session.App.RunUntil([&] { return session.Interrupted(); }, unsigned(std::lround(seconds * 1000)));
+    {
+        // Interrupted or not, the module stops playing, and its answer is
+        // waited for as usual.
+        TCliInterrupt::TLetExchangesFinish finish(*session.Interrupt);
+        warnIfSilent(Exchange(f, *TestStop(slot)), "stop");
+    }
     io.Out << "stopped " << SlotName(slot) << "\n";
+    if (session.Interrupted()) return session.InterruptedExit(io.Err, " while playing");
     return kExitOk;
 }
 

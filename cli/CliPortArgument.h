@@ -1,6 +1,7 @@
-// The --port value of the commands: a COM number as in the COM menu, or a
-// device path, /dev/serial/by-id names included.
+// The --port value of the commands; the parser is the window's too.
 #pragma once
+
+#include "serial/PortArgument.h"
 
 #include <iosfwd>
 #include <optional>
@@ -8,14 +9,8 @@
 
 namespace kx::cli {
 
-// "COM7", "7", or a device path (anything with a "/"). A path takes the
-// number its device has in the port table, so messages name the COM number
-// the window shows; a device outside the table is COM1 for this run.
-struct TPortChoice {
-    int Number = 0;
-    std::string DevicePath;  // set for a path
-};
-std::optional<TPortChoice> ParsePortArgument(const std::string& text);
+using kx::ParsePortArgument;
+using kx::TPortChoice;
 // The same; a value that is no port is named on err.
 std::optional<TPortChoice> ParsePortArgument(const std::string& text, std::ostream& err);
 

@@ -70,6 +70,7 @@ int RunPorts(const TCliArgs& args, TCliIO& io) {
     }
     if (denied) io.Err << kDialoutAdvice << "\n";
     if (listed == 0) io.Err << "no serial ports found\n";
+    if (session.Interrupted()) return session.InterruptedExit(io.Err, "");
     return kExitOk;
 }
 

@@ -41,23 +41,33 @@ TCliSession::TCliSession(const std::optional<TPortChoice>& port) : port_(port) {
         std::string table = device.empty() ? std::string() : std::to_string(port_->Number) + "=" + device;
         ::setenv(kPortsEnvVar, table.c_str(), 1);
         envReplaced_ = true;
+        Interrupt = std::make_unique<TCliInterrupt>(App);
     }
     TFormEnvironment env;
     env.ProgramDir = ProgramDir();
     Form = std::make_unique<TMainForm>(App, env);
+    if (Interrupt) Interrupt->Attach(*Form);
     Form->FormShow();
 }
 
 TCliSession::~TCliSession() {
     // The form is freed without FormClose: a command never rewrites the
-    // settings file. Serial1 closes its port as it goes.
+    // settings file. Serial1 closes its port as it goes, with the signals
+    // still caught: what the module must hear is sent first.
+    if (Interrupt) Interrupt->Detach();
     Form.reset();
+    Interrupt.reset();
     if (envReplaced_) {
         if (savedPortsEnv_)
             ::setenv(kPortsEnvVar, savedPortsEnv_->c_str(), 1);
         else
             ::unsetenv(kPortsEnvVar);
     }
+}
+
+int TCliSession::InterruptedExit(std::ostream& err, const std::string& what) const {
+    err << "interrupted" << what << "\n";
+    return Interrupt ? Interrupt->ExitCode() : kExitInterrupted;
 }
 
 std::vector<std::string> TCliSession::DialogTexts() const {
@@ -93,7 +103,10 @@ int TCliSession::SelectPort(std::ostream& err) {
         err << caption << " " << item->Hint() << "\n" << kDialoutAdvice << "\n";
         return kExitNoModule;
     }
+    // A signal before the port was chosen: nothing is opened.
+    if (Interrupted()) return InterruptedExit(err, " before the port was opened");
     item->Click();
+    if (Interrupted()) return InterruptedExit(err, " while looking for the module on " + caption);
     if (!Form->Serial1->Active()) {
         // The port did not open: that is what to say, not that no module
         // answered. Of two programs starting on one port, the loser is here.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CliCommand.h"
+#include "CliInterrupt.h"
 #include "CliPortArgument.h"
 
 #include "app/MainForm.h"
@@ -27,12 +28,19 @@ public:
     TCliSession& operator=(const TCliSession&) = delete;
 
     THeadlessApplication App;
+    // With a port: catches Ctrl-C, SIGTERM and SIGHUP for the whole run.
+    std::unique_ptr<TCliInterrupt> Interrupt;
     std::unique_ptr<TMainForm> Form;
+
+    bool Interrupted() const { return Interrupt && Interrupt->Requested(); }
+    // Says what the signal ended and gives the exit code for it.
+    int InterruptedExit(std::ostream& err, const std::string& what) const;
 
     // Chooses the port's COM item as the user would and waits for the
     // detection. kExitOk when the module answered; otherwise kExitNoModule
     // with the reason written to err: why the port did not open ("Device or
-    // resource busy", ...), else "Module not found!".
+    // resource busy", ...), else "Module not found!"; a signal's exit code
+    // when one ended the detection.
     int SelectPort(std::ostream& err);
 
     // The texts of the dialogs shown so far, trimmed.

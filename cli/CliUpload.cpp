@@ -2,7 +2,6 @@
 // "Save Project" to the path.
 #include "CliCommands.h"
 #include "CliFiles.h"
-#include "CliInterrupt.h"
 #include "CliProgress.h"
 #include "CliSession.h"
 #include "CliTrace.h"
@@ -36,14 +35,13 @@ int RunUpload(const TCliArgs& args, TCliIO& io) {
 
     std::size_t mark = session.App.Messages.size();
     {
-        TCliInterrupt interrupt(f);
+        TCliInterrupt::TLetExchangesFinish finish(*session.Interrupt);
         f.MIUploadall.Click();
         progress.EndLine();
-        if (interrupt.Requested()) {
-            trace.Flush();
-            io.Err << "interrupted: the upload stopped after the block under way; nothing saved\n";
-            return kExitInterrupted;
-        }
+    }
+    if (session.Interrupt->TransferStopped()) {
+        trace.Flush();
+        return session.InterruptedExit(io.Err, ": the upload stopped after the block under way; nothing saved");
     }
     if (auto e = ErrorShownSince(session.App, mark)) {
         trace.Flush();
@@ -52,6 +50,8 @@ int RunUpload(const TCliArgs& args, TCliIO& io) {
         return kExitTransfer;
     }
 
+    // A signal from here on waits for the save: the upload is complete, and
+    // a save cut short would leave neither the old file nor the new one.
     mark = session.App.Messages.size();
     session.App.FileAnswers.assign(1, project);
     f.Projektspeichern1.Click();

@@ -66,6 +66,8 @@ std::optional<std::string> VerifyAgainstModule(TMainForm& form, THeadlessApplica
         const std::size_t mark = app.Messages.size();
         form.Status.SetPanelText(0, texts[k]->Caption());
         form.UploadSlot(k);
+        // Stopped between blocks: what came back is no slot to compare.
+        if (form.StopAsked()) return std::string("verify: stopped before slot ") + SlotName(k) + " was read back";
         if (auto e = ErrorShownSince(app, mark))
             return *e + "\n" + "verify: reading back slot " + SlotName(k) + " failed";
         if (k == 1 && sent.Positions) positionsBack = SwitchPositions(form);

@@ -10,7 +10,7 @@ packages=(
   libsndfile1-dev libsamplerate0-dev
   libudev-dev libcli11-dev
   libpulse-dev pulseaudio pulseaudio-utils
-  xvfb xauth
+  xvfb xauth strace
   lintian appstream desktop-file-utils shared-mime-info
 )
 missing=()

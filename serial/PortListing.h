@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
@@ -85,6 +86,11 @@ std::string PortDescription(const TListedPort& port);
 std::string PortProblem(const TListedPort& port);
 // The hint of a COM item: the description, and the problem when there is one.
 std::string PortHint(const TListedPort& port);
+
+// The process other than self that holds a lock on the node (device
+// numbers of its file system, inode), read from a /proc/locks text; 0 when
+// none does. A process waiting for a lock holds none.
+int LockHolderIn(std::istream& locks, unsigned devMajor, unsigned devMinor, unsigned long inode, int self);
 
 // What to do about a permission problem.
 extern const char* const kDialoutAdvice;

@@ -88,6 +88,8 @@ int PortOpen(const std::string& path, int& fd, TSavedPortState& saved) {
         return err;
     }
     RequestLowLatency(f);
+    // A late reply to an earlier run must not be taken as this run's.
+    ioctl(f, TCFLSH, TCIFLUSH);
     fd = f;
     return 0;
 }
@@ -136,6 +138,15 @@ int PortApplySettings(int fd, const TDeviceSettings& dcb) {
 }
 
 int PortPurge(int fd) { return Errno(ioctl(fd, TCFLSH, TCIOFLUSH)); }
+
+int PortPurgeInput(int fd) { return Errno(ioctl(fd, TCFLSH, TCIFLUSH)); }
+
+int PortOutQueue(int fd, std::size_t& count) {
+    int out = 0;
+    if (ioctl(fd, TIOCOUTQ, &out) < 0) return errno;
+    count = static_cast<std::size_t>(out);
+    return 0;
+}
 
 int PortSetModemLine(int fd, TModemLine line, bool on) {
     int bits = line == TModemLine::RTS ? TIOCM_RTS : TIOCM_DTR;

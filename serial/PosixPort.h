@@ -11,6 +11,7 @@ namespace kx {
 
 // Opens the device for reading and writing, non-blocking, not as the
 // controlling terminal, exclusively; saves its settings and makes it raw.
+// What came in before the open is dropped: it answers no one here.
 int PortOpen(const std::string& path, int& fd, TSavedPortState& saved);
 // Puts the saved settings back and closes the device.
 int PortClose(int fd, const TSavedPortState& saved);
@@ -19,6 +20,10 @@ int PortClose(int fd, const TSavedPortState& saved);
 int PortApplySettings(int fd, const TDeviceSettings& dcb);
 // Drops what is queued in both directions.
 int PortPurge(int fd);
+// Drops what came in and was not read.
+int PortPurgeInput(int fd);
+// Bytes written to the device and not yet sent on the line.
+int PortOutQueue(int fd, std::size_t& count);
 
 enum class TModemLine { RTS, DTR };
 int PortSetModemLine(int fd, TModemLine line, bool on);

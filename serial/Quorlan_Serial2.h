@@ -156,6 +156,9 @@ private:
     void Reapply();
     void OpenPort();
     void ClosePort();
+    // Sends what is kept back and waits, within a limit, until the device
+    // has put every byte on the line; false when bytes are left.
+    bool DrainOutput();
     void ApplySettings();
     void StartEvents();
     bool UpdateStatus();

@@ -8,11 +8,15 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace kx {
 
 namespace {
+// Closing waits this long at most for pending output, looking this often.
+constexpr long long kDrainLimitMs = 2000;
+constexpr long long kDrainLookMs = 2;
 constexpr std::array<std::int32_t, 15> kValidBaudrates{110,   300,   600,   1200,   2400,   4800,   9600,  14400,
                                                        19200, 38400, 56000, 57600, 115200, 128000, 256000};
 }  // namespace
@@ -215,8 +219,33 @@ void TSerial::WakeReceiver() {
         WakeEventThread();
 }
 
+bool TSerial::DrainOutput() {
+    const long long deadline = TApplication::NowMs() + kDrainLimitMs;
+    for (;;) {
+        bool backlog = false;
+        {
+            std::lock_guard<std::mutex> lock(txMutex_);
+            if (FlushTxBacklog() != 0) return false;  // the device refuses: nothing more goes
+            backlog = !txBacklog_.empty();
+        }
+        std::size_t queued = 0;
+        if (PortOutQueue(fd_, queued) != 0) return !backlog;
+        if (!backlog && queued == 0) return true;
+        const long long left = deadline - TApplication::NowMs();
+        if (left <= 0) return false;
+        pollfd p{fd_, short(backlog ? POLLOUT : 0), 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, kDrainLookMs))) > 0 &&
+            (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return false;  // gone: nothing more reaches the line
+    }
+}
+
 void TSerial::ClosePort() {
-    if (int err = PortPurge(fd_)) ReportLastError(err);
+    // What the module must still hear goes out before anything is dropped:
+    // a stopped transfer's last command (ReadEnd, DataEnd) is often the last
+    // write. A line that does not move within the limit loses the rest.
+    const bool drained = DrainOutput();
+    if (int err = drained ? PortPurgeInput(fd_) : PortPurge(fd_)) ReportLastError(err);
     rxChunkPos_ = rxChunkEnd_ = 0;
     {
         std::lock_guard<std::mutex> lock(txMutex_);

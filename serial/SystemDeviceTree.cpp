@@ -24,23 +24,9 @@ struct UdevFree {
     void operator()(udev_device* d) const { udev_device_unref(d); }
 };
 
-// Another process that holds a flock or POSIX lock on the node, from
-// /proc/locks ("1: FLOCK ADVISORY WRITE 1234 00:05:321 0 EOF").
 int LockHolder(const struct stat& st) {
     std::ifstream locks("/proc/locks");
-    char want[64];
-    std::snprintf(want, sizeof want, "%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
-                  static_cast<unsigned long>(st.st_ino));
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream fields(line);
-        std::string index, kind, mode, access, pid, id;
-        fields >> index >> kind;
-        if (kind == "->") continue;  // a waiter, not a holder
-        fields >> mode >> access >> pid >> id;
-        // Our own lock is the port in use, not another program's claim.
-        if (id == want && std::atoi(pid.c_str()) != ::getpid()) return std::atoi(pid.c_str());
-    }
-    return 0;
+    return LockHolderIn(locks, major(st.st_dev), minor(st.st_dev), static_cast<unsigned long>(st.st_ino), ::getpid());
 }
 
 void AddAttribute(std::map<std::string, std::string>& props, udev_device* d, const char* name) {
@@ -89,6 +75,25 @@ public:
     }
 };
 }  // namespace
+
+int LockHolderIn(std::istream& locks, unsigned devMajor, unsigned devMinor, unsigned long inode, int self) {
+    char want[64];
+    std::snprintf(want, sizeof want, "%02x:%02x:%lu", devMajor, devMinor, inode);
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string index, kind, mode, access, pid, id;
+        fields >> index >> kind;
+        // "2: -> FLOCK ..." is a process waiting for the lock of the line
+        // above, with the same fields after the arrow.
+        const bool waiter = kind == "->";
+        if (waiter) fields >> kind;
+        fields >> mode >> access >> pid >> id;
+        if (waiter) continue;
+        // Our own lock is the port in use, not another program's claim.
+        if (id == want && std::atoi(pid.c_str()) != self) return std::atoi(pid.c_str());
+    }
+    return 0;
+}
 
 const TDeviceTree& SystemDeviceTree() {
     static const TSystemDeviceTree tree;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <termios.h>
 #include <thread>
@@ -51,7 +53,7 @@ std::string TPtyLink::OpenTerminal() {
     path_ = name;
     // Raw on the line from the start, so that nothing is echoed or changed
     // before the PC sets its own mode.
-    int slave = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
+    int slave = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (slave >= 0) {
         termios t{};
         if (tcgetattr(slave, &t) == 0) {
@@ -59,7 +61,8 @@ std::string TPtyLink::OpenTerminal() {
             cfsetspeed(&t, B57600);
             tcsetattr(slave, TCSANOW, &t);
         }
-        ::close(slave);
+        slave_ = slave;
+        WatchPeers();
     }
     if (!opt_.LinkPath.empty()) {
         ::unlink(opt_.LinkPath.c_str());
@@ -71,8 +74,61 @@ std::string TPtyLink::OpenTerminal() {
 
 void TPtyLink::CloseTerminal() {
     if (!opt_.LinkPath.empty()) ::unlink(opt_.LinkPath.c_str());
+    if (notify_ >= 0) ::close(notify_);
+    notify_ = -1;
+    peers_ = 0;
+    if (slave_ >= 0) ::close(slave_);
+    slave_ = -1;
     if (master_ >= 0) ::close(master_);
     master_ = -1;
+}
+
+void TPtyLink::WatchPeers() {
+    notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notify_ >= 0 && ::inotify_add_watch(notify_, path_.c_str(), IN_OPEN | IN_CLOSE) >= 0) return;
+    // Without the watch a close could not be seen: the terminal is not held.
+    if (notify_ >= 0) ::close(notify_);
+    notify_ = -1;
+    ::close(slave_);
+    slave_ = -1;
+}
+
+void TPtyLink::ReadPeerEvents() {
+    alignas(inotify_event) char buf[4096];
+    std::vector<std::uint32_t> events;
+    for (ssize_t n; (n = ::read(notify_, buf, sizeof buf)) > 0;)
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+            events.push_back(e->mask);
+        }
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i] & IN_OPEN) ++peers_;
+        if (!(events[i] & IN_CLOSE) || peers_ == 0 || --peers_ > 0) continue;
+        // A program that opened since may have written already, and made
+        // the line its own: what the line holds and its claim are then its.
+        const bool reopened = std::any_of(events.begin() + std::ptrdiff_t(i) + 1, events.end(),
+                                          [](std::uint32_t m) { return (m & IN_OPEN) != 0; });
+        PeerGone(!reopened);
+    }
+}
+
+void TPtyLink::PeerGone(bool noOneSince) {
+    // What the PC wrote before it closed is the module's still.
+    std::uint8_t buf[4096];
+    if (noOneSince)
+        for (ssize_t n; (n = ::read(master_, buf, sizeof buf)) > 0;) Received(buf, std::size_t(n), NowUs());
+    FlushRxTrace();
+    pending_.clear();
+    module_.Reset();
+    // A program that died cannot end its exclusive claim; a real device
+    // forgets it on the last close.
+    int exclusive = 0;
+    if (noOneSince && ::ioctl(slave_, TIOCGEXCL, &exclusive) == 0 && exclusive) ::ioctl(slave_, TIOCNXCL);
+    if (trace_) {
+        std::fputs(exclusive ? "CLOSED CLAIM-ENDED\n" : "CLOSED\n", trace_);
+        std::fflush(trace_);
+    }
 }
 
 void TPtyLink::TraceLine(const char* dir, const std::uint8_t* data, std::size_t n) {
@@ -190,12 +246,17 @@ int TPtyLink::Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::st
         }
         if (module_.Muted()) timeoutUs = std::min(timeoutUs, opt_.MuteRecoveryMs * 1000LL);
         const timespec ts{time_t(timeoutUs / 1'000'000), long(timeoutUs % 1'000'000) * 1000};
-        pollfd p{master_, POLLIN, 0};
-        const int rc = ::ppoll(&p, 1, &ts, nullptr);
+        pollfd polled[2] = {{master_, POLLIN, 0}, {notify_, POLLIN, 0}};
+        const int rc = ::ppoll(polled, notify_ >= 0 ? 2 : 1, &ts, nullptr);
+        const pollfd& p = polled[0];
         now = NowUs();
         if (rc < 0) {
             if (errno == EINTR) continue;
             return 1;
+        }
+        if (rc > 0 && (polled[1].revents & POLLIN)) {
+            ReadPeerEvents();
+            if (hangUp_) continue;
         }
         const long long quietUs = now - lastRxUs_;
         if ((module_.Muted() && quietUs >= opt_.MuteRecoveryMs * 1000LL) ||

@@ -37,6 +37,13 @@ private:
     };
     std::string OpenTerminal();
     void CloseTerminal();
+    // Follows the PC side's opens and closes of the terminal.
+    void WatchPeers();
+    void ReadPeerEvents();
+    // The PC side's last close: what a real device forgets then. Unless
+    // another program opened the line since, the bytes left on it are taken
+    // first and a claim left on it is ended.
+    void PeerGone(bool noOneSince);
     void Received(const std::uint8_t* data, std::size_t n, long long nowUs);
     void WriteDue(long long nowUs);
     void WriteAll(const std::vector<std::uint8_t>& bytes);
@@ -46,6 +53,12 @@ private:
     SimOptions opt_;
     TSimModule module_;
     int master_ = -1;
+    // The module's own hold on the terminal, so that it can do what a real
+    // device's last close does (end an exclusive claim); with it held, the
+    // PC side's closes are seen through inotify instead of a hang-up.
+    int slave_ = -1;
+    int notify_ = -1;
+    int peers_ = 0;
     std::string path_;
     std::FILE* trace_ = nullptr;
     std::vector<std::uint8_t> rxTrace_;

@@ -61,7 +61,7 @@ void TSimModule::Command(std::uint8_t b, SimOutput& out) {
     switch (b) {
     case kModuleIdentify: {
         const auto r = EncodeIdentify(IdentifyReply{opt_.MemorySize, opt_.BlockSize});
-        out.Replies.push_back(SimReply{{r.begin(), r.end()}, 0});
+        out.Replies.push_back(SimReply{{r.begin(), r.end()}, opt_.IdentifyDelayMs});
         return;
     }
     case kFirmwareQuery:
@@ -145,7 +145,7 @@ void TSimModule::DataByte(std::uint8_t b, SimOutput& out) {
         slot.Stored = writeCount_ + 1;
         state_ = State::Idle;
         if (!endByte) {
-            out.Replies.push_back(Reply({kAck}));
+            out.Replies.push_back(Reply({kAck}, opt_.SlotEndDelayMs));
             return;
         }
         ++writeCount_;
@@ -153,9 +153,9 @@ void TSimModule::DataByte(std::uint8_t b, SimOutput& out) {
             if (!CountBlock(out)) return;
             const std::uint8_t sum = (blocks_ == opt_.WrongSumAtBlock) ? std::uint8_t(sum_ + 1) : sum_;
             out.Replies.push_back(Reply({sum}));
-            out.Replies.push_back(Reply({kAck}, kTailAnswerDelayMs));
+            out.Replies.push_back(Reply({kAck}, kTailAnswerDelayMs + opt_.SlotEndDelayMs));
         } else {
-            out.Replies.push_back(Reply({kAck}));
+            out.Replies.push_back(Reply({kAck}, opt_.SlotEndDelayMs));
         }
         return;
     }

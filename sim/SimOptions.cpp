@@ -25,11 +25,14 @@ const char* kUsage =
     "  --corrupt OFFSET    store a different byte at this memory offset\n"
     "  --no-end-mark       a broken module: the last block of a slot keeps its last byte\n"
     "  --no-test-answer    no answer to the test play and stop codes\n"
+    "  --identify-delay MS a slow module: answer the identify this late\n"
+    "  --slot-end-delay MS a slow module: answer the end of a slot's data this late\n"
     "  --paced             receive and send at the line rate of 57600 baud 8N1\n"
     "  --idle-reset-ms N   give up an exchange the PC left unfinished after N ms of\n"
     "                      quiet (default 3000; not while the data has reached the\n"
     "                      memory end, where the PC shows its message first)\n"
-    "  --trace FILE        write every byte received and sent to FILE\n"
+    "  --trace FILE        write every byte received and sent to FILE (RX/TX lines),\n"
+    "                      and a CLOSED line when the PC side's last close came\n"
     "  --link PATH         keep a symlink to the terminal at PATH; after a hang-up a\n"
     "                      new terminal appears there (like a re-plugged adapter)\n"
     "  -h, --help          this text\n"
@@ -50,7 +53,7 @@ bool ToNumber(const std::string& s, T& out) {
 std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string>& args) {
     enum : int {
         kMemory = 256, kBlock, kFirmware, kNoFirmware, kStopAfter, kWrongSumAt, kHangUpAt, kCorrupt, kNoEndMark,
-        kPaced, kIdleResetMs, kTrace, kLink, kShowVersion, kNoTestAnswer,
+        kPaced, kIdleResetMs, kTrace, kLink, kShowVersion, kNoTestAnswer, kIdentifyDelay, kSlotEndDelay,
     };
     static const option kOptions[] = {
         {"memory", required_argument, nullptr, kMemory},       {"block", required_argument, nullptr, kBlock},
@@ -62,6 +65,8 @@ std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string
         {"idle-reset-ms", required_argument, nullptr, kIdleResetMs},
         {"trace", required_argument, nullptr, kTrace},         {"link", required_argument, nullptr, kLink},
         {"no-test-answer", no_argument, nullptr, kNoTestAnswer},
+        {"identify-delay", required_argument, nullptr, kIdentifyDelay},
+        {"slot-end-delay", required_argument, nullptr, kSlotEndDelay},
         {"help", no_argument, nullptr, 'h'},                   {"version", no_argument, nullptr, kShowVersion},
         {nullptr, 0, nullptr, 0},
     };
@@ -103,6 +108,8 @@ std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string
             case kNoEndMark: o.NoEndMark = true; break;
             case kPaced: o.Paced = true; break;
             case kNoTestAnswer: o.NoTestAnswer = true; break;
+            case kIdentifyDelay: ok = ToNumber(v, o.IdentifyDelayMs) && o.IdentifyDelayMs >= 0; break;
+            case kSlotEndDelay: ok = ToNumber(v, o.SlotEndDelayMs) && o.SlotEndDelayMs >= 0; break;
             case kIdleResetMs: ok = ToNumber(v, o.IdleResetMs) && o.IdleResetMs > 0; break;
             case kTrace: o.TracePath = v; break;
             case kLink: o.LinkPath = v; break;

@@ -10,11 +10,11 @@
 #include "app/qt/MainWindow.h"
 #include "app/qt/QtApplication.h"
 #include "platform/Version.h"
+#include "serial/PortArgument.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -35,15 +35,6 @@ struct StartOptions {
     std::string Screenshot;
 };
 
-// "COM7", "com7" or "7".
-int PortNumber(const QString& text) {
-    static const QRegularExpression re("^(?:COM)?([0-9]{1,3})$", QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch()) return 0;
-    const int n = m.captured(1).toInt();
-    return n >= 1 && n <= 256 ? n : 0;
-}
-
 // Reads the command line; on --help, --version or a mistake it has answered
 // on the terminal and gives the exit code.
 std::optional<int> ReadCommandLine(const QStringList& arguments, StartOptions& o) {
@@ -52,8 +43,8 @@ std::optional<int> ReadCommandLine(const QStringList& arguments, StartOptions& o
                                      "and moves them between this PC and the module over a serial port.");
     const QCommandLineOption help({"h", "help"}, "Show this help and end.");
     const QCommandLineOption version("version", "Show the version and end.");
-    const QCommandLineOption port("port", "Choose PORT (COM1..COM256, or its number) as the COM menu does, and find "
-                                          "the module on it.", "PORT");
+    const QCommandLineOption port("port", "Choose PORT (COM1..COM256, its number, or a device path) as the COM menu "
+                                          "does, and find the module on it.", "PORT");
     const QCommandLineOption screenshot("screenshot", "Save the window as a PNG picture (off-screen) and end.", "FILE");
     parser.addOption(help);
     parser.addOption(version);
@@ -74,11 +65,17 @@ std::optional<int> ReadCommandLine(const QStringList& arguments, StartOptions& o
         return 0;
     }
     if (parser.isSet(port)) {
-        o.Port = PortNumber(parser.value(port));
+        const std::string text = parser.value(port).toStdString();
+        const auto choice = kx::ParsePortArgument(text);
+        if (!choice) {
+            std::fprintf(stderr, "kxvaze: %s\n", kx::BadPortText(text).c_str());
+            return kx::kBadPortExitCode;
+        }
+        // A device the table does not hold is listed beside the others.
+        o.Port = choice->InTable ? choice->Number : kx::AddDeviceToPortTable(choice->DevicePath);
         if (o.Port == 0) {
-            std::fprintf(stderr, "kxvaze: bad port \"%s\": give COM1..COM256 or 1..256\n",
-                         qPrintable(parser.value(port)));
-            return 1;
+            std::fprintf(stderr, "kxvaze: %s: every port number is taken\n", text.c_str());
+            return kx::kBadPortExitCode;
         }
     }
     o.Screenshot = parser.value(screenshot).toStdString();

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,15 @@ std::string PeekAll(int fd) {
     off_t at = 0;
     for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, at)) > 0; at += n) s.append(buf, static_cast<std::size_t>(n));
     return s;
+}
+
+// True while a signal sent to the process has not been taken yet.
+bool SignalPending(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
+            if (std::stoull(line.substr(7), nullptr, 16) != 0) return true;
+    return false;
 }
 
 int TempFile() {
@@ -82,22 +92,24 @@ CliResult RunProgram(const std::vector<std::string>& program, const std::optiona
         for (ssize_t n; master >= 0 && (n = ::read(master, buf, sizeof buf)) > 0;) fromTerminal.append(buf, std::size_t(n));
     };
     if (rc == 0) {
+        if (options.OnStarted) options.OnStarted(pid);
         int status = 0;
-        bool interrupted = false;
+        bool interrupting = false;
+        std::size_t sent = 0;
         for (int waited = 0;; waited += 10) {
             const pid_t done = ::waitpid(pid, &status, WNOHANG);
             if (done == pid || (done < 0 && errno != EINTR)) break;
             drain();
-            if (!interrupted && options.InterruptWhen) {
-                if (options.InterruptWhen(master >= 0 ? fromTerminal : PeekAll(err))) {
-                    ::kill(pid, SIGINT);
-                    interrupted = true;
-                }
-            }
+            if (!interrupting && options.InterruptWhen)
+                interrupting = options.InterruptWhen(master >= 0 ? fromTerminal : PeekAll(err));
+            // Two signals sent together may arrive as one.
+            if (interrupting && sent < options.Signals.size() && !SignalPending(pid))
+                ::kill(pid, options.Signals[sent++]);
             if (waited > 300000) ::kill(pid, SIGKILL);  // a hung program fails the test, not the run
             ::usleep(10000);
         }
         r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.TermSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     drain();
     r.Out = ReadAll(out);

@@ -2,6 +2,7 @@
 // exit status and what it printed.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,15 +11,20 @@
 namespace kx::test {
 
 struct CliResult {
-    int ExitCode = -1;
+    int ExitCode = -1;    // -1: ended by a signal
+    int TermSignal = 0;   // the signal that ended it, 0 when it exited
     std::string Out;
     std::string Err;
 };
 
 struct CliRunOptions {
     bool ErrOnTerminal = false;       // the error output is a pseudo-terminal
-    // SIGINT once this holds; it is given the error output so far.
+    // Signals once this holds; it is given the error output so far.
     std::function<bool(const std::string&)> InterruptWhen = nullptr;
+    // Sent in turn, each once the one before has been taken by the program.
+    std::vector<int> Signals = {SIGINT};
+    // Called with the program's process id once it runs.
+    std::function<void(int pid)> OnStarted = nullptr;
 };
 
 // ports: the KXVAZE_PORTS value for the run (always set, so the machine's

@@ -205,9 +205,9 @@ TEST(CliUsage, ArgumentsAcrossTheCommands) {
         {{"ports", "extra"}, 1, "kxvaze-cli: ports: unexpected argument \"extra\"", ""},
         {{"ports", "--", "--all"}, 1, "kxvaze-cli: ports: unexpected argument \"--all\"", ""},
         {{"--port", "COM3", "ports", "--all"}, 1, "kxvaze-cli: ports --all lists the whole table; it takes no --port", ""},
-        {{"--port", "COM0", "identify"}, 2, "kxvaze-cli: bad port \"COM0\"", ""},
-        {{"identify", "--port=257"}, 2, "kxvaze-cli: bad port \"257\"", ""},
-        {{"identify", "--port", "COMX"}, 2, "kxvaze-cli: bad port \"COMX\"", ""},
+        {{"--port", "COM0", "identify"}, 2, "kxvaze-cli: bad port \"COM0\": give COM1..COM256, 1..256 or a device path", ""},
+        {{"identify", "--port=257"}, 2, "kxvaze-cli: bad port \"257\": give COM1..COM256, 1..256 or a device path", ""},
+        {{"identify", "--port", "COMX"}, 2, "kxvaze-cli: bad port \"COMX\": give COM1..COM256, 1..256 or a device path", ""},
         // The port's value in either form, before or after the command.
         {{"--port", "COM4", "identify"}, 3, "kxvaze-cli: Module not found!", ""},
         {{"--port=COM4", "identify"}, 3, "kxvaze-cli: Module not found!", ""},

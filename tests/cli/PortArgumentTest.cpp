@@ -14,6 +14,8 @@ TEST(PortArgument, Forms) {
     };
     const Row rows[] = {
         {"COM7", true, 7, ""},      {"com7", true, 7, ""},        {"7", true, 7, ""},
+        {"Com7", true, 7, ""},      {"cOM12", true, 12, ""},      {"/dev/serial/by-id/usb-x", true, 1, "/dev/serial/by-id/usb-x"},
+        {" 7", false, 0, ""},       {"COM 7", false, 0, ""},      {"1000", false, 0, ""},
         {"COM256", true, 256, ""},  {"1", true, 1, ""},           {"/dev/ttyUSB0", true, 1, "/dev/ttyUSB0"},
         {"./tty", true, 1, "./tty"}, {"COM0", false, 0, ""},      {"0", false, 0, ""},
         {"257", false, 0, ""},      {"COM", false, 0, ""},        {"", false, 0, ""},

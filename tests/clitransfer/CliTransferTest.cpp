@@ -275,7 +275,8 @@ TEST_F(CliTransfer, CtrlCEndsTheDownloadAfterTheBlockUnderWay) {
     // answer: the module never got part of a block.
     std::ifstream in(trace);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("RX", 0) == 0 || line.rfind("TX", 0) == 0) lines.push_back(line);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("TX", 0), 0u) << lines.back();
     int blocks = 0;

@@ -5,6 +5,8 @@
 #include "support/FakeDeviceTree.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -209,6 +211,30 @@ TEST_F(DetectionTest, IdentifyRepliesAndTheMemorySizeTaken) {
         form.reset();
         app.Messages.clear();
     }
+}
+
+TEST_F(DetectionTest, AReplyLeftFromBeforeIsNotTakenForTheIdentifyAnswer) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    ShowForm({{3, pty.SlavePath()}});
+    form->ConfigureForModule(3);
+    form->Serial1->SetActive(true);
+    ASSERT_TRUE(form->Serial1->Active());
+    // A slow module's reply to an earlier identify comes in before this one
+    // is sent.
+    const auto stale = EncodeIdentify(IdentifyReply{65536, 4096});
+    pty.Send(std::string(stale.begin(), stale.end()));
+    for (int i = 0; i < 400 && form->Serial1->RxWaiting() < kIdentifyReplySize; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(form->Serial1->RxWaiting(), kIdentifyReplySize);
+    std::thread module([&] {
+        if (pty.Receive(1, 5000) != std::string(1, char(kModuleIdentify))) return;
+        const auto reply = EncodeIdentify(IdentifyReply{1048576, 4096});
+        pty.Send(std::string(reply.begin(), reply.end()));
+    });
+    EXPECT_TRUE(form->DetectModule());
+    module.join();
+    EXPECT_EQ(form->ReportedMemorySize, 1048576);
 }
 
 TEST_F(DetectionTest, FirmwareTexts) {

@@ -108,6 +108,23 @@ TEST(HeadlessApplication, WatchedDescriptorsRunTheirWatcherOnTheLoop) {
     ::close(fds[1]);
 }
 
+TEST(HeadlessApplication, AHungUpDescriptorIsNotWaitedOnAgain) {
+    // poll reports a hang-up at once, every time: a watcher that still asks
+    // for readability must not be run in a loop.
+    THeadlessApplication app;
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_NONBLOCK), 0);
+    ::close(fds[1]);
+    int runs = 0;
+    ASSERT_TRUE(app.WatchDescriptor(fds[0], [&] {
+        ++runs;
+        return TDescriptorWait{true, -1};
+    }));
+    EXPECT_FALSE(app.RunUntil([&] { return runs > 1; }, 100));
+    EXPECT_EQ(runs, 1);
+    ::close(fds[0]);
+}
+
 TEST(HeadlessApplication, DialogsTakeScriptedAnswers) {
     THeadlessApplication app;
     app.FileAnswers.push_back(std::string("/tmp/x.wav"));

@@ -36,7 +36,10 @@ TEST(KxvazeCommandLine, HelpVersionAndMistakesAnswerOnTheTerminal) {
     };
     const Row rows[] = {
         {{"--bogus"}, 1, "Unknown option 'bogus'"},
-        {{"--port", "LPT1"}, 1, "bad port \"LPT1\""},
+        // The same parser, texts and exit code as kxvaze-cli's.
+        {{"--port", "LPT1"}, 2, "kxvaze: bad port \"LPT1\": give COM1..COM256, 1..256 or a device path\n"},
+        {{"--port", "COM0"}, 2, "kxvaze: bad port \"COM0\": give COM1..COM256, 1..256 or a device path\n"},
+        {{"--port", "257"}, 2, "kxvaze: bad port \"257\": give COM1..COM256, 1..256 or a device path\n"},
         {{"a.KXP", "b.KXP"}, 1, "one file at most"},
         {{"horn.wav"}, 2, "neither a project (.KXP) nor a sample (.KXS)"},
     };
@@ -79,6 +82,24 @@ TEST(KxvazeCommandLine, OpensTheProjectAndFindsTheModuleOnThePort) {
     WriteFile(dir.File("broken.KXP"), {'R', 'I', 'F', 'F'});
     auto broken = RunCli({"--screenshot", shot, dir.File("broken.KXP")}, "");
     EXPECT_NE(broken.Err.find("Unkkown or not supported sample format!"), std::string::npos) << broken.Err;
+}
+
+TEST(KxvazeCommandLine, APortGivenByItsDevicePathIsChosen) {
+    // Outside the table (which names no port here) and inside it.
+    for (const char* ports : {"", "5=SIM"}) {
+        SCOPED_TRACE(ports);
+        TTempDir dir;
+        TSimProcess sim({"--trace", dir.File("trace")});
+        ASSERT_TRUE(sim.Started()) << sim.Error();
+        std::string table = ports;
+        if (auto at = table.find("SIM"); at != std::string::npos) table.replace(at, 3, sim.DevicePath());
+        auto r = RunCli({"--port", sim.DevicePath(), "--screenshot", dir.File("shot.png")}, table);
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(r.Err.find("kxvaze: "), std::string::npos) << r.Err;
+        sim.Stop();
+        const auto rx = ReceivedBytes(ReadTrace(dir.File("trace")));
+        EXPECT_EQ(rx, (std::vector<std::uint8_t>{kModuleIdentify, kFirmwareQuery}));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 namespace kx {
 namespace {
@@ -115,6 +116,32 @@ TEST(PortListing, DescriptionsAndHints) {
     TListedPort pty{3, "/dev/pts/4", 0, 0, "", ""};
     EXPECT_EQ(PortHint(pty), "/dev/pts/4");
     EXPECT_EQ(PortProblem(pty), "");
+}
+
+TEST(PortListing, LockHoldersFromProcLocks) {
+    // Device 00:1a, inode 5 is the node asked about; this process is 100.
+    struct Row {
+        const char* what;
+        const char* locks;
+        int holder;
+    };
+    const Row rows[] = {
+        {"none", "", 0},
+        {"another node", "1: FLOCK  ADVISORY  WRITE 200 00:1a:6 0 EOF\n", 0},
+        {"another file system", "1: FLOCK  ADVISORY  WRITE 200 00:1b:5 0 EOF\n", 0},
+        {"a holder", "1: FLOCK  ADVISORY  WRITE 200 00:1a:5 0 EOF\n", 200},
+        {"a POSIX lock", "1: POSIX  ADVISORY  WRITE 300 00:1a:5 0 EOF\n", 300},
+        {"our own lock", "1: FLOCK  ADVISORY  WRITE 100 00:1a:5 0 EOF\n", 0},
+        {"a waiter for our own lock holds nothing",
+         "1: FLOCK  ADVISORY  WRITE 100 00:1a:5 0 EOF\n1: -> FLOCK  ADVISORY  WRITE 200 00:1a:5 0 EOF\n", 0},
+        {"another holder after our own",
+         "1: FLOCK  ADVISORY  WRITE 100 00:1a:5 0 EOF\n2: FLOCK  ADVISORY  WRITE 400 00:1a:5 0 EOF\n", 400},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::istringstream locks(r.locks);
+        EXPECT_EQ(LockHolderIn(locks, 0, 0x1a, 5, 100), r.holder);
+    }
 }
 
 }  // namespace

@@ -508,5 +508,49 @@ TEST_P(SerialTest, AHungUpDeviceIsReportedOnceAndTheComponentStaysUsable) {
     EXPECT_FALSE(serial->Active());
 }
 
+TEST_P(SerialTest, ClosingSendsWhatIsPendingBeforeItDropsAnything) {
+    // The last command of a stopped transfer is written just before the
+    // port closes; the device must still get it.
+    Open();
+    serial->WriteByte(0x21);
+    serial->SetActive(false);
+    EXPECT_EQ(pty.Receive(1, 2000), "\x21");
+}
+
+TEST_P(SerialTest, WhatCameInBeforeTheOpenIsDropped) {
+    // A late reply to an earlier run waits in the device.
+    pty.Send("stale");
+    std::string got;
+    serial->OnRxData = [&](TSerial* s) {
+        std::uint8_t b;
+        while (s->ReadByte(b) == 1) got.push_back(char(b));
+    };
+    Open();
+    pty.Send("B");
+    ASSERT_TRUE(app.RunUntil([&] { return !got.empty(); }, 2000));
+    EXPECT_EQ(got, "B");
+}
+
+TEST_P(SerialTest, AClosedPortLeavesNothingWatchedOnTheLoop) {
+    Open();
+    serial->SetActive(false);
+    // A watch left on the closed descriptor would end this wait at once.
+    bool due = false;
+    const TimerId t = app.StartTimer(50, [&] { due = true; });
+    app.HandleMessage();
+    app.StopTimer(t);
+    EXPECT_TRUE(due);
+}
+
+TEST_P(SerialTest, AHangUpIsRaisedOnce) {
+    int hangUps = 0;
+    serial->OnHangUp = [&](TSerial*) { ++hangUps; };
+    Open();
+    pty.CloseMaster();
+    ASSERT_TRUE(app.RunUntil([&] { return hangUps > 0; }, 2000));
+    // However long the device stays gone.
+    EXPECT_FALSE(app.RunUntil([&] { return hangUps > 1; }, 500));
+}
+
 }  // namespace
 }  // namespace kx

@@ -1,0 +1,318 @@
+// Ctrl-C, SIGTERM and SIGHUP at every stage of kxvaze-cli against
+// kxvaze-sim: each ends the command with the signal's exit code, leaves the
+// module listening, the port free, and the next run on it succeeds.
+#include "cli/CliRun.h"
+#include "files/ProjectFile.h"
+#include "link/Commands.h"
+#include "support/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kx::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+int CountLines(const std::string& path, const std::string& line) {
+    const auto lines = Lines(path);
+    return int(std::count(lines.begin(), lines.end(), line));
+}
+
+bool Received(const std::string& trace, std::uint8_t b) {
+    const Bytes rx = ReceivedBytes(ReadTrace(trace));
+    return std::find(rx.begin(), rx.end(), b) != rx.end();
+}
+
+// Waits for a condition, with a bound far above what it needs.
+template <typename Pred>
+bool WaitFor(Pred pred, int ms = 20000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A project whose A1 holds n audio bytes (and B2 m), the rest empty.
+void WriteProject(const std::string& path, int n, int m = 0) {
+    std::array<ProjectSlot, kSlotCount> slots{};
+    for (auto [slot, len] : {std::pair{0, n}, std::pair{3, m}}) {
+        if (len == 0) continue;
+        SampleHeader h;
+        h.Phase1Len = len;
+        h.TotalLen = len + 1;
+        Bytes image;
+        for (int i = 0; i < len; ++i) image.push_back(std::uint8_t(1 + (i * 7 + slot) % 254));
+        image.push_back(0x00);
+        slots[std::size_t(slot)] = {h, image};
+    }
+    const Bytes bytes = EncodeProjectFile(slots, Bytes(kProjectServoBytes, 127));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+class CliInterrupt : public ::testing::Test {
+protected:
+    void StartSim(std::vector<std::string> args = {}) {
+        sim.reset();
+        trace = dir.File("sim.trace");
+        args.insert(args.end(), {"--trace", trace});
+        sim = std::make_unique<TSimProcess>(args);
+        ASSERT_TRUE(sim->Started()) << sim->Error();
+    }
+    CliResult Run(std::vector<std::string> args, const CliRunOptions& options = {}) {
+        args.insert(args.begin(), {"--port", sim->DevicePath()});
+        return RunCli(args, "", options);
+    }
+    // The module's side saw the program's last close.
+    bool Closed(int times) { return WaitFor([&] { return CountClosed() >= times; }); }
+    int CountClosed() {
+        int n = 0;
+        for (const auto& line : Lines(trace)) n += line.rfind("CLOSED", 0) == 0;
+        return n;
+    }
+    // The port is free and the module listens: a detection succeeds.
+    void ExpectNextRunWorks() {
+        auto r = Run({"identify"});
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_NE(r.Out.find("memory: 1048576"), std::string::npos) << r.Out;
+    }
+
+    TTempDir dir;
+    std::string trace;
+    std::unique_ptr<TSimProcess> sim;
+};
+
+TEST_F(CliInterrupt, DuringTheDetectionAndWhilePlaying) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> simArgs;
+        std::vector<std::string> command;
+        int signal;
+        int afterMs;            // since the start; -1: by the trace
+        std::uint8_t received;  // the byte the module has received by then
+        int neverSent = -1;     // a byte the program must not send after the signal
+    };
+    const Row rows[] = {
+        {"at 0.1 s", {}, {"identify"}, SIGINT, 100, 0},
+        {"at 1 s", {}, {"identify"}, SIGINT, 1000, 0},
+        {"at 3 s, playing or about to", {}, {"play", "A1", "--seconds", "20"}, SIGINT, 3000, 0},
+        // The wait ends at once: the module is not asked for its firmware.
+        {"the identify reply awaited", {"--identify-delay", "2500"}, {"identify"}, SIGINT, -1, kModuleIdentify,
+         kFirmwareQuery},
+        {"the firmware text awaited", {}, {"identify"}, SIGINT, -1, kFirmwareQuery},
+        {"SIGTERM, the firmware text awaited", {}, {"identify"}, SIGTERM, -1, kFirmwareQuery},
+        {"SIGHUP, the firmware text awaited", {}, {"identify"}, SIGHUP, -1, kFirmwareQuery},
+        {"playing", {}, {"play", "A1", "--seconds", "20"}, SIGINT, -1, *TestPlay(1)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        StartSim(row.simArgs);
+        Clock::time_point started;
+        CliRunOptions o;
+        o.OnStarted = [&](int) { started = Clock::now(); };
+        o.InterruptWhen = [&](const std::string&) {
+            if (row.afterMs >= 0) return Clock::now() - started >= std::chrono::milliseconds(row.afterMs);
+            return Received(trace, row.received);
+        };
+        o.Signals = {row.signal};
+        auto r = Run(row.command, o);
+        EXPECT_EQ(r.ExitCode, 128 + row.signal) << r.Err;
+        EXPECT_NE(r.Err.find("kxvaze-cli: interrupted"), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find("Module not found"), std::string::npos) << r.Err;
+        ASSERT_TRUE(Closed(1));
+        // A module that was playing was told to stop.
+        const Bytes rx = ReceivedBytes(ReadTrace(trace));
+        if (row.neverSent >= 0) EXPECT_EQ(std::count(rx.begin(), rx.end(), row.neverSent), 0) << Hex(rx);
+        if (std::find(rx.begin(), rx.end(), *TestPlay(1)) != rx.end()) {
+            EXPECT_EQ(rx.back(), *TestStop(1)) << Hex(rx);
+            EXPECT_NE(r.Out.find("stopped A1"), std::string::npos) << r.Out;
+        }
+        ExpectNextRunWorks();
+    }
+}
+
+TEST_F(CliInterrupt, DuringTransfersTheModuleHearsTheEndOfTheExchange) {
+    StartSim({"--paced"});
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, 40000, 100);  // about seven seconds at the line rate; B2 one block
+    // The download's blocks are lines of 256 bytes; a lone block request is
+    // an upload's (the verify's read-back too).
+    const auto dataBlocks = [&] {
+        int n = 0;
+        for (const auto& line : Lines(trace)) n += line.rfind("RX", 0) == 0 && line.size() == 2 + 3 * 256;
+        return n;
+    };
+    const auto blockRequests = [&] { return CountLines(trace, "RX 2A"); };
+
+    // A download, after a block.
+    auto r = Run({"download", project}, {.InterruptWhen = [&](const std::string&) { return dataBlocks() > 0; }});
+    EXPECT_EQ(r.ExitCode, 130) << r.Err;
+    EXPECT_NE(r.Err.find("kxvaze-cli: interrupted: the download stopped after the block under way"),
+              std::string::npos)
+        << r.Err;
+    ASSERT_TRUE(Closed(1));
+    ExpectNextRunWorks();
+    ASSERT_TRUE(Closed(2));
+
+    // The read-back of --verify, after a block came back: the slot's read
+    // is ended (ReadEnd) before the port closes.
+    r = Run({"download", project, "--verify"},
+            {.InterruptWhen = [&](const std::string&) { return blockRequests() > 0; }});
+    EXPECT_EQ(r.ExitCode, 130) << r.Err;
+    EXPECT_NE(r.Err.find("kxvaze-cli: interrupted: the download is complete; its check stopped"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Out.find("verified"), std::string::npos) << r.Out;
+    ASSERT_TRUE(Closed(3));
+    Bytes rx = ReceivedBytes(ReadTrace(trace));
+    EXPECT_EQ(rx.back(), kReadEnd) << Hex(rx);
+    ExpectNextRunWorks();
+    ASSERT_TRUE(Closed(4));
+
+    // An upload: nothing is saved, no file is left behind.
+    const std::string back = dir.File("back.KXP");
+    int before = blockRequests();
+    r = Run({"upload", back}, {.InterruptWhen = [&](const std::string&) { return blockRequests() > before; }});
+    EXPECT_EQ(r.ExitCode, 130) << r.Err;
+    EXPECT_NE(r.Err.find("kxvaze-cli: interrupted: the upload stopped after the block under way; nothing saved"),
+              std::string::npos)
+        << r.Err;
+    ASSERT_TRUE(Closed(5));
+    rx = ReceivedBytes(ReadTrace(trace));
+    EXPECT_EQ(rx.back(), kReadEnd) << Hex(rx);
+    EXPECT_FALSE(std::filesystem::exists(back));
+    ExpectNextRunWorks();
+    ASSERT_TRUE(Closed(6));
+
+    // At the save: B2's last block has come back. Either the upload was still
+    // under way (nothing saved) or it was complete and is saved whole; no
+    // temporary file is left either way.
+    r = Run({"upload", back}, {.InterruptWhen = [&](const std::string&) {
+                                   const auto lines = Lines(trace);
+                                   return std::find(lines.begin(), lines.end(), "RX 52 03") != lines.end() &&
+                                          lines.back().rfind("TX FF 00", 0) == 0;
+                               }});
+    if (r.ExitCode == 0) {
+        EXPECT_NE(r.Out.find("saved: " + back), std::string::npos) << r.Out;
+        EXPECT_EQ(r.Err.find("interrupted"), std::string::npos) << r.Err;
+        std::ifstream in(back, std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), {});
+        TMemorySource saved(file);
+        EXPECT_TRUE(ReadProjectFile(saved, 1 << 24).Ok());
+    } else {
+        EXPECT_EQ(r.ExitCode, 130) << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(back));
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        if (e.path().filename() != "sim.trace" && e.path().filename() != "p.KXP" && e.path() != back)
+            left.push_back(e.path().filename());
+    EXPECT_TRUE(left.empty()) << left.front();
+    ASSERT_TRUE(Closed(7));
+    ExpectNextRunWorks();
+}
+
+TEST_F(CliInterrupt, ASignalAfterTheLastAnswerInterruptsNothing) {
+    // The signal comes while the answer to A3's end, the download's last
+    // exchange, is awaited (the module takes a second): after the last stop
+    // point. The download is complete, and said so.
+    StartSim({"--paced", "--slot-end-delay", "1000"});
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, 0);
+    auto r = Run({"download", project}, {.InterruptWhen = [&](const std::string&) {
+                                             const auto lines = Lines(trace);
+                                             const auto a3 = std::find_if(lines.begin(), lines.end(), [](auto& l) {
+                                                 return l.rfind("RX 50 04", 0) == 0;
+                                             });
+                                             return std::find(a3, lines.end(), "RX 00") != lines.end();
+                                         }});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err.find("interrupted"), std::string::npos) << r.Err;
+}
+
+TEST_F(CliInterrupt, ReadEndReachesTheModuleAfterEveryInterruptedUpload) {
+    StartSim({"--paced"});
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, 8000);
+    ASSERT_EQ(Run({"download", project}).ExitCode, 0);
+    for (int run = 1; run <= 20; ++run) {
+        SCOPED_TRACE(run);
+        const int closed = CountClosed();
+        const int before = CountLines(trace, "RX 2A");
+        auto r = Run({"upload", dir.File("back.KXP")},
+                     {.InterruptWhen = [&](const std::string&) { return CountLines(trace, "RX 2A") > before; }});
+        EXPECT_EQ(r.ExitCode, 130) << r.Err;
+        ASSERT_TRUE(Closed(closed + 1));
+        // What came after this run's last block request: the read's end.
+        const auto lines = Lines(trace);
+        const auto last = std::find(lines.rbegin(), lines.rend(), "RX 2A");
+        ASSERT_NE(last, lines.rend());
+        bool readEnd = false;
+        for (auto it = last.base(); it != lines.end(); ++it)
+            if (it->rfind("RX", 0) == 0 && it->find(" 21") != std::string::npos) readEnd = true;
+        EXPECT_TRUE(readEnd) << "no ReadEnd after the last block request of run " << run;
+    }
+}
+
+TEST_F(CliInterrupt, ASecondCtrlCEndsTheProgramAtOnce) {
+    // The module stops answering after two blocks: the first Ctrl-C waits
+    // for an answer that does not come, the second does not wait.
+    StartSim({"--paced", "--stop-after", "2"});
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, 20000);
+    const auto twoBlocksAnswered = [&](const std::string&) {
+        int n = 0;
+        for (const auto& line : Lines(trace)) n += line.rfind("RX", 0) == 0 && line.size() == 2 + 3 * 256;
+        return n >= 2;
+    };
+    auto r = Run({"download", project}, {.InterruptWhen = twoBlocksAnswered, .Signals = {SIGINT, SIGINT}});
+    EXPECT_EQ(r.TermSignal, SIGINT) << "exit " << r.ExitCode << ": " << r.Err;
+    // It died holding the port: the module's side ends that claim, as a
+    // device's last close does, and the next run finds the port free.
+    ASSERT_TRUE(Closed(1));
+    ExpectNextRunWorks();
+}
+
+TEST_F(CliInterrupt, APortLeftClaimedByAKilledProgramIsFreeAgain) {
+    StartSim();
+    const std::string ports = "1=" + sim->DevicePath();
+    std::string listedWhileHeld;
+    CliRunOptions o;
+    o.InterruptWhen = [&](const std::string&) {
+        if (!Received(trace, *TestPlay(1))) return false;
+        listedWhileHeld = RunCli({"ports", "--all"}, ports).Out;
+        return true;
+    };
+    o.Signals = {SIGKILL};
+    auto r = Run({"play", "A1", "--seconds", "60"}, o);
+    EXPECT_EQ(r.TermSignal, SIGKILL);
+    EXPECT_NE(listedWhileHeld.find("busy"), std::string::npos) << listedWhileHeld;
+    EXPECT_EQ(listedWhileHeld.find("available"), std::string::npos) << listedWhileHeld;
+
+    ASSERT_TRUE(Closed(1));
+    const auto lines = Lines(trace);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "CLOSED CLAIM-ENDED"), lines.end());
+    const std::string listed = RunCli({"ports", "--all"}, ports).Out;
+    EXPECT_NE(listed.find("available"), std::string::npos) << listed;
+    ExpectNextRunWorks();
+}
+
+}  // namespace
+}  // namespace kx::test
