@@ -3,6 +3,7 @@
 #include "cli/CliRun.h"
 #include "files/ProjectFile.h"
 #include "files/SampleFile.h"
+#include "support/WriteTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <sys/stat.h>
 
 namespace kx {
 namespace {
@@ -120,6 +123,27 @@ TEST_F(CliRender, RefusesWhatItCannotRender) {
         EXPECT_NE(r.Err.find(c.err), std::string::npos) << r.Err;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("o.wav")));
+}
+
+// The WAV goes through the file writer: every kind of OUT gets its answer,
+// and what can be found out before the file is read is.
+TEST_F(CliRender, AnswersEveryKindOfOutput) {
+    ::chmod(dir_.c_str(), 0755);  // the other user reads the sample
+    const Bytes image(6001, 0x61);
+    Write(Path("horn.KXS"), EncodeSampleFile(Header(6000, 0, 0, 0, 0, 1), image));
+    ::chmod(Path("horn.KXS").c_str(), 0644);
+    test::ForEachWriteTarget(
+        ".wav",
+        [this](const test::WriteTargetCase& c, const std::string& out) -> std::string {
+            const auto r = test::RunCli({"render", Path("horn.KXS"), "B2", out}, "");
+            if (r.Err.find("/.kx") != std::string::npos) return "a hidden name shown: " + r.Err;
+            if (c.Error == 0) return r.ExitCode == 0 ? "" : r.Err;
+            const std::string expected = "render: cannot write " + out + ": " + c.Reason + "\n";
+            if (r.ExitCode != 2 || r.Err.find(expected) == std::string::npos || r.Out != "")
+                return std::to_string(r.ExitCode) + " " + r.Err;
+            return "";
+        },
+        [](const std::string& wav) { return wav.size() == 44 + 6000 && wav.rfind("RIFF", 0) == 0; });
 }
 
 }  // namespace
