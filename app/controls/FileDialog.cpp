@@ -1,5 +1,7 @@
 #include "FileDialog.h"
 
+#include "files/FileWrite.h"
+
 #include <algorithm>
 
 namespace kx {
@@ -13,13 +15,7 @@ TFileDialog TFileDialogBase::Settings() const {
 }
 
 std::string DialogFileName(const std::string& answer, const std::string& defaultExt) {
-    std::string name = answer;
-    if (!defaultExt.empty()) {
-        auto slash = name.find_last_of('/');
-        std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-        if (base.find('.') == std::string::npos) name += "." + defaultExt;
-    }
-    return name;
+    return defaultExt.empty() ? answer : SaveName(answer, "." + defaultExt);
 }
 
 bool TFileDialogBase::Take(const std::optional<std::string>& answer) {

@@ -9,7 +9,8 @@ namespace kx {
 enum class TOpenOption { ofHideReadOnly, ofOverwritePrompt, ofFileMustExist, ofPathMustExist };
 
 // The name a dialog gives for what the user typed: defaultExt added when
-// the file name has no extension.
+// the file name has no extension, unless the name as typed is a device, a
+// FIFO or a folder (SaveName's rule).
 std::string DialogFileName(const std::string& answer, const std::string& defaultExt);
 
 class TFileDialogBase : public TComponent {

@@ -116,6 +116,8 @@ TEST_F(CliRender, RefusesWhatItCannotRender) {
         {{"render", Path("junk.KXP"), "A1", Path("o.wav"), "--loops", "-1"}, 2, "bad --loops"},
         {{"render", Path("horn.KXS"), "B1", Path("o.wav")}, 2, "B1 holds no sound"},
         {{"render", Path("junk.KXP"), "A1"}, 1, "SLOT and OUT.wav missing"},
+        // OUT is checked before the input is read.
+        {{"render", Path("missing.KXP"), "A1", dir_}, 2, "cannot write " + dir_ + ": is a folder, not a regular file"},
     };
     for (const auto& c : cases) {
         const auto r = test::RunCli(c.args, "");

@@ -27,6 +27,8 @@ TEST(CliConvert, ExitStatusAndOutputs) {
         {{"convert", dir / "readme.txt", dir / "bad.wav"}, 2, "",
          "readme.txt: not a sound file that can be read"},
         {{"convert", dir / "in.wav"}, 1, "", "kxvaze-cli: convert: INPUT and OUTPUT.wav missing"},
+        // OUT is checked before the input is read.
+        {{"convert", dir / "readme.txt", "/dev/null.wav/x.wav"}, 2, "", "cannot write /dev/null.wav/x.wav: "},
     };
     for (const auto& c : cases) {
         const test::CliResult r = test::RunCli(c.args, "");

@@ -25,7 +25,8 @@ using test::TempDir;
 using test::WriteText;
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-const std::string kNew = "the new content";
+// Larger than the full disk lets through.
+const std::string kNew = "the new content" + std::string(2 * test::kFullDiskBytes, '.');
 
 std::vector<std::string> Names(const std::string& dir) {
     std::vector<std::string> names;

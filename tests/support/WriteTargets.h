@@ -150,6 +150,13 @@ inline std::vector<WriteTargetCase> WriteTargetCases() {
              ::chmod(d.c_str(), 0555);
              return WriteTarget{d + "/p" + ext, "", {{d + "/p" + ext, Old()}}, {}};
          }},
+        {"a file the user may not write, in the user's own folder", EACCES, "Permission denied", true, false,
+         [](const std::string& dir, const std::string& ext) {
+             if (!RunningAsRoot()) return WriteTarget{{}, {}, {}, "only root can make a file of another user"};
+             const std::string d = OtherUsersFolder(dir, "mine", 0755);
+             PutText(d + "/p" + ext, Old(), 0644);  // root's: a rename could replace it
+             return WriteTarget{d + "/p" + ext, "", {{d + "/p" + ext, Old()}}, {}};
+         }},
         {"own symlink in a shared sticky folder", 0, "", false, false,
          [](const std::string& dir, const std::string& ext) {
              const std::string shared = SharedStickyFolder(dir);
