@@ -28,7 +28,8 @@ TEST(CliConvert, ExitStatusAndOutputs) {
          "readme.txt: not a sound file that can be read"},
         {{"convert", dir / "in.wav"}, 1, "", "kxvaze-cli: convert: INPUT and OUTPUT.wav missing"},
         // OUT is checked before the input is read.
-        {{"convert", dir / "readme.txt", "/dev/null.wav/x.wav"}, 2, "", "cannot write /dev/null.wav/x.wav: "},
+        {{"convert", dir / "readme.txt", dir / "gone/x.wav"}, 2, "",
+         "cannot write " + (dir / "gone/x.wav") + ": No such file or directory"},
     };
     for (const auto& c : cases) {
         const test::CliResult r = test::RunCli(c.args, "");
