@@ -148,5 +148,23 @@ TEST_F(CliRender, AnswersEveryKindOfOutput) {
         [](const std::string& wav) { return wav.size() == 44 + 6000 && wav.rfind("RIFF", 0) == 0; });
 }
 
+// Ctrl-C while the WAV is being written: the program ends, the old file
+// stays and the hidden file goes with it.
+TEST_F(CliRender, InterruptedWhileWritingLeavesTheOldFile) {
+    Write(Path("loop.KXS"), EncodeSampleFile(Header(1024, 0, 0, 1, 0, 0), Bytes(1025, 0x61)));
+    Write(Path("out.wav"), {'o', 'l', 'd'});
+    auto hiddenFile = [this] {
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            if (e.path().filename().string().rfind(".kx", 0) == 0) return true;
+        return false;
+    };
+    test::CliRunOptions options;
+    options.InterruptWhen = [&](const std::string&) { return hiddenFile(); };
+    const auto r = test::RunCli({"render", Path("loop.KXS"), "A1", Path("out.wav"), "--loops", "100000"}, "", options);
+    EXPECT_NE(r.ExitCode, 0) << r.Out;
+    EXPECT_EQ(Read(Path("out.wav")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_FALSE(hiddenFile());
+}
+
 }  // namespace
 }  // namespace kx
