@@ -1,5 +1,6 @@
 #include "FileDialog.h"
 
+#include "files/FileNames.h"
 #include "files/FileWrite.h"
 
 #include <algorithm>
@@ -15,12 +16,14 @@ TFileDialog TFileDialogBase::Settings() const {
 }
 
 std::string DialogFileName(const std::string& answer, const std::string& defaultExt) {
-    return defaultExt.empty() ? answer : SaveName(answer, "." + defaultExt);
+    return defaultExt.empty() ? answer : WithDefaultExtension(answer, "." + defaultExt);
 }
 
-bool TFileDialogBase::Take(const std::optional<std::string>& answer) {
+bool TFileDialogBase::Take(const std::optional<std::string>& answer, bool save) {
     if (!answer || answer->empty()) return false;
-    FileName = DialogFileName(*answer, DefaultExt);
+    // A save names what it writes: a device typed as such stays itself, to
+    // be refused, instead of becoming a new file beside it.
+    FileName = save && !DefaultExt.empty() ? SaveName(*answer, "." + DefaultExt) : DialogFileName(*answer, DefaultExt);
     return true;
 }
 
