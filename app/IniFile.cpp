@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -80,6 +81,9 @@ TIniFile TIniFile::FromText(const std::string& text) {
 }
 
 TIniFile TIniFile::Load(const std::string& path) {
+    // Only a regular file is read: a FIFO would block the program.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return {};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
     std::ostringstream ss;

@@ -2,6 +2,8 @@
 
 #include "IniFile.h"
 
+#include "files/FileWrite.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -81,17 +83,13 @@ TSettings ReadSettings(const std::string& path) {
     return s;
 }
 
-bool IsMarkedReadOnly(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
 bool WriteSettings(const std::string& path, const TSettings& settings) {
-    if (path.empty() || IsMarkedReadOnly(path)) return false;
+    if (path.empty()) return false;
     std::error_code ec;
     fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
+    // Refused before it is read: a FIFO there would block the read.
+    if (!CheckWrite(path).Ok()) return false;
     TIniFile ini = TIniFile::Load(path);
     ini.WriteInteger(kSection, "AUTO", settings.AutoScan ? 1 : 0);
     ini.WriteInteger(kSection, "LINE", settings.Lines ? 1 : 0);

@@ -41,13 +41,10 @@ std::string SettingsReadPath(const std::string& programDir);
 TSettings ReadSettings(const std::string& path);
 
 // Sets "AUTO" and "LINE" in section "GLOBAL", the folders that are known,
-// and keeps everything else of the file. A file that exists and is marked read-only is left alone.
-// The file is replaced through a temporary file; a symbolic link keeps
-// pointing to it and its mode is kept. Returns whether it was written.
+// and keeps everything else of the file. Written by the file writer, whose
+// rule also leaves alone a file marked read-only (no write bit at all) and
+// another user's link in a shared sticky folder; a symbolic link keeps
+// pointing to the file and its mode is kept. Returns whether it was written.
 bool WriteSettings(const std::string& path, const TSettings& settings);
-
-// The file exists and no one may write it (its write permission bits are
-// all off; the owner's rights alone do not decide it).
-bool IsMarkedReadOnly(const std::string& path);
 
 }  // namespace kx

@@ -17,12 +17,6 @@ namespace {
 std::string Because(const std::string& what, const std::string& path, int error) {
     return what + " " + path + ": " + std::strerror(error);
 }
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 }  // namespace
 
 std::optional<std::string> ReadProblem(const std::string& path) {
@@ -36,16 +30,9 @@ std::optional<std::string> ReadProblem(const std::string& path) {
 }
 
 std::optional<std::string> WriteProblem(const std::string& path) {
-    const std::string target = WriteTarget(path);
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return "cannot write " + path + ": not a regular file";
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Because("cannot write", path, errno);
-    }
-    // The new file is made in the folder and renamed over the old one.
-    if (::faccessat(AT_FDCWD, FolderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return Because("cannot write", path, errno);
-    return std::nullopt;
+    const WriteCheck check = CheckWrite(path);
+    if (check.Ok()) return std::nullopt;
+    return "cannot write " + path + ": " + WriteRefusal(check);
 }
 
 std::string WithSystemReason(const TMainForm& form, const std::string& text) {

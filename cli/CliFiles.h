@@ -13,8 +13,9 @@ namespace kx::cli {
 // denied"); nullopt when it can. Opens without blocking (a FIFO).
 std::optional<std::string> ReadProblem(const std::string& path);
 
-// Why path cannot be written (replaced through a file in its folder);
-// nullopt when it can. Creates nothing.
+// Why path cannot be written ("cannot write x.KXP: is a FIFO, not a
+// regular file"), by the file writer's own rule; nullopt when it can.
+// Creates nothing.
 std::optional<std::string> WriteProblem(const std::string& path);
 
 // The window's error text; for its I/O error with a number, followed by

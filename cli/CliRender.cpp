@@ -1,6 +1,7 @@
 // kxvaze-cli render FILE SLOT OUT.wav [--loops N]: what "Play on PC" plays,
 // written to a WAV file at the slot's rate.
 #include "CliCommands.h"
+#include "CliFiles.h"
 #include "CliProgress.h"
 #include "CliSession.h"
 
@@ -17,8 +18,6 @@ namespace kx::cli {
 namespace {
 
 constexpr int kMaxLoops = 100000;
-// A WAV file counts its data in 32 bits.
-constexpr std::uint64_t kMaxWavData = 0xFFFFFFFFull - kModuleWavHeaderSize - 1;
 
 }  // namespace
 
@@ -44,6 +43,11 @@ int RunRender(const TCliArgs& args, TCliIO& io) {
         io.Err << "render: " << input << ": give a project (.KXP) or a sample (.KXS)\n";
         return kExitBadArgument;
     }
+    // Found out before the project is read and the sound made.
+    if (auto problem = WriteProblem(output)) {
+        io.Err << "render: " << *problem << "\n";
+        return kExitBadArgument;
+    }
 
     // Loaded through the window's own commands, so the slot ends up as the
     // window would hold it (the channel's rate included).
@@ -63,21 +67,23 @@ int RunRender(const TCliArgs& args, TCliIO& io) {
         io.Err << "render: " << SlotName(slot) << " holds no sound\n";
         return kExitBadArgument;
     }
-    const std::uint64_t size = sound.Start.size() + std::uint64_t(sound.Loop.empty() ? 0 : loops) * sound.Loop.size() +
-                               sound.End.size();
-    if (size > kMaxWavData) {
+    const std::uint64_t size = RenderedLength(sound, loops);
+    if (size > kMaxModuleWavData) {
         io.Err << "render: " << size << " bytes do not fit in a WAV file; give fewer --loops\n";
         return kExitBadArgument;
     }
-    const auto bytes = RenderSlotSound(sound, loops);
-    if (const std::string e = WriteModuleWav(output, bytes, std::uint32_t(sound.Rate)); !e.empty()) {
+    // Streamed: a hundred thousand loops of a long phase are never held whole.
+    const std::string e = WriteModuleWav(output, size, std::uint32_t(sound.Rate), [&sound, loops](TFileWriter& out) {
+        return RenderSlotSoundTo(sound, loops, [&out](std::span<const std::uint8_t> piece) { return out.Write(piece) == 0; });
+    });
+    if (!e.empty()) {
         io.Err << "render: " << e << "\n";
         return kExitBadArgument;
     }
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", double(bytes.size()) / sound.Rate);
-    io.Out << SlotName(slot) << " -> " << output << " (8-bit mono, " << sound.Rate << " Hz, " << bytes.size()
-           << " bytes, " << seconds << " s)\n";
+    std::snprintf(seconds, sizeof seconds, "%.3f", double(size) / sound.Rate);
+    io.Out << SlotName(slot) << " -> " << output << " (8-bit mono, " << sound.Rate << " Hz, " << size << " bytes, "
+           << seconds << " s)\n";
     return kExitOk;
 }
 

@@ -6,7 +6,7 @@
 #include "CliSession.h"
 #include "CliTrace.h"
 
-#include "files/FileNames.h"
+#include "files/FileWrite.h"
 
 #include <ostream>
 #include <string>
@@ -20,7 +20,7 @@ int RunUpload(const TCliArgs& args, TCliIO& io) {
     if (!port) return kExitBadArgument;
     // A file that cannot be written is found out before anything is sent:
     // the upload would be lost at the end.
-    const std::string saved = WithDefaultExtension(project, ".KXP");
+    const std::string saved = SaveName(project, ".KXP");
     if (auto problem = WriteProblem(saved)) {
         io.Err << "upload: " << *problem << "\n";
         return kExitBadArgument;

@@ -2,6 +2,7 @@
 
 #include "convert/ConvertToModuleWav.h"
 #include "convert/TimeSpec.h"
+#include "files/FileWrite.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,6 +52,11 @@ int RunConvertCommand(const ConvertRequest& request, std::ostream& out, std::ost
     // The import tells a WAV file by its extension; a WAV header under any
     // other name would be loaded as sample bytes.
     if (!EndsWithWav(files[1])) return Usage(err, "the OUTPUT file must end in .wav");
+    // Found out before the input is read and converted.
+    if (const WriteCheck check = CheckWrite(files[1]); !check.Ok()) {
+        err << "convert: cannot write " << files[1] << ": " << WriteRefusal(check) << "\n";
+        return 2;
+    }
 
     const ConvertResult r = ConvertToModuleWav(files[0], files[1], options);
     if (!r.ok) {

@@ -1,13 +1,6 @@
 #include "convert/ModuleWav.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <limits>
-#include <system_error>
-#include <unistd.h>
 
 namespace kx {
 namespace {
@@ -42,32 +35,21 @@ std::array<std::uint8_t, kModuleWavHeaderSize> ModuleWavHeader(std::uint32_t dat
     return h;
 }
 
+std::string WriteModuleWav(const std::string& path, std::uint64_t dataLength, std::uint32_t rate,
+                           const std::function<bool(TFileWriter&)>& body) {
+    if (dataLength > kMaxModuleWavData) return "the sound is too long for a WAV file";
+    TFileWriter out(path);
+    const auto header = ModuleWavHeader(static_cast<std::uint32_t>(dataLength), rate);
+    if (out.Write(header) == 0 && body(out) && out.Error() == 0) {
+        if (out.Written() != kModuleWavHeaderSize + dataLength) return "cannot write " + path + ": the sound's length changed";
+        if (dataLength & 1u) out.Write(std::array<std::uint8_t, 1>{0});
+    }
+    if (out.Commit() == 0) return "";
+    return "cannot write " + path + ": " + (out.Check().Ok() ? WriteRefusal(out.Error()) : WriteRefusal(out.Check()));
+}
+
 std::string WriteModuleWav(const std::string& path, std::span<const std::uint8_t> bytes, std::uint32_t rate) {
-    if (bytes.size() > std::numeric_limits<std::uint32_t>::max() - 64u)
-        return "the sound is too long for a WAV file";
-    const auto header = ModuleWavHeader(static_cast<std::uint32_t>(bytes.size()), rate);
-    const std::string temp = path + ".part" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return "cannot create " + temp + ": " + std::strerror(errno);
-        out.write(reinterpret_cast<const char*>(header.data()), header.size());
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (bytes.size() & 1u) out.put('\0');
-        out.flush();
-        if (!out) {
-            const std::string reason = std::strerror(errno);
-            out.close();
-            std::remove(temp.c_str());
-            return "cannot write " + temp + ": " + reason;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        return "cannot write " + path + ": " + ec.message();
-    }
-    return "";
+    return WriteModuleWav(path, bytes.size(), rate, [bytes](TFileWriter& out) { return out.Write(bytes) == 0; });
 }
 
 }  // namespace kx

@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+
+#include "files/FileWrite.h"
 
 namespace kx {
 
@@ -16,9 +19,18 @@ constexpr int kModuleRate8k = 7812;
 // RIFF size counts the pad byte that an odd data length needs.
 std::array<std::uint8_t, kModuleWavHeaderSize> ModuleWavHeader(std::uint32_t dataLength, std::uint32_t rate);
 
-// Writes header, bytes and pad byte to a temporary file beside `path`, then
-// renames it over `path`, so a failure never leaves a half-written file or
-// clobbers an existing one. Returns "" on success, else the reason.
+// A WAV file counts its data in 32 bits, the pad byte included.
+constexpr std::uint64_t kMaxModuleWavData = 0xFFFFFFFFull - kModuleWavHeaderSize - 1;
+
+// Writes header, bytes and pad byte through the file writer: a failure
+// never leaves a half-written file or costs an existing one. Returns "" on
+// success, else "cannot write PATH: reason".
 std::string WriteModuleWav(const std::string& path, std::span<const std::uint8_t> bytes, std::uint32_t rate);
+
+// The same with the data written by body, which must write exactly
+// dataLength bytes and return false when it stopped; for sounds that are
+// not held whole in memory.
+std::string WriteModuleWav(const std::string& path, std::uint64_t dataLength, std::uint32_t rate,
+                           const std::function<bool(TFileWriter&)>& body);
 
 }  // namespace kx

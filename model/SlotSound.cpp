@@ -38,13 +38,27 @@ SlotSound SlotSoundOf(const SampleHeader& h, std::span<const std::uint8_t> image
     return s;
 }
 
+std::uint64_t RenderedLength(const SlotSound& sound, int loops) {
+    const std::uint64_t passes = sound.Loop.empty() ? 0 : std::uint64_t(std::max(loops, 0));
+    return sound.Start.size() + passes * sound.Loop.size() + sound.End.size();
+}
+
+bool RenderSlotSoundTo(const SlotSound& sound, int loops,
+                       const std::function<bool(std::span<const std::uint8_t>)>& sink) {
+    const int passes = sound.Loop.empty() ? 0 : std::max(loops, 0);
+    if (!sound.Start.empty() && !sink(sound.Start)) return false;
+    for (int i = 0; i < passes; ++i)
+        if (!sink(sound.Loop)) return false;
+    return sound.End.empty() || sink(sound.End);
+}
+
 std::vector<std::uint8_t> RenderSlotSound(const SlotSound& sound, int loops) {
     std::vector<std::uint8_t> out;
-    const std::size_t passes = sound.Loop.empty() ? 0 : static_cast<std::size_t>(std::max(loops, 0));
-    out.reserve(sound.Start.size() + passes * sound.Loop.size() + sound.End.size());
-    out.insert(out.end(), sound.Start.begin(), sound.Start.end());
-    for (std::size_t i = 0; i < passes; ++i) out.insert(out.end(), sound.Loop.begin(), sound.Loop.end());
-    out.insert(out.end(), sound.End.begin(), sound.End.end());
+    out.reserve(std::size_t(RenderedLength(sound, loops)));
+    RenderSlotSoundTo(sound, loops, [&out](std::span<const std::uint8_t> piece) {
+        out.insert(out.end(), piece.begin(), piece.end());
+        return true;
+    });
     return out;
 }
 

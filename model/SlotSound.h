@@ -6,6 +6,7 @@
 #include "SampleDesc.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -34,5 +35,13 @@ SlotSound SlotSoundOf(const SampleHeader& h, std::span<const std::uint8_t> image
 // Start, then the loop `loops` times, then End: what playing and stopping
 // at the end of the loops-th pass gives.
 std::vector<std::uint8_t> RenderSlotSound(const SlotSound& sound, int loops);
+
+// The same in pieces, handed to sink in order without holding the whole
+// sound; stops at the first piece sink refuses (false).
+bool RenderSlotSoundTo(const SlotSound& sound, int loops,
+                       const std::function<bool(std::span<const std::uint8_t>)>& sink);
+
+// The length of RenderSlotSound's result.
+std::uint64_t RenderedLength(const SlotSound& sound, int loops);
 
 }  // namespace kx

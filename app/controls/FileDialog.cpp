@@ -1,5 +1,8 @@
 #include "FileDialog.h"
 
+#include "files/FileNames.h"
+#include "files/FileWrite.h"
+
 #include <algorithm>
 
 namespace kx {
@@ -13,18 +16,14 @@ TFileDialog TFileDialogBase::Settings() const {
 }
 
 std::string DialogFileName(const std::string& answer, const std::string& defaultExt) {
-    std::string name = answer;
-    if (!defaultExt.empty()) {
-        auto slash = name.find_last_of('/');
-        std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-        if (base.find('.') == std::string::npos) name += "." + defaultExt;
-    }
-    return name;
+    return defaultExt.empty() ? answer : WithDefaultExtension(answer, "." + defaultExt);
 }
 
-bool TFileDialogBase::Take(const std::optional<std::string>& answer) {
+bool TFileDialogBase::Take(const std::optional<std::string>& answer, bool save) {
     if (!answer || answer->empty()) return false;
-    FileName = DialogFileName(*answer, DefaultExt);
+    // A save names what it writes: a device typed as such stays itself, to
+    // be refused, instead of becoming a new file beside it.
+    FileName = save && !DefaultExt.empty() ? SaveName(*answer, "." + DefaultExt) : DialogFileName(*answer, DefaultExt);
     return true;
 }
 

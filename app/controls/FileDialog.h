@@ -8,8 +8,8 @@ namespace kx {
 
 enum class TOpenOption { ofHideReadOnly, ofOverwritePrompt, ofFileMustExist, ofPathMustExist };
 
-// The name a dialog gives for what the user typed: defaultExt added when
-// the file name has no extension.
+// The name an open dialog gives for what the user typed: defaultExt added
+// when the file name has no extension. A save dialog follows SaveName.
 std::string DialogFileName(const std::string& answer, const std::string& defaultExt);
 
 class TFileDialogBase : public TComponent {
@@ -33,7 +33,7 @@ public:
 
 protected:
     TFileDialog Settings() const;
-    bool Take(const std::optional<std::string>& answer);
+    bool Take(const std::optional<std::string>& answer, bool save = false);
     TApplication& app_;
 };
 
@@ -46,7 +46,7 @@ public:
 class TSaveDialog : public TFileDialogBase {
 public:
     using TFileDialogBase::TFileDialogBase;
-    bool Execute() override { return Take(app_.SaveFile(Settings())); }
+    bool Execute() override { return Take(app_.SaveFile(Settings()), true); }
 };
 
 }  // namespace kx

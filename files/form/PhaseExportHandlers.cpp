@@ -24,13 +24,14 @@ std::string SavePhase(TMainForm& f, int s, int phase, TMenuItem& title) {
     if (PhaseLength(slot.Header, phase) <= 0 || !f.SaveDialog1.ExecuteIn(f.SoundFolder)) return {};
 
     const std::string chosen = f.SaveDialog1.FileName;
-    const std::string name = WithDefaultExtension(chosen, DefaultExtensionFromFilter(f.SaveDialog1.Filter));
+    const std::string name = SaveName(chosen, DefaultExtensionFromFilter(f.SaveDialog1.Filter));
     const auto content = PhaseFileContent(name, slot.Header, f.SlotData[std::size_t(s)], phase);
-    WriteResult w = WriteWholeFile(name, content);
-    // A file that cannot be created is skipped silently; one that was
-    // created but not written whole would be a sample lost without a word.
-    if (w.Created && w.Error != 0) ShowFileError(f, IoError(w.Error));
-    if (w.Created && w.Error == 0) {
+    // Every failure is shown, the file that could not be created too: a save
+    // that wrote nothing must not end with "Ok.". The other phases are still
+    // offered.
+    const WriteResult w = WriteWholeFile(name, content);
+    if (w.Error != 0) ShowFileError(f, IoError(w.Error));
+    else {
         std::string& field = phase == 1 ? slot.Phase1File : phase == 2 ? slot.Phase2File : slot.Phase3File;
         field = chosen;
     }
@@ -47,8 +48,9 @@ void TMainForm::POSaveClick(TObject* Sender) {
     if (s != 0) {
         const std::string first = SavePhase(*this, s, 1, Speicher2);
         if (!first.empty()) {
-            // Not reported when it cannot be created.
-            WriteWholeFile(CompanionName(first), SampleCompanionContent(s, ServoCurve));
+            // Written also when the phase file failed, and shown when it fails.
+            const WriteResult w = WriteWholeFile(CompanionName(first), SampleCompanionContent(s, ServoCurve));
+            if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
         }
         if (Slots[std::size_t(s)].Header.ThreePhases == 1) {
             SavePhase(*this, s, 2, Speicher3);

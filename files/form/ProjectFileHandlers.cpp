@@ -26,7 +26,7 @@ void TMainForm::Projektspeichern1Click(TObject*) {
     // about the file that will be written.
     SaveDialog1.DefaultExt = "KXP";
     if (SaveDialog1.ExecuteIn(ProjectFolder)) {
-        const std::string name = WithDefaultExtension(SaveDialog1.FileName, ".KXP");
+        const std::string name = SaveName(SaveDialog1.FileName, ".KXP");
         std::array<ProjectSlot, kSlotCount> slots;
         for (int s = 1; s <= kSlotCount; ++s)
             slots[std::size_t(s - 1)] = {Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]};

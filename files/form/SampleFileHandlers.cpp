@@ -27,7 +27,7 @@ void TMainForm::POSampleClick(TObject* Sender) {
     SaveDialog1.DefaultExt = "KXS";
 
     if (s != 0 && Slots[std::size_t(s)].Header.Phase1Len > 0 && SaveDialog1.ExecuteIn(SampleFolder)) {
-        const std::string name = WithDefaultExtension(SaveDialog1.FileName, ".KXS");
+        const std::string name = SaveName(SaveDialog1.FileName, ".KXS");
         const auto content = EncodeSampleFile(Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]);
         WriteResult w = WriteWholeFile(name, content);
         if (w.Error == 0) w = WriteWholeFile(CompanionName(name), SampleCompanionContent(s, ServoCurve));

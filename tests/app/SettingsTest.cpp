@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "TempDir.h"
+#include "support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kx {
@@ -47,16 +49,21 @@ TEST(SettingsTest, WritingKeepsOtherKeysAndLeavesAReadOnlyFileAlone) {
     EXPECT_TRUE(WriteSettings(path, TSettings{true, false}));
     EXPECT_EQ(ReadText(path), "[GLOBAL]\nAUTO=1\nLINE=0\nMORE=x\n[PORTS]\nLAST=3\n");
 
+    // Marked read-only: kept from root too.
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-    EXPECT_TRUE(IsMarkedReadOnly(path));
     EXPECT_FALSE(WriteSettings(path, TSettings{false, true}));
     EXPECT_EQ(ReadText(path), "[GLOBAL]\nAUTO=1\nLINE=0\nMORE=x\n[PORTS]\nLAST=3\n");
+
+    // A FIFO in its place is neither read nor written: nothing blocks.
+    const std::string fifo = dir.File("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(WriteSettings(fifo, TSettings{true, true}));
+    EXPECT_EQ(ReadSettings(fifo), TSettings{});
 }
 
 TEST(SettingsTest, AMissingFileIsCreated) {
     TempDir dir;
     std::string path = dir.File("KX+Vaze.Ini");
-    EXPECT_FALSE(IsMarkedReadOnly(path));
     EXPECT_TRUE(WriteSettings(path, TSettings{false, true}));
     EXPECT_EQ(ReadSettings(path), (TSettings{false, true}));
 }
@@ -112,7 +119,16 @@ TEST(SettingsTest, ProgramDirectoryWhenWritableElseTheUsersConfigurationFolder) 
     TempDir locked;
     std::filesystem::permissions(locked.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_EQ(SettingsWritePath(locked.Path()), userFile);
-    if (::geteuid() != 0) EXPECT_EQ(SettingsWritePath("/tmp"), userFile);  // root's /tmp is sticky, not the user's
+    // Another user's folder, however open: root's /tmp, or one that lets
+    // everyone write. Asked by an ordinary user, as CI (root) cannot.
+    TempDir everyones;
+    ::chmod(everyones.Path().c_str(), 0777);
+    const std::string asked = test::AsOtherUser([&] {
+        return SettingsWritePath("/tmp") + "|" + SettingsWritePath(everyones.Path()) + "|" +
+               std::to_string(IsOwnProgramFolder(everyones.Path()));
+    });
+    if (test::RunningAsRoot()) EXPECT_EQ(asked, userFile + "|" + userFile + "|0");
+    else EXPECT_EQ(asked, userFile + "|" + everyones.File("KX+Vaze.Ini") + "|1");  // this user's own
 
     // Until the user has a file, the one shipped beside the program is read.
     EXPECT_EQ(SettingsReadPath(installed), installed + "/KX+Vaze.Ini");

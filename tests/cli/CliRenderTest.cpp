@@ -3,6 +3,7 @@
 #include "cli/CliRun.h"
 #include "files/ProjectFile.h"
 #include "files/SampleFile.h"
+#include "support/WriteTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <sys/stat.h>
 
 namespace kx {
 namespace {
@@ -113,6 +116,8 @@ TEST_F(CliRender, RefusesWhatItCannotRender) {
         {{"render", Path("junk.KXP"), "A1", Path("o.wav"), "--loops", "-1"}, 2, "bad --loops"},
         {{"render", Path("horn.KXS"), "B1", Path("o.wav")}, 2, "B1 holds no sound"},
         {{"render", Path("junk.KXP"), "A1"}, 1, "SLOT and OUT.wav missing"},
+        // OUT is checked before the input is read.
+        {{"render", Path("missing.KXP"), "A1", dir_}, 2, "cannot write " + dir_ + ": is a folder, not a regular file"},
     };
     for (const auto& c : cases) {
         const auto r = test::RunCli(c.args, "");
@@ -120,6 +125,45 @@ TEST_F(CliRender, RefusesWhatItCannotRender) {
         EXPECT_NE(r.Err.find(c.err), std::string::npos) << r.Err;
     }
     EXPECT_FALSE(std::filesystem::exists(Path("o.wav")));
+}
+
+// The WAV goes through the file writer: every kind of OUT gets its answer,
+// and what can be found out before the file is read is.
+TEST_F(CliRender, AnswersEveryKindOfOutput) {
+    ::chmod(dir_.c_str(), 0755);  // the other user reads the sample
+    const Bytes image(6001, 0x61);
+    Write(Path("horn.KXS"), EncodeSampleFile(Header(6000, 0, 0, 0, 0, 1), image));
+    ::chmod(Path("horn.KXS").c_str(), 0644);
+    test::ForEachWriteTarget(
+        ".wav",
+        [this](const test::WriteTargetCase& c, const std::string& out) -> std::string {
+            const auto r = test::RunCli({"render", Path("horn.KXS"), "B2", out}, "");
+            if (r.Err.find("/.kx") != std::string::npos) return "a hidden name shown: " + r.Err;
+            if (c.Error == 0) return r.ExitCode == 0 ? "" : r.Err;
+            const std::string expected = "render: cannot write " + out + ": " + c.Reason + "\n";
+            if (r.ExitCode != 2 || r.Err.find(expected) == std::string::npos || r.Out != "")
+                return std::to_string(r.ExitCode) + " " + r.Err;
+            return "";
+        },
+        [](const std::string& wav) { return wav.size() == 44 + 6000 && wav.rfind("RIFF", 0) == 0; });
+}
+
+// Ctrl-C while the WAV is being written: the program ends, the old file
+// stays and the hidden file goes with it.
+TEST_F(CliRender, InterruptedWhileWritingLeavesTheOldFile) {
+    Write(Path("loop.KXS"), EncodeSampleFile(Header(1024, 0, 0, 1, 0, 0), Bytes(1025, 0x61)));
+    Write(Path("out.wav"), {'o', 'l', 'd'});
+    auto hiddenFile = [this] {
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            if (e.path().filename().string().rfind(".kx", 0) == 0) return true;
+        return false;
+    };
+    test::CliRunOptions options;
+    options.InterruptWhen = [&](const std::string&) { return hiddenFile(); };
+    const auto r = test::RunCli({"render", Path("loop.KXS"), "A1", Path("out.wav"), "--loops", "100000"}, "", options);
+    EXPECT_NE(r.ExitCode, 0) << r.Out;
+    EXPECT_EQ(Read(Path("out.wav")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_FALSE(hiddenFile());
 }
 
 }  // namespace

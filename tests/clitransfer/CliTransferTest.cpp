@@ -5,6 +5,7 @@
 #include "files/ProjectFile.h"
 #include "link/DownloadPlan.h"
 #include "support/SimProcess.h"
+#include "support/WriteTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -451,8 +452,10 @@ TEST_F(CliTransfer, AnUploadThatCannotBeSavedIsExit2) {
     const Row rows[] = {
         {dir.File("no such folder/back.KXP"), "cannot write " + dir.File("no such folder/back.KXP") +
                                                   ": No such file or directory"},
-        {dir.File("folder.KXP"), "cannot write " + dir.File("folder.KXP") + ": not a regular file"},
-        {dir.File("folder"), "cannot write " + dir.File("folder.KXP") + ": not a regular file"},
+        {dir.File("folder.KXP"), "cannot write " + dir.File("folder.KXP") + ": is a folder, not a regular file"},
+        {dir.File("folder"), "cannot write " + dir.File("folder.KXP") + ": is a folder, not a regular file"},
+        // A device named as it is: refused, never "/dev/full.KXP" beside it.
+        {"/dev/full", "cannot write /dev/full: is a device, not a regular file"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
@@ -468,6 +471,28 @@ TEST_F(CliTransfer, AnUploadThatCannotBeSavedIsExit2) {
     }
     auto r = Run({"upload", dir.File("back.KXP")});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_FALSE(std::filesystem::exists("/dev/full.KXP"));
+}
+
+// Every kind of target: the refusals come before anything is sent (the
+// module's line is not even opened), the rest after a whole upload.
+TEST_F(CliTransfer, AnUploadAnswersEveryKindOfTarget) {
+    StartSim();
+    ForEachWriteTarget(
+        ".KXP",
+        [this](const WriteTargetCase& c, const std::string& out) -> std::string {
+            const CliResult r = Run({"upload", out});
+            if (r.Err.find("/.kx") != std::string::npos) return "a hidden name shown: " + r.Err;
+            if (c.Error == 0) return r.ExitCode == 0 ? "" : r.Err;
+            // Only a full disk is found out at the end, after the transfer.
+            const std::string expected = c.FullDisk ? std::string("(") + c.Reason + ")\nkxvaze-cli: upload: cannot save "
+                                                    : "kxvaze-cli: upload: cannot write " + out + ": " + c.Reason + "\n";
+            const bool sent = r.Err.find("Reading") != std::string::npos || r.Out.find("saved") != std::string::npos;
+            if (r.ExitCode != 2 || r.Err.find(expected) == std::string::npos || (!c.FullDisk && r.Err != expected))
+                return std::to_string(r.ExitCode) + " " + r.Err + (sent ? " (after a transfer)" : "");
+            return "";
+        },
+        [](const std::string& kxp) { return kxp.size() >= 4336 && kxp.rfind("KXS1", 0) == 0; });
 }
 
 TEST_F(CliTransfer, SwitchControlNeedsAModuleThatGaveItsFirmwareText) {

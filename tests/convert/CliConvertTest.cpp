@@ -1,10 +1,13 @@
 // kxvaze-cli convert as a user runs it: exit status, what goes where.
 #include "cli/CliRun.h"
 #include "convert/SoundFiles.h"
+#include "support/WriteTargets.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace kx {
 namespace {
@@ -24,6 +27,9 @@ TEST(CliConvert, ExitStatusAndOutputs) {
         {{"convert", dir / "readme.txt", dir / "bad.wav"}, 2, "",
          "readme.txt: not a sound file that can be read"},
         {{"convert", dir / "in.wav"}, 1, "", "kxvaze-cli: convert: INPUT and OUTPUT.wav missing"},
+        // OUT is checked before the input is read.
+        {{"convert", dir / "readme.txt", dir / "gone/x.wav"}, 2, "",
+         "cannot write " + (dir / "gone/x.wav") + ": No such file or directory"},
     };
     for (const auto& c : cases) {
         const test::CliResult r = test::RunCli(c.args, "");
@@ -42,6 +48,28 @@ TEST(CliConvert, ExitStatusAndOutputs) {
     }
     EXPECT_EQ(test::ExpectModuleWav(test::ReadBytes(dir / "ok.wav"), 7812).size(), 3906u);
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.wav"));
+}
+
+// OUT goes through the file writer; every kind of OUT gets its answer, and
+// what can be found out before the input is read is.
+TEST(CliConvert, AnswersEveryKindOfOutput) {
+    test::ScratchDir scratch;
+    const std::string in = std::string(scratch / "in.wav");
+    ::chmod(scratch.path().c_str(), 0755);  // the other user reads the input
+    test::WriteSoundFile(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 15625, 1, 6000, test::Tone(440.0, 15625, 0.5));
+    ::chmod(in.c_str(), 0644);
+    test::ForEachWriteTarget(
+        ".wav",
+        [&in](const test::WriteTargetCase& c, const std::string& out) -> std::string {
+            const test::CliResult r = test::RunCli({"convert", in, out}, "");
+            if (r.Err.find("/.kx") != std::string::npos) return "a hidden name shown: " + r.Err;
+            if (c.Error == 0) return r.ExitCode == 0 ? "" : r.Err;
+            const std::string expected = "convert: cannot write " + out + ": " + c.Reason + "\n";
+            if (r.ExitCode != 2 || r.Err.find(expected) == std::string::npos || r.Out != "")
+                return std::to_string(r.ExitCode) + " " + r.Err;
+            return "";
+        },
+        [](const std::string& wav) { return wav.size() == 44 + 6000 && wav.rfind("RIFF", 0) == 0; });
 }
 
 }  // namespace

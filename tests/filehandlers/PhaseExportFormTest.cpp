@@ -91,14 +91,17 @@ TEST_F(PhaseExportTest, EmptyPhaseOneOffersOnlyTheLaterPhasesAndNoCompanion) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
-TEST_F(PhaseExportTest, UncreatableFileIsSkippedSilentlyAndTheRestStillOffered) {
+TEST_F(PhaseExportTest, UncreatableFileIsShownAndTheRestStillOffered) {
     ThreePhases(4, 2, 2, 2);
     Answer(dir.File("no-such-folder/a.raw"));
     Answer(dir.File("b.raw"));
     Cancel();
     const std::string before = form->Slots[4].Phase1File;
     Save(4);
-    EXPECT_TRUE(app.Messages.empty());
+    // The phase and its companion, each shown.
+    ASSERT_EQ(app.Messages.size(), 2u);
+    for (const auto& m : app.Messages) EXPECT_EQ(m.Text, form->Fehler1.Caption() + " " + std::to_string(ENOENT));
+    EXPECT_EQ(Status(), form->Fehler1.Caption() + " " + std::to_string(ENOENT));
     EXPECT_EQ(form->Slots[4].Phase1File, before);
     EXPECT_EQ(ReadBytes(dir.File("b.raw")), Bytes(2, 0x22));
     EXPECT_EQ(app.FileDialogs.size(), 3u);

@@ -1,9 +1,12 @@
 #include "files/FileWrite.h"
 
 #include "app/TempDir.h"
+#include "support/OtherUser.h"
+#include "support/WriteTargets.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kx {
@@ -21,6 +25,8 @@ using test::TempDir;
 using test::WriteText;
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+// Larger than the full disk lets through.
+const std::string kNew = "the new content" + std::string(2 * test::kFullDiskBytes, '.');
 
 std::vector<std::string> Names(const std::string& dir) {
     std::vector<std::string> names;
@@ -35,63 +41,46 @@ mode_t ModeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-// Writes fail once the file reaches the limit, as on a full disk; restored
-// when the scope ends.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r = old_;
-        r.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
+TEST(FileWriteTest, EveryKindOfTargetGetsItsAnswer) {
+    test::ForEachWriteTarget(
+        ".KXP",
+        [](const test::WriteTargetCase& c, const std::string& path) -> std::string {
+            // The check alone already gives the answer, before anything is
+            // made; the write then agrees with it.
+            const WriteCheck check = CheckWrite(path);
+            if (!c.FullDisk && check.Error != c.Error) return "check: " + WriteRefusal(check);
+            const int error = WriteWholeFile(path, Bytes(kNew)).Error;
+            if (error != c.Error) return "write: " + WriteRefusal(error);
+            if (c.Error != 0 && !c.FullDisk && WriteRefusal(check) != c.Reason) return "reason: " + WriteRefusal(check);
+            return "";
+        },
+        [](const std::string& content) { return content == kNew; });
+}
 
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
-TEST(FileWriteTest, ReplacesTheFileAndLeavesNothingElse) {
+TEST(FileWriteTest, AnExistingFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
     TempDir dir;
     const std::string path = dir.File("P.KXP");
     WriteText(path, "old");
-    ::chmod(path.c_str(), 0640);
-    const WriteResult w = WriteWholeFile(path, Bytes("new content"));
-    EXPECT_EQ(w.Error, 0);
-    EXPECT_TRUE(w.Created);
-    EXPECT_EQ(ReadText(path), "new content");
-    EXPECT_EQ(ModeOf(path), 0640u);
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"P.KXP"});
+    ::chmod(path.c_str(), 06751);  // set-id bits are not kept on written data
+    EXPECT_EQ(WriteWholeFile(path, Bytes("new")).Error, 0);
+    EXPECT_EQ(ModeOf(path), 0751u);
+
+    const mode_t old = ::umask(027);
+    EXPECT_EQ(WriteWholeFile(dir.File("new.KXP"), Bytes("x")).Error, 0);
+    ::umask(old);
+    EXPECT_EQ(ModeOf(dir.File("new.KXP")), 0640u);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"P.KXP", "new.KXP"}));
 }
 
-TEST(FileWriteTest, AWriteThatFailsMidwayKeepsTheOldFile) {
-    TempDir dir;
-    const std::string path = dir.File("P.KXP");
-    WriteText(path, "the previous project");
-    WriteResult w;
-    {
-        FileSizeLimit limit(4096);
-        w = WriteWholeFile(path, std::vector<std::uint8_t>(8192, 0x55));
-    }
-    EXPECT_EQ(w.Error, EFBIG);
-    EXPECT_TRUE(w.Created);
-    EXPECT_EQ(ReadText(path), "the previous project");
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"P.KXP"});
-}
-
-TEST(FileWriteTest, ASymbolicLinkKeepsPointingToTheWrittenFile) {
+TEST(FileWriteTest, ALinkIsFollowedToItsTargetAndStaysALink) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("real"));
     const std::string target = dir.File("real/KX+Vaze.Ini");
     WriteText(target, "old");
     ::chmod(target.c_str(), 0600);
     std::filesystem::create_symlink("real/KX+Vaze.Ini", dir.File("link.ini"));
-    EXPECT_EQ(WriteWholeFile(dir.File("link.ini"), Bytes("new")).Error, 0);
+    std::filesystem::create_symlink("link.ini", dir.File("link2.ini"));  // a chain
+    EXPECT_EQ(WriteWholeFile(dir.File("link2.ini"), Bytes("new")).Error, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.ini")));
     EXPECT_EQ(ReadText(target), "new");
     EXPECT_EQ(ModeOf(target), 0600u);
@@ -101,25 +90,119 @@ TEST(FileWriteTest, ASymbolicLinkKeepsPointingToTheWrittenFile) {
     EXPECT_EQ(WriteWholeFile(dir.File("dangling"), Bytes("x")).Error, 0);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("dangling")));
     EXPECT_EQ(ReadText(dir.File("real/later.KXS")), "x");
+
+    // A loop is refused, not followed for ever.
+    std::filesystem::create_symlink("loop-b", dir.File("loop-a"));
+    std::filesystem::create_symlink("loop-a", dir.File("loop-b"));
+    EXPECT_EQ(WriteWholeFile(dir.File("loop-a"), Bytes("x")).Error, ELOOP);
 }
 
-TEST(FileWriteTest, TargetsThatAreNoRegularFileAreRefusedWithoutBlocking) {
+// The kernel's rule: in a shared sticky folder, a link is followed by its
+// owner, or when the folder's owner owns it too; anyone else is refused.
+TEST(FileWriteTest, LinksInASharedStickyFolderByWhoOwnsThem) {
     TempDir dir;
-    const std::string fifo = dir.File("pipe.KXP");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::filesystem::create_directory(dir.File("folder.KXP"));
-    for (const std::string& path : {fifo, dir.File("folder.KXP"), std::string("/dev/full")}) {
-        const WriteResult w = WriteWholeFile(path, Bytes("data"));
-        EXPECT_EQ(w.Error, EINVAL) << path;
-        EXPECT_TRUE(w.Created) << path;  // reported, not skipped
+    ::chmod(dir.Path().c_str(), 0777);  // where the other user replaces the target
+    const std::string shared = test::targets::SharedStickyFolder(dir.Path());  // this user's
+    test::PutText(dir.File("target"), "old", 0666);
+    std::filesystem::create_symlink(dir.File("target"), shared + "/folder-owners-link");
+    // The other user's link, followed by that user: its owner.
+    ASSERT_EQ(test::AsOtherUser([&] {
+                  if (::symlink(dir.File("target").c_str(), (shared + "/users-link").c_str()) != 0) return "symlink";
+                  return WriteWholeFile(shared + "/users-link", Bytes("by its owner")).Error == 0 ? "" : "refused";
+              }),
+              "");
+    EXPECT_EQ(ReadText(dir.File("target")), "by its owner");
+    // The folder owner's link, followed by the other user.
+    EXPECT_EQ(test::AsOtherUser([&] {
+                  return std::to_string(WriteWholeFile(shared + "/folder-owners-link", Bytes("by another")).Error);
+              }),
+              "0");
+    EXPECT_EQ(ReadText(dir.File("target")), "by another");
+    if (test::RunningAsRoot()) {
+        // The other user's link, followed by root: refused.
+        EXPECT_EQ(WriteWholeFile(shared + "/users-link", Bytes("by root")).Error, EACCES);
+        EXPECT_EQ(ReadText(dir.File("target")), "by another");
     }
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"folder.KXP", "pipe.KXP"}));
 }
 
-TEST(FileWriteTest, AFolderThatRefusesTheFileIsReportedAsNotCreated) {
-    const WriteResult w = WriteWholeFile("/nonexistent-folder/P.KXP", Bytes("data"));
-    EXPECT_EQ(w.Error, ENOENT);
-    EXPECT_FALSE(w.Created);
+TEST(FileWriteTest, AStreamedWriteIsInvisibleUntilItsCommit) {
+    TempDir dir;
+    const std::string path = dir.File("out.wav");
+    WriteText(path, "old");
+    {
+        TFileWriter w(path);
+        ASSERT_EQ(w.Error(), 0);
+        const std::vector<std::uint8_t> piece(100000, 0x80);  // more than one buffer
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(w.Write(piece), 0);
+        EXPECT_EQ(w.Written(), 300000u);
+        EXPECT_EQ(ReadText(path), "old");
+        EXPECT_EQ(Names(dir.Path()).size(), 2u);  // the target and one hidden file
+        // Dropped without a commit: the old file stays, nothing is left.
+    }
+    EXPECT_EQ(ReadText(path), "old");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.wav"});
+
+    TFileWriter w(path);
+    w.Write(Bytes("new"));
+    EXPECT_EQ(w.Commit(), 0);
+    EXPECT_EQ(ReadText(path), "new");
+    EXPECT_EQ(w.Write(Bytes("more")), EBADF);  // done: nothing more goes anywhere
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.wav"});
+}
+
+// A signal that ends the program in the middle of a write leaves the old
+// file and no hidden one; a program's own handler is left alone.
+TEST(FileWriteTest, ASignalDuringTheWriteLeavesNothingBehind) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        const std::string path = dir.File("P.KXP");
+        WriteText(path, "old");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::signal(sig, SIG_DFL);
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            TFileWriter w(path);
+            w.Write(Bytes("half"));
+            ::raise(sig);
+            ::_exit(0);  // not reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(ReadText(path), "old");
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"P.KXP"});
+    }
+
+    // With a handler of the program's own, the handler decides and may call
+    // RemovePendingTemporary; the writer's own cleanup still follows.
+    static std::atomic<int> seen{0};
+    void (*onInt)(int) = [](int) { seen.fetch_add(1); };
+    const auto old = std::signal(SIGINT, onInt);
+    TempDir dir;
+    {
+        TFileWriter w(dir.File("P.KXP"));
+        ::raise(SIGINT);
+        EXPECT_EQ(seen.load(), 1);
+        EXPECT_EQ(Names(dir.Path()).size(), 1u);  // the hidden file, still in use
+        RemovePendingTemporary();
+        EXPECT_TRUE(Names(dir.Path()).empty());
+    }
+    EXPECT_EQ(std::signal(SIGINT, old), onInt);  // not replaced by the writer
+    EXPECT_TRUE(Names(dir.Path()).empty());
+}
+
+TEST(FileWriteTest, ASaveNameKeepsWhatTheUserNamedWhenItIsNoRegularFile) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("folder"));
+    WriteText(dir.File("plain"), "x");
+    EXPECT_EQ(SaveName("/dev/full", ".KXP"), "/dev/full");
+    EXPECT_EQ(SaveName(dir.File("folder"), ".KXP"), dir.File("folder"));
+    EXPECT_EQ(SaveName(dir.File("plain"), ".KXP"), dir.File("plain.KXP"));
+    EXPECT_EQ(SaveName(dir.File("absent"), ".KXS"), dir.File("absent.KXS"));
+    EXPECT_EQ(SaveName(dir.File("absent.bak"), ".KXS"), dir.File("absent.bak"));
 }
 
 }  // namespace

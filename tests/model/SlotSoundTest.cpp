@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <vector>
 
@@ -55,7 +57,27 @@ TEST(SlotSound, RendersHandComputedImages) {
         const SlotSound s = SlotSoundOf(c.header, c.image);
         EXPECT_EQ(s.Rate, c.rate);
         EXPECT_EQ(RenderSlotSound(s, c.loops), c.want);
+        EXPECT_EQ(RenderedLength(s, c.loops), c.want.size());
     }
+}
+
+// The pieces come one phase at a time, so a long render never needs the
+// whole sound at once; a sink that stops the render stops it there.
+TEST(SlotSound, RenderedInPiecesThatStopWhenRefused) {
+    const Bytes image = {0x11, 0x12, 0xFF, 0x21, 0x22, 0x23, 0xFF, 0x31, 0x00};
+    const SlotSound s = SlotSoundOf(Header(2, 3, 1, 1, 1), image);
+    std::vector<std::size_t> sizes;
+    EXPECT_TRUE(RenderSlotSoundTo(s, 100000, [&sizes](std::span<const std::uint8_t> piece) {
+        sizes.push_back(piece.size());
+        return true;
+    }));
+    ASSERT_EQ(sizes.size(), 100002u);
+    EXPECT_EQ(*std::max_element(sizes.begin(), sizes.end()), 3u);
+    EXPECT_EQ(RenderedLength(s, 100000), 300003u);
+
+    int calls = 0;
+    EXPECT_FALSE(RenderSlotSoundTo(s, 100000, [&calls](std::span<const std::uint8_t>) { return ++calls < 3; }));
+    EXPECT_EQ(calls, 3);
 }
 
 TEST(SlotSound, PhaseBordersFallOnTheRightSamples) {
