@@ -17,8 +17,6 @@ namespace kx::cli {
 namespace {
 
 constexpr int kMaxLoops = 100000;
-// A WAV file counts its data in 32 bits.
-constexpr std::uint64_t kMaxWavData = 0xFFFFFFFFull - kModuleWavHeaderSize - 1;
 
 }  // namespace
 
@@ -65,7 +63,7 @@ int RunRender(const TCliArgs& args, TCliIO& io) {
     }
     const std::uint64_t size = sound.Start.size() + std::uint64_t(sound.Loop.empty() ? 0 : loops) * sound.Loop.size() +
                                sound.End.size();
-    if (size > kMaxWavData) {
+    if (size > kMaxModuleWavData) {
         io.Err << "render: " << size << " bytes do not fit in a WAV file; give fewer --loops\n";
         return kExitBadArgument;
     }

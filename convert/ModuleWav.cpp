@@ -43,7 +43,7 @@ std::array<std::uint8_t, kModuleWavHeaderSize> ModuleWavHeader(std::uint32_t dat
 }
 
 std::string WriteModuleWav(const std::string& path, std::span<const std::uint8_t> bytes, std::uint32_t rate) {
-    if (bytes.size() > std::numeric_limits<std::uint32_t>::max() - 64u)
+    if (bytes.size() > kMaxModuleWavData)
         return "the sound is too long for a WAV file";
     const auto header = ModuleWavHeader(static_cast<std::uint32_t>(bytes.size()), rate);
     const std::string temp = path + ".part" + std::to_string(::getpid());

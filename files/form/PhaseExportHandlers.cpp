@@ -48,7 +48,7 @@ void TMainForm::POSaveClick(TObject* Sender) {
         const std::string first = SavePhase(*this, s, 1, Speicher2);
         if (!first.empty()) {
             // Not reported when it cannot be created.
-            WriteWholeFile(CompanionName(first), SampleCompanionContent(s, ServoCurve));
+            WriteWholeFile(CompanionName(first), SampleCompanionContent(s, ServoCurve, Slots[1].Header.TotalLen));
         }
         if (Slots[std::size_t(s)].Header.ThreePhases == 1) {
             SavePhase(*this, s, 2, Speicher3);

@@ -160,11 +160,14 @@ TEST_F(ProjectFileTest, ProjectsLargerThanTheModuleAreRefused) {
         std::int32_t b1Total;
         std::int64_t limit;  // 0: loads
     } cases[] = {
-        {"1 MiB module, 2 MiB slot", true, kMiB, 2 * kMiB + 1, kMiB},
+        {"1 MiB module, 2 MiB slot", true, kMiB, 2 * kMiB + 1, kMiB - 1},
+        {"1 MiB module, its whole memory", true, kMiB, kMiB, kMiB - 1},
+        {"1 MiB module, one byte less", true, kMiB, kMiB - 1, 0},
         {"no module, 2 MiB slot", false, kMiB, 2 * kMiB + 1, 0},
-        {"no module, beyond 16 MiB", false, kMiB, 16 * kMiB + 1, 16 * kMiB},
-        {"16 MiB module, its whole memory", true, 16 * kMiB, 16 * kMiB, 0},
-        {"16 MiB module, one byte more", true, 16 * kMiB, 16 * kMiB + 1, 16 * kMiB},
+        {"no module, 16 MiB", false, kMiB, 16 * kMiB, 16 * kMiB - 1},
+        // the largest length the header's 24-bit field holds
+        {"16 MiB module, one byte less than its memory", true, 16 * kMiB, 16 * kMiB - 1, 0},
+        {"16 MiB module, its whole memory", true, 16 * kMiB, 16 * kMiB, 16 * kMiB - 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
