@@ -29,8 +29,7 @@ SlotDataPlan PlanSlotData(std::span<const std::uint8_t> slotData, bool threePhas
     SlotDataPlan plan;
     plan.Bytes.reserve(std::min<std::size_t>(slotData.size(), 1u << 20));
     for (std::int64_t i = 0;; ++i) {
-        // The cut keeps i bytes and an end byte: i + 1 must fit the length field.
-        if (startOffset + i >= moduleMemorySize - 1 || i >= kMaxHeaderLength - 1) {
+        if (startOffset + i >= moduleMemorySize - 1) {
             plan.End = SlotDataEnd::MemoryLimit;
             return plan;
         }
@@ -39,6 +38,12 @@ SlotDataPlan PlanSlotData(std::span<const std::uint8_t> slotData, bool threePhas
             return plan;
         }
         const std::uint8_t stored = slotData[i];
+        // The last length the field holds leaves room for the end byte
+        // alone: a cut here keeps i bytes and adds one.
+        if (i >= kMaxHeaderLength - 1 && stored != 0) {
+            plan.End = SlotDataEnd::MemoryLimit;
+            return plan;
+        }
         std::uint8_t c = stored;
         if (!servoCurve.empty() && i % 256 == 0) {
             const std::size_t n = std::min<std::size_t>(std::size_t(i / 256), servoCurve.size() - 1);
@@ -64,7 +69,7 @@ SlotThatDoesNotFit FirstSlotCut(std::span<const SampleHeader> headers, std::int3
         const SampleHeader& h = headers[k];
         // The end byte, TotalLen - 1 bytes in, must come before the memory's
         // last byte and within the length field.
-        if (h.Phase1Len > 0 && (start + h.TotalLen >= moduleMemorySize || h.TotalLen >= kMaxHeaderLength))
+        if (h.Phase1Len > 0 && (start + h.TotalLen >= moduleMemorySize || h.TotalLen > kMaxHeaderLength))
             return {int(k) + 1, start};
         start += RoundUpToBlock(h.TotalLen, blockSize);
     }

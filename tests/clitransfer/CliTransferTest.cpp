@@ -253,7 +253,7 @@ TEST_F(CliTransfer, DownloadThatWouldBeCutIsRefusedBeforeSending) {
             << r.Err;
         sim->Stop();
         for (const auto& e : ReadTrace(dir.File("trace")))
-            EXPECT_FALSE(e.Rx && !e.Bytes.empty() && e.Bytes[0] == kSlotHeaderStart) << Hex(e.Bytes);
+            EXPECT_FALSE(e.Rx && !e.Bytes.empty() && e.Bytes[0] == 0x50) << "a slot header: " << Hex(e.Bytes);
         sim.reset();
     }
 }

@@ -129,7 +129,7 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
         {"foreign", Bytes(5000, 'z'), foreign},
         {"curve cut", Bytes(good.begin(), good.end() - 100), ioError},
         {"cut inside slot 4", Bytes(good.begin(), good.begin() + 3 * 51 + 20), ioError},
-        {"slot 3 too long", badThird, form->Gross1.Caption() + " 2130706435 bytes (limit 16777216 bytes)"},
+        {"slot 3 too long", badThird, form->Gross1.Caption() + " 2130706435 bytes (limit 16777215 bytes)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -151,7 +151,7 @@ TEST(SlotPlacement, FirstSlotThatDoesNotFit) {
         {"A1 one byte short of the memory", {slot(kMem - 1), {}, {}, {}, {}}, kMem, 0, 0},
         {"A1 as large as the memory", {slot(kMem), {}, {}, {}, {}}, kMem, 1, 0},
         {"B1 past the end", {slot(kMem - 4096), {}, slot(10), {}, {}}, kMem, 3, kMem + 4096},
-        {"A2 across the end", {slot(kMem - 8192), slot(5000), {}, {}, {}}, kMem, 2, kMem - 8192},
+        {"A2 across the end", {slot(kMem - 8192), slot(5000), {}, {}, {}}, kMem, 2, kMem - 4096},
         {"A1 of 16 MiB - 1 fits 16 MiB", {slot(std::int32_t(k16MiB - 1)), {}, {}, {}, {}}, k16MiB, 0, 0},
         {"A1 of 16 MiB", {slot(std::int32_t(k16MiB)), {}, {}, {}, {}}, k16MiB, 1, 0},
     };

@@ -177,9 +177,7 @@ TEST_F(TransferTest, SixteenMiBBordersNeitherWrapNorLoseDataSilently) {
 
         form->DownLoadClick(nullptr);
 
-        std::vector<std::string> errors;
-        for (const auto& m : app.Messages)
-            if (m.Type == TMsgDlgType::mtError) errors.push_back(m.Text);
+        const std::vector<std::string> errors = ErrorTexts();
         if (c.lost) {
             EXPECT_EQ(errors, std::vector<std::string>{form->Flash1.Caption()});
             ExpectEndState(form->Flash1.Caption());

@@ -202,10 +202,7 @@ TEST_F(TransferTest, DownloadSlotWithDataPastTheMemoryEndIsClearedAndSaidSo) {
     for (int k = 1; k <= 4; ++k) Fill(k, 100);
     Fill(5, 10);
     form->DownLoadClick(nullptr);
-    std::vector<std::string> errors;
-    for (const auto& m : app.Messages)
-        if (m.Type == TMsgDlgType::mtError) errors.push_back(m.Text);
-    EXPECT_EQ(errors, std::vector<std::string>{form->Flash1.Caption()});
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{form->Flash1.Caption()});
     ExpectEndState(form->Flash1.Caption());
     EXPECT_EQ(form->Slots[5].Header.TotalLen, 0);
     EXPECT_EQ(form->Slots[4].Header.TotalLen, 101);
@@ -229,10 +226,7 @@ TEST_F(TransferTest, DownloadEmptySlotCutBeforeSlotsWithDataSaysSo) {
     Fill(4, 10);
     Clear(5);
     form->DownLoadClick(nullptr);
-    std::vector<std::string> errors;
-    for (const auto& m : app.Messages)
-        if (m.Type == TMsgDlgType::mtError) errors.push_back(m.Text);
-    EXPECT_EQ(errors, std::vector<std::string>{form->Flash1.Caption()});
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{form->Flash1.Caption()});
     ExpectEndState(form->Flash1.Caption());
     EXPECT_EQ(form->Slots[2].Header.TotalLen, 1);  // cut there, as the memory end cuts
     EXPECT_EQ(form->Slots[4].Header.TotalLen, 0);
