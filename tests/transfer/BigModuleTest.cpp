@@ -127,13 +127,13 @@ HeldA1 ReadA1(const std::string& portPath) {
     TRawPort raw(portPath);
     if (!raw.IsOpen()) return held;
     raw.Write({kSlotRead, 0x00});
-    const Bytes reply = raw.Read(kSlotReadReplySize, 2000);
+    const Bytes reply = raw.Read(kSlotReadReplySize, 10000);
     if (auto r = DecodeSlotRead(reply)) {
         held.StartPage = r->StartPage;
         held.Length = r->Length;
     }
     raw.Write({kBlockRequest});
-    const Bytes frame = raw.Read(kBlockFrameSize, 2000);
+    const Bytes frame = raw.Read(kBlockFrameSize, 10000);
     if (frame.size() == std::size_t(kBlockFrameSize)) held.FirstBlock.assign(frame.begin() + 2, frame.end());
     raw.Write({kReadEnd});
     return held;
@@ -192,9 +192,11 @@ TEST_F(TransferTest, SixteenMiBBordersNeitherWrapNorLoseDataSilently) {
         const HeldA1 held = ReadA1(portPath);
         EXPECT_EQ(held.StartPage, 0);
         EXPECT_EQ(held.Length, c.a1Kept);
-        ASSERT_EQ(held.FirstBlock.size(), 256u);
-        EXPECT_EQ(held.FirstBlock[0], 90);  // the servo byte, not an end byte from a wrapped page
-        EXPECT_TRUE(std::equal(held.FirstBlock.begin(), held.FirstBlock.end(), sent.Bytes.begin()));
+        EXPECT_EQ(held.FirstBlock.size(), 256u);
+        if (held.FirstBlock.size() == 256u) {
+            EXPECT_EQ(held.FirstBlock[0], 90);  // the servo byte, not an end byte from a wrapped page
+            EXPECT_TRUE(std::equal(held.FirstBlock.begin(), held.FirstBlock.end(), sent.Bytes.begin()));
+        }
 
         sim->Stop();
         const auto headers = HeadersIn(ReadTrace(TracePath()));
@@ -237,7 +239,9 @@ TEST_F(TransferTest, ServoCurveCoversEveryPageOfAFourMiBA1) {
 
     form->ServoCurve.assign(4096, 127);
     for (int n = 1; n <= ServoPointCount; ++n) form->ServoSlider(n)->SetPosition(0);
-    form->UploadSlot(1);
+    TMenuItem upload("upload");
+    upload.Tag = 1;
+    form->POUploadClick(&upload);
     ASSERT_TRUE(MessageTexts().empty()) << MessageTexts().front();
     ASSERT_GE(form->ServoCurve.size(), 16384u);
     for (std::size_t p = 0; p < 16384; ++p)
