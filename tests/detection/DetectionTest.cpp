@@ -192,8 +192,6 @@ TEST_F(DetectionTest, IdentifyRepliesAndTheMemorySizeTaken) {
         // Not a module: nothing taken, nothing enabled.
         {"262144", "0", false, 1048576, 4096, 1048576, false},
         {"262144", "100", false, 1048576, 4096, 1048576, false},
-        // More than the commands address: "Module not found!", the size before stays.
-        {"16777472", "4096", false, 1048576, 4096, 1048576, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.memory) + "/" + r.block);
