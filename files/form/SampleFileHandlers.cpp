@@ -30,7 +30,8 @@ void TMainForm::POSampleClick(TObject* Sender) {
         const std::string name = WithDefaultExtension(SaveDialog1.FileName, ".KXS");
         const auto content = EncodeSampleFile(Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]);
         WriteResult w = WriteWholeFile(name, content);
-        if (w.Error == 0) w = WriteWholeFile(CompanionName(name), SampleCompanionContent(s, ServoCurve, Slots[1].Header.TotalLen));
+        if (w.Error == 0)
+            w = WriteWholeFile(CompanionName(name), SampleCompanionContent(s, ServoCurve, Slots[1].Header.TotalLen));
         if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
     }
     ShowSlotCaptions();

@@ -189,7 +189,8 @@ TEST_F(TransferTest, DownloadEmptySlotPastTheMemoryEndIsNotSent) {
     EXPECT_EQ(form->Slots[5].Changed, 0);
     const auto trace = StopSimAndTrace();
     const std::vector<std::string> tail(trace.end() - 4, trace.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{HeaderLine(3, 0x30, 101, 0), "TX 06", "RX " + Hex(Bytes(100, 0x40)) + " 00", "TX 06"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{HeaderLine(3, 0x30, 101, 0), "TX 06",
+                                              "RX " + Hex(Bytes(100, 0x40)) + " 00", "TX 06"}));
 }
 
 // The same place with data: the slot and those after it are cleared, and
