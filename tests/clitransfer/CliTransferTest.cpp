@@ -258,6 +258,27 @@ TEST_F(CliTransfer, DownloadThatWouldBeCutIsRefusedBeforeSending) {
     }
 }
 
+// A1 filling the module to its last block: the empty slots after it would
+// begin past the memory's end and are not sent; nothing is lost, so the
+// download ends well, and its check reads back only what was sent (the
+// module's A2 still holds an earlier download's).
+TEST_F(CliTransfer, ProjectFillingTheModuleGoesDownAndVerifies) {
+    StartSim({"--memory", "65536"});
+    TProject before;
+    before.Slots[1] = OnePhase(100, 5);
+    const std::string earlier = dir.File("earlier.KXP");
+    WriteProject(earlier, before);
+    ASSERT_EQ(Run({"download", earlier}).ExitCode, 0);
+
+    TProject p;
+    p.Slots[0] = OnePhase(65535 - 4096, 3);
+    const std::string sent = dir.File("full.KXP");
+    WriteProject(sent, p);
+    const auto r = Run({"download", sent, "--verify"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "verified: the module holds what was sent\n");
+}
+
 TEST_F(CliTransfer, ProgressIsOneLineOnATerminalAndNothingElsewhere) {
     StartSim();
     TProject p;
