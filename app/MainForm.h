@@ -419,8 +419,12 @@ public:
     void PageControl1Changing(TObject* Sender, bool& AllowChange);
 
     // Servo curve and switch positions
-    std::vector<std::uint8_t> ServoCurve;  // kServoCurveLength entries, whatever the module's size
+    // One entry a page of A1: kServoCurveLength, more for an A1 past 1 MiB.
+    std::vector<std::uint8_t> ServoCurve;
     std::uint8_t SlidersLive = 0;
+
+    // Grows ServoCurve to cover every page of A1 (ExtendServoCurve).
+    void FitServoCurve();
 
     void ReadServoSliders(std::array<std::uint8_t, ServoPointCount>& points);
     void BuildServoCurve(std::vector<std::uint8_t>& dest, int high, int k);

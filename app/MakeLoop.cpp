@@ -26,7 +26,7 @@ bool ChannelAt8k(const TMainForm& f, int s) { return (s == 3 || s == 4) ? f.B8kH
 
 TMakeLoop::TMakeLoop(TMainForm& form, int slot)
     : form_(form), slot_(std::clamp(slot, 1, kSlotCount)),
-      rate_(ChannelAt8k(form, slot_) ? kModuleRate8k : kModuleRate16k) {}
+      rate_(ChannelAt8k(form, slot_) ? kRate8k : kRate16k) {}
 
 TMakeLoop::~TMakeLoop() {
     OnChange = nullptr;  // the view may be going too

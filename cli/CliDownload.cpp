@@ -6,6 +6,7 @@
 #include "CliSession.h"
 #include "CliTrace.h"
 #include "CliVerify.h"
+#include "link/DownloadPlan.h"
 
 #include <array>
 #include <charconv>
@@ -66,6 +67,19 @@ int ReadOptions(const TCliArgs& args, TDownloadOptions& o, std::ostream& err) {
     return kExitOk;
 }
 
+// kExitBadArgument, after saying which slot, when the module found cannot
+// hold every slot whole.
+int RefuseWhatDoesNotFit(const TMainForm& f, const std::string& project, std::ostream& err) {
+    std::array<SampleHeader, kSlotCount> headers;
+    for (int k = 1; k <= kSlotCount; ++k) headers[std::size_t(k - 1)] = f.Slots[std::size_t(k)].Header;
+    const SlotThatDoesNotFit cut = FirstSlotCut(headers, f.BlockSize, f.ModuleMemorySize);
+    if (cut.Slot == 0) return kExitOk;
+    err << "download: " << project << " does not fit the module found: slot " << SlotName(cut.Slot) << " ("
+        << headers[std::size_t(cut.Slot - 1)].TotalLen << " bytes from byte " << cut.Start
+        << ") passes the end of its " << f.ModuleMemorySize << " bytes of memory; nothing was sent\n";
+    return kExitBadArgument;
+}
+
 }  // namespace
 
 int RunDownload(const TCliArgs& args, TCliIO& io) {
@@ -103,6 +117,12 @@ int RunDownload(const TCliArgs& args, TCliIO& io) {
     mark = session.App.Messages.size();
     f.ShowMemoryUsage();
     if (!quiet) ReportNoticesSince(session.App, mark, io.Log);
+    // The window cuts a download at the memory end; a command line user is
+    // told before anything is sent, and the module keeps what it held.
+    if (int rc = RefuseWhatDoesNotFit(f, o.Project, io.Err)) {
+        trace.Flush();
+        return rc;
+    }
     TCliProgress progress(f, io, args.Verbosity, io.LogIsTerminal && !o.Trace, [&trace] { trace.Flush(); });
 
     if (o.SwitchControl) {

@@ -40,8 +40,8 @@ int RunSplit(const TCliArgs& args, TCliIO& io) {
 
     ConvertOptions read;
     if (auto v = args.Value("rate")) {
-        if (*v == "15625") read.rate = kModuleRate16k;
-        else if (*v == "7812") read.rate = kModuleRate8k;
+        if (*v == "15625") read.rate = kRate16k;
+        else if (*v == "7812") read.rate = kRate8k;
         else return Bad(io, "the rate must be 15625 or 7812, not \"" + *v + "\"");
     }
     read.normalize = args.Has("normalize");

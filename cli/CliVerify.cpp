@@ -35,6 +35,7 @@ TSentState CaptureSent(TMainForm& form) {
         const SampleHeader& h = form.Slots[std::size_t(k)].Header;
         TSentSlot& s = sent.Slots[std::size_t(k - 1)];
         s.Flags = std::uint8_t(SlotFlags(h, form.A1Schalt.Checked()));
+        s.Sent = SlotStartsInMemory(start, form.ModuleMemorySize);
         if (h.Phase1Len > 0) {
             const std::span<const std::uint8_t> curve =
                 k == 1 ? std::span<const std::uint8_t>(form.ServoCurve) : std::span<const std::uint8_t>();
@@ -63,6 +64,8 @@ std::optional<std::string> VerifyAgainstModule(TMainForm& form, THeadlessApplica
                                               &form.LeseA3};
     std::optional<std::array<int, 3>> positionsBack;
     for (int k = 1; k <= kSlotCount; ++k) {
+        const TSentSlot& s = sent.Slots[std::size_t(k - 1)];
+        if (!s.Sent) continue;  // the module keeps what it held; the window's slot is already empty
         const std::size_t mark = app.Messages.size();
         form.Status.SetPanelText(0, texts[k]->Caption());
         form.UploadSlot(k);
@@ -72,7 +75,6 @@ std::optional<std::string> VerifyAgainstModule(TMainForm& form, THeadlessApplica
             return *e + "\n" + "verify: reading back slot " + SlotName(k) + " failed";
         if (k == 1 && sent.Positions) positionsBack = SwitchPositions(form);
 
-        const TSentSlot& s = sent.Slots[std::size_t(k - 1)];
         const SampleHeader& h = form.Slots[std::size_t(k)].Header;
         const std::vector<std::uint8_t>& data = form.SlotData[std::size_t(k)];
         const std::span<const std::uint8_t> back(

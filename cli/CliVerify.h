@@ -19,6 +19,7 @@ namespace kx::cli {
 struct TSentSlot {
     std::vector<std::uint8_t> Image;  // the bytes stored, end byte included
     std::uint8_t Flags = 0;           // the slot's option bits
+    bool Sent = true;                 // false: it begins past the memory's end, nothing of it went
 };
 
 struct TSentState {

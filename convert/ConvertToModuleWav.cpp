@@ -71,7 +71,7 @@ std::string Resample(const std::vector<float>& in, double ratio, std::vector<flo
 ConvertResult ReadSoundAtRate(const std::string& inputPath, const ConvertOptions& options,
                               std::vector<float>& sound) {
     sound.clear();
-    if (options.rate != kModuleRate16k && options.rate != kModuleRate8k)
+    if (options.rate != kRate16k && options.rate != kRate8k)
         return Fail("unsupported output rate " + std::to_string(options.rate) + " (use 15625 or 7812)");
 
     // libsndfile says "Format not recognised" for a missing file or a folder

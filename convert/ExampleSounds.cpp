@@ -10,7 +10,7 @@
 namespace kx {
 namespace {
 
-constexpr double kRate = kModuleRate16k;
+constexpr double kRate = kRate16k;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Sum of harmonics 1..n of f with amplitudes 1/k, kept below the Nyquist

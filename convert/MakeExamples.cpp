@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     for (const auto& sound : kx::ExampleSounds()) {
         const std::string path = dir + "/" + sound.fileName;
         const auto bytes = kx::QuantiseToModuleBytes(sound.samples);
-        if (const std::string e = kx::WriteModuleWav(path, bytes, kx::kModuleRate16k); !e.empty()) {
+        if (const std::string e = kx::WriteModuleWav(path, bytes, kx::kRate16k); !e.empty()) {
             std::cerr << e << "\n";
             return 2;
         }

@@ -2,6 +2,8 @@
 // 16-byte format chunk followed directly by the data chunk.
 #pragma once
 
+#include "model/SampleDesc.h"  // the rates
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -13,8 +15,9 @@
 namespace kx {
 
 constexpr int kModuleWavHeaderSize = 44;
-constexpr int kModuleRate16k = 15625;
-constexpr int kModuleRate8k = 7812;
+// The most sample bytes a WAV file holds: its RIFF size (the file less 8
+// bytes, pad byte included) counts in 32 bits.
+constexpr std::uint64_t kMaxModuleWavData = 0xFFFFFFFFull - kModuleWavHeaderSize - 1;
 
 // RIFF size counts the pad byte that an odd data length needs.
 std::array<std::uint8_t, kModuleWavHeaderSize> ModuleWavHeader(std::uint32_t dataLength, std::uint32_t rate);

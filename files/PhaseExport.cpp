@@ -18,7 +18,7 @@ void PutId(std::vector<std::uint8_t>& out, const char* id) { out.insert(out.end(
 }  // namespace
 
 void WriteWaveHeader(std::vector<std::uint8_t>& out, const SampleHeader& slot, std::uint32_t n) {
-    const std::uint32_t rate = slot.Rate8k == 1 ? 7812 : 15625;
+    const auto rate = std::uint32_t(SlotRate(slot));
     PutId(out, "RIFF");
     Put32(out, n + 36);
     PutId(out, "WAVE");

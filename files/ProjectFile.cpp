@@ -1,6 +1,7 @@
 #include "ProjectFile.h"
 
 #include "SampleFile.h"
+#include "model/ServoCurve.h"
 
 #include <algorithm>
 
@@ -13,9 +14,11 @@ std::vector<std::uint8_t> EncodeProjectFile(const std::array<ProjectSlot, kSlotC
         auto part = EncodeSampleFile(s.Header, s.Image);
         out.insert(out.end(), part.begin(), part.end());
     }
-    std::size_t at = out.size();
-    out.resize(at + kProjectServoBytes, 0);
-    std::copy_n(servoCurve.begin(), std::min(servoCurve.size(), kProjectServoBytes), out.begin() + at);
+    std::vector<std::uint8_t> curve(servoCurve.begin(), servoCurve.end());
+    if (curve.size() < kProjectServoBytes) curve.resize(kProjectServoBytes, 0);
+    const std::size_t keep = ServoCurveEntriesFor(slots[0].Header.TotalLen);
+    ExtendServoCurve(curve, keep);
+    out.insert(out.end(), curve.begin(), curve.begin() + std::ptrdiff_t(keep));
     return out;
 }
 
@@ -39,7 +42,20 @@ LoadedProject ReadProjectFile(const TByteSource& file, std::int64_t maxImage) {
         pos += std::uint64_t(h.TotalLen);
     }
     r.ServoCurve.resize(kProjectServoBytes);
-    if (int e = file.Read(pos, r.ServoCurve)) r.Error = IoError(e);
+    if (int e = file.Read(pos, r.ServoCurve)) {
+        r.Error = IoError(e);
+        return r;
+    }
+    pos += kProjectServoBytes;
+    const std::size_t keep = ServoCurveEntriesFor(r.Headers[0].TotalLen);
+    const std::uint64_t more = std::min<std::uint64_t>(keep - kProjectServoBytes, file.Size() - pos);
+    std::vector<std::uint8_t> tail(std::size_t(more), 0);
+    if (int e = file.Read(pos, tail)) {
+        r.Error = IoError(e);
+        return r;
+    }
+    r.ServoCurve.insert(r.ServoCurve.end(), tail.begin(), tail.end());
+    ExtendServoCurve(r.ServoCurve, keep);
     return r;
 }
 

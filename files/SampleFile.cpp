@@ -1,5 +1,7 @@
 #include "SampleFile.h"
 
+#include "model/ServoCurve.h"
+
 #include <algorithm>
 #include <array>
 
@@ -69,8 +71,9 @@ LoadedSample ReadSampleFile(const TByteSource& file, int slot, std::int64_t maxI
     return r;
 }
 
-std::span<const std::uint8_t> SampleCompanionContent(int slot, std::span<const std::uint8_t> servoCurve) {
-    return slot == 1 ? servoCurve : std::span<const std::uint8_t>{};
+std::span<const std::uint8_t> SampleCompanionContent(int slot, std::span<const std::uint8_t> servoCurve,
+                                                     std::int64_t a1TotalLen) {
+    return slot == 1 ? ServoCurveToKeep(servoCurve, a1TotalLen) : std::span<const std::uint8_t>{};
 }
 
 }  // namespace kx

@@ -50,8 +50,10 @@ FileError ReadSampleSignature(const TByteSource& file, int& headerSize);
 FileError ReadCheckedHeader(const TByteSource& file, std::uint64_t offset, int headerSize, int slot,
                             std::int64_t maxImage, SampleHeader& out);
 
-// The content of a sample's servo companion: the whole curve when saved
-// from A1, nothing from any other slot.
-std::span<const std::uint8_t> SampleCompanionContent(int slot, std::span<const std::uint8_t> servoCurve);
+// The content of a sample's servo companion: from A1 the curve's entries
+// for its a1TotalLen bytes (4096 up to 1 MiB, then one a page), nothing
+// from any other slot.
+std::span<const std::uint8_t> SampleCompanionContent(int slot, std::span<const std::uint8_t> servoCurve,
+                                                     std::int64_t a1TotalLen);
 
 }  // namespace kx

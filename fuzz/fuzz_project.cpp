@@ -2,6 +2,7 @@
 // and a full servo curve that save and load back the same.
 #include "files/ProjectFile.h"
 #include "files/SampleFile.h"
+#include "model/ServoCurve.h"
 
 #include <cstdlib>
 
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr std::int64_t kMax = 1 << 20;
     LoadedProject r = ReadProjectFile(TMemorySource(std::span(data, size)), kMax);
     if (!r.Ok()) return 0;
-    if (r.ServoCurve.size() != kProjectServoBytes) std::abort();
+    if (r.ServoCurve.size() != ServoCurveEntriesFor(r.Headers[0].TotalLen)) std::abort();
     std::array<ProjectSlot, kSlotCount> slots;
     for (int i = 0; i < kSlotCount; ++i) {
         const auto& h = r.Headers[std::size_t(i)];

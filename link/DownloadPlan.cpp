@@ -9,6 +9,14 @@ std::int64_t RoundUpToBlock(std::int64_t length, std::int32_t blockSize) {
     return length + bs - (length % bs);
 }
 
+bool SlotStartsInMemory(std::int64_t startOffset, std::int64_t moduleMemorySize) {
+    return startOffset >= 0 && startOffset < moduleMemorySize && startOffset / 256 <= kLastHeaderPage;
+}
+
+std::int32_t AnnouncedLength(std::int32_t totalLen) {
+    return std::int32_t(std::clamp<std::int64_t>(totalLen, 0, kMaxHeaderLength));
+}
+
 std::uint8_t ServoByteToSend(std::uint8_t entry) {
     if (entry == 0) return 2;
     if (entry == 255) return 252;
@@ -30,6 +38,12 @@ SlotDataPlan PlanSlotData(std::span<const std::uint8_t> slotData, bool threePhas
             return plan;
         }
         const std::uint8_t stored = slotData[i];
+        // The last length the field holds leaves room for the end byte
+        // alone: a cut here keeps i bytes and adds one.
+        if (i >= kMaxHeaderLength - 1 && stored != 0) {
+            plan.End = SlotDataEnd::MemoryLimit;
+            return plan;
+        }
         std::uint8_t c = stored;
         if (!servoCurve.empty() && i % 256 == 0) {
             const std::size_t n = std::min<std::size_t>(std::size_t(i / 256), servoCurve.size() - 1);
@@ -46,6 +60,20 @@ SlotDataPlan PlanSlotData(std::span<const std::uint8_t> slotData, bool threePhas
             return plan;
         }
     }
+}
+
+SlotThatDoesNotFit FirstSlotCut(std::span<const SampleHeader> headers, std::int32_t blockSize,
+                                std::int64_t moduleMemorySize) {
+    std::int64_t start = 0;
+    for (std::size_t k = 0; k < headers.size(); ++k) {
+        const SampleHeader& h = headers[k];
+        // The end byte, TotalLen - 1 bytes in, must come before the memory's
+        // last byte and within the length field.
+        if (h.Phase1Len > 0 && (start + h.TotalLen >= moduleMemorySize || h.TotalLen > kMaxHeaderLength))
+            return {int(k) + 1, start};
+        start += RoundUpToBlock(h.TotalLen, blockSize);
+    }
+    return {};
 }
 
 std::int64_t DownloadProgressTotal(std::span<const SampleHeader> headers, std::int64_t moduleMemorySize) {

@@ -15,6 +15,20 @@ namespace kx {
 // size of 0 or less (a module may report 0) counts as one page of 256 bytes.
 std::int64_t RoundUpToBlock(std::int64_t length, std::int32_t blockSize);
 
+// The header's fields: a 16-bit start page of 256 bytes and a 24-bit length.
+constexpr std::int64_t kLastHeaderPage = 0xFFFF;
+constexpr std::int64_t kMaxHeaderLength = 0xFFFFFF;
+
+// Whether a slot that begins at startOffset can be told to the module at
+// all: it must begin inside module memory, on a page the header can name.
+// A slot that cannot is not sent; a page that wrapped to 0 would write over
+// slot A1.
+bool SlotStartsInMemory(std::int64_t startOffset, std::int64_t moduleMemorySize);
+
+// The length the first header of a slot announces: its TotalLen, held at
+// what the field takes (the data is cut before it could pass that).
+std::int32_t AnnouncedLength(std::int32_t totalLen);
+
 // Servo entries 0 and 255 mean "no position"; they go out as the nearest
 // position, 2 and 252.
 std::uint8_t ServoByteToSend(std::uint8_t entry);
@@ -23,7 +37,8 @@ std::uint8_t ServoByteToSend(std::uint8_t entry);
 enum class SlotDataEnd {
     EndByte,      // the end byte 00 was taken: a tail follows
     StoppedEarly, // a 255 in a one-phase slot, or the buffer ran out: DataEnd follows
-    MemoryLimit,  // the next byte would reach the last byte of module memory
+    MemoryLimit,  // the next byte would reach the last byte of module memory,
+                  // or make the slot too long for the header's length field
 };
 
 struct SlotDataPlan {
@@ -40,6 +55,16 @@ struct SlotDataPlan {
 SlotDataPlan PlanSlotData(std::span<const std::uint8_t> slotData, bool threePhases,
                           std::span<const std::uint8_t> servoCurve, std::int64_t startOffset,
                           std::int64_t moduleMemorySize);
+
+// The first slot (1..5) whose data the download cannot hold whole: it
+// would be cut at the memory end, or it begins past that end; 0 when every
+// slot goes down whole. Start is where that slot would begin.
+struct SlotThatDoesNotFit {
+    int Slot = 0;
+    std::int64_t Start = 0;
+};
+SlotThatDoesNotFit FirstSlotCut(std::span<const SampleHeader> headers, std::int32_t blockSize,
+                                std::int64_t moduleMemorySize);
 
 // Denominator of the progress gauge: the image bytes of all slots, held at
 // the module's memory size.

@@ -57,6 +57,8 @@ std::optional<SampleHeader> DecodeSampleHeader(std::span<const std::uint8_t> byt
     return h;
 }
 
+int SlotRate(const SampleHeader& h) { return h.Rate8k == 1 ? kRate8k : kRate16k; }
+
 std::int64_t ImageLength(const SampleHeader& h) {
     std::int64_t n = std::int64_t(h.Phase1Len) + 1;
     if (h.ThreePhases == 1) n += std::int64_t(h.Phase2Len) + h.Phase3Len + 2;

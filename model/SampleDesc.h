@@ -23,6 +23,10 @@ constexpr int kWaveHeight = 64;
 // believed, and no file may bring a slot larger than this.
 constexpr std::int32_t kMaxModuleMemory = 16 * 1024 * 1024;
 
+// The module's two sample rates.
+constexpr int kRate16k = 15625;
+constexpr int kRate8k = 7812;
+
 struct SampleHeader {
     std::array<char, 4> Signature{'K', 'X', 'S', '1'};
     std::int32_t Phase1Len = 0;
@@ -48,6 +52,9 @@ std::array<std::uint8_t, kSampleHeaderSize> EncodeSampleHeader(const SampleHeade
 // Reads the first 48 (or, for a "KXS0" header, 32) bytes. The signature is
 // returned as found; callers decide what to accept. Too few bytes: nullopt.
 std::optional<SampleHeader> DecodeSampleHeader(std::span<const std::uint8_t> bytes, int headerSize);
+
+// The rate a slot plays at: 7812 Hz when Rate8k is 1, else 15625 Hz.
+int SlotRate(const SampleHeader& h);
 
 // TotalLen as the image layout defines it: Phase1Len + 1, plus
 // Phase2Len + Phase3Len + 2 with three phases. 64-bit so that hostile

@@ -6,6 +6,21 @@
 
 namespace kx {
 
+std::size_t ServoCurveEntriesFor(std::int64_t totalLen) {
+    const std::int64_t pages = (std::max<std::int64_t>(totalLen, 0) + 255) / 256;
+    return std::size_t(std::max<std::int64_t>(pages, kServoCurveLength));
+}
+
+void ExtendServoCurve(std::vector<std::uint8_t>& curve, std::size_t entries) {
+    if (curve.size() >= entries) return;
+    const std::uint8_t last = curve.empty() ? kServoCentre : curve.back();
+    curve.resize(entries, last);
+}
+
+std::span<const std::uint8_t> ServoCurveToKeep(std::span<const std::uint8_t> curve, std::int64_t totalLen) {
+    return curve.first(std::min(curve.size(), ServoCurveEntriesFor(totalLen)));
+}
+
 ServoPoints ServoPointsFromSliders(const SliderPositions& positions) {
     ServoPoints p{};
     for (int i = 0; i < ServoPointCount; ++i) p[i] = static_cast<std::uint8_t>((127 - positions[i]) & 0xFF);

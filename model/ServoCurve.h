@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kx {
 
@@ -27,6 +28,21 @@ public:
     int High() const { return kServoCurveLength - 1; }
     std::array<std::uint8_t, kServoCurveLength> Bytes;
 };
+
+// Entries the curve needs for a slot A1 of totalLen image bytes: one for
+// every page the download touches, never fewer than kServoCurveLength, so
+// that a curve (and every file holding one) of an A1 up to 1 MiB keeps the
+// length it always had.
+std::size_t ServoCurveEntriesFor(std::int64_t totalLen);
+
+// Grows curve to at least entries, each new entry repeating the last one:
+// the byte those pages carried while the curve did not reach them. Never
+// shrinks: entries past A1's end keep what they last held.
+void ExtendServoCurve(std::vector<std::uint8_t>& curve, std::size_t entries);
+
+// The first entries of curve that a file keeps for an A1 of totalLen bytes
+// (ServoCurveEntriesFor); fewer when curve is shorter.
+std::span<const std::uint8_t> ServoCurveToKeep(std::span<const std::uint8_t> curve, std::int64_t totalLen);
 
 using ServoPoints = std::array<std::uint8_t, ServoPointCount>;
 using SliderPositions = std::array<int, ServoPointCount>;

@@ -2,7 +2,7 @@
 
 namespace kx {
 
-int ModeIndexOf(const SampleHeader& h) { return h.Loop + h.ThreePhases; }
+int ModeIndexOf(const SampleHeader& h) { return (h.Loop ? 1 : 0) + (h.ThreePhases ? 1 : 0); }
 
 void SetModeFromIndex(SampleHeader& h, int itemIndex) {
     h.Loop = (itemIndex == 1 || itemIndex == 2) ? 1 : 0;

@@ -1,4 +1,5 @@
 #include "SlotSound.h"
+#include "SlotOptionRules.h"
 
 #include <algorithm>
 
@@ -16,14 +17,14 @@ std::span<const std::uint8_t> Piece(std::span<const std::uint8_t> image, std::in
 
 SlotSound SlotSoundOf(const SampleHeader& h, std::span<const std::uint8_t> image) {
     SlotSound s;
-    s.Rate = h.Rate8k ? kRate8k : kRate16k;
+    s.Rate = SlotRate(h);
     // TotalLen 0 is an empty slot whatever the lengths say.
     if (h.TotalLen <= 0) return s;
     image = image.first(std::min<std::size_t>(image.size(), static_cast<std::size_t>(h.TotalLen)));
 
     const std::int64_t p1 = std::max<std::int32_t>(h.Phase1Len, 0);
     const auto phase1 = Piece(image, 0, p1);
-    const int mode = (h.Loop ? 1 : 0) + (h.ThreePhases ? 1 : 0);
+    const int mode = ModeIndexOf(h);
     if (mode == 0) {
         s.Start = phase1;
     } else if (mode == 1) {

@@ -12,9 +12,6 @@
 
 namespace kx {
 
-constexpr int kRate16k = 15625;
-constexpr int kRate8k = 7812;
-
 // Views into one slot image; unsigned 8-bit mono samples at Rate.
 struct SlotSound {
     std::span<const std::uint8_t> Start;  // played once

@@ -6,7 +6,7 @@
 namespace kx {
 
 std::int64_t SlotMilliseconds(const SampleHeader& h) {
-    double rate = h.Rate8k == 1 ? 7812.0 : 15625.0;
+    const double rate = SlotRate(h);
     return RoundHalfEven(double(SlotAudioBytes(h)) / rate * 1000.0);
 }
 

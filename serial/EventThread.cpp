@@ -18,7 +18,6 @@ namespace {
 constexpr int kIdlePauseMs = 100;      // port closed, or the device hung up
 constexpr int kLinePollMs = 50;        // modem lines are read each round
 constexpr int kQueueWatchMs = 10;      // waiting for "queue empty" or new bytes
-constexpr long long kMs = 1000000;
 
 void DrainPipe(int fd) {
     char buf[64];

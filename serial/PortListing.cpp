@@ -46,11 +46,6 @@ std::string Tidy(std::string s) {
     return out;
 }
 
-std::string Property(const std::map<std::string, std::string>& p, const char* key) {
-    auto it = p.find(key);
-    return it == p.end() ? std::string() : it->second;
-}
-
 // The first of the keys that is set; plain udev values carry '_' for spaces.
 std::string FirstOf(const std::map<std::string, std::string>& p, const char* encoded, const char* database,
                      const char* plain, const char* sysfs) {
@@ -64,6 +59,11 @@ std::string FirstOf(const std::map<std::string, std::string>& p, const char* enc
 }
 
 }  // namespace
+
+std::string Property(const std::map<std::string, std::string>& p, const char* key) {
+    auto it = p.find(key);
+    return it == p.end() ? std::string() : it->second;
+}
 
 std::string AdapterName(const std::map<std::string, std::string>& properties) {
     const std::string vendor = FirstOf(properties, "ID_VENDOR_ENC", "ID_VENDOR_FROM_DATABASE", "ID_VENDOR", "manufacturer");

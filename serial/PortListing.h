@@ -75,6 +75,8 @@ std::string WhyNotListed(const std::optional<TDeviceNode>& node, bool overridden
 // The ports of the table in effect, listed through the system's tree.
 std::vector<TListedPort> ListComPorts(const std::function<void(int)>& looking = {});
 
+// A udev property's value; "" when it is not set.
+std::string Property(const std::map<std::string, std::string>& p, const char* key);
 // Vendor, model and serial number as a person knows the adapter.
 std::string AdapterName(const std::map<std::string, std::string>& properties);
 // The /dev/serial/by-id link among udev's links, empty when none.

@@ -5,7 +5,6 @@
 namespace kx {
 
 namespace {
-constexpr long long kMs = 1000000;
 constexpr long long kQueueWatchNs = 10 * kMs;    // bytes left unread: count them this often
 constexpr long long kFirstGatherLookNs = 20000;  // the rest of a frame may already be on its way
 }  // namespace

@@ -9,6 +9,8 @@
 
 namespace kx {
 
+constexpr long long kMs = 1000000;  // nanoseconds
+
 class TReceiveWatch {
 public:
     // A new open of the port; countable: the queue can be counted.

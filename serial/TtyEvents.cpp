@@ -7,11 +7,6 @@
 namespace kx {
 
 namespace {
-std::string Property(const std::map<std::string, std::string>& p, const char* key) {
-    auto it = p.find(key);
-    return it == p.end() ? std::string() : it->second;
-}
-
 class TUdevTtyMonitor : public TTtyEventSource {
 public:
     TUdevTtyMonitor() {

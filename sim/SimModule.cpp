@@ -26,6 +26,7 @@ void TSimModule::Reset() {
     frame_.clear();
     reading_ = false;
     muted_ = false;
+    cutCode_ = -1;
 }
 
 bool TSimModule::AtMemoryEnd() const {
@@ -58,6 +59,7 @@ void TSimModule::Receive(std::uint8_t b, SimOutput& out) {
 }
 
 void TSimModule::Command(std::uint8_t b, SimOutput& out) {
+    if (b != kSlotHeaderStart) cutCode_ = -1;
     switch (b) {
     case kModuleIdentify: {
         const auto r = EncodeIdentify(IdentifyReply{opt_.MemorySize, opt_.BlockSize});
@@ -116,6 +118,14 @@ void TSimModule::HeaderByte(std::uint8_t b, SimOutput& out) {
     frame_.clear();
     state_ = State::Idle;
     if (!h || h->SlotCode >= int(slots_.size())) return;  // a broken header gets no answer
+    if (h->SlotCode == cutCode_) {
+        cutCode_ = -1;
+        slots_[h->SlotCode].Length = h->Length;
+        slots_[h->SlotCode].Flags = h->Flags;
+        out.Replies.push_back(Reply({kAck}));
+        return;
+    }
+    cutCode_ = -1;
     slots_[h->SlotCode] = SlotInfo{h->StartPage, h->Length, h->Flags, 0};
     writeCode_ = h->SlotCode;
     writeCount_ = 0;
@@ -144,6 +154,9 @@ void TSimModule::DataByte(std::uint8_t b, SimOutput& out) {
         Store(address, 0x00);
         slot.Stored = writeCount_ + 1;
         state_ = State::Idle;
+        constexpr std::int64_t kLongestLength = 0xFFFFFF;
+        const bool atLimit = address >= std::int64_t(memory_.size()) - 1 || slot.Stored >= kLongestLength;
+        cutCode_ = atLimit ? writeCode_ : -1;
         if (!endByte) {
             out.Replies.push_back(Reply({kAck}, opt_.SlotEndDelayMs));
             return;

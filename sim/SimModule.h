@@ -75,6 +75,10 @@ private:
     // the slot being written
     int writeCode_ = 0;
     std::int64_t writeCount_ = 0;
+    // A slot whose data ended at the memory's end or at the longest length
+    // a header holds: a header for it right after is the PC's cut, which
+    // gives the slot its new length and brings no data.
+    int cutCode_ = -1;
     std::uint8_t sum_ = 0;
 
     // the slot being read

@@ -30,9 +30,9 @@ bool IsModuleWave(const std::string& path) {
 bool LoadConverted(TMainForm& f, int s, const std::string& path, std::string& reason) {
     ConvertOptions options;
     const SampleHeader& slot = f.Slots[std::size_t(s)].Header;
-    options.rate = slot.Rate8k ? kModuleRate8k : kModuleRate16k;
+    options.rate = SlotRate(slot);
     options.maxFrames =
-        std::max<std::int64_t>(BudgetRoom(SumTotalLen(f), PhaseLength(slot, 1), f.ModuleMemorySize), 0);
+        std::max<std::int64_t>(BudgetRoom(SumTotalLen(f), PhaseLength(slot, 1), ImportMemory(f)), 0);
     std::vector<std::uint8_t> samples;
     f.Status.SetPanelText(0, f.Daten1.Caption());
     f.App.SetCursor(TCursor::crHourGlass);

@@ -53,9 +53,11 @@ bool EndedAsForeign(TMainForm& f, const FileError& e) {
     return true;
 }
 
-std::int64_t ImageLimit(const TMainForm& f) {
+std::int64_t ImportMemory(const TMainForm& f) {
     return f.ModuleMemoryKnown ? f.ModuleMemorySize : kMaxModuleMemory;
 }
+
+std::int64_t ImageLimit(const TMainForm& f) { return ImportMemory(f) - 1; }
 
 std::int64_t SumTotalLen(const TMainForm& f) {
     std::int64_t sum = 0;

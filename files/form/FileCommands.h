@@ -27,8 +27,13 @@ void ShowFileError(TMainForm& f, const FileError& e);
 // loading text. True when the caller must return.
 bool EndedAsForeign(TMainForm& f, const FileError& e);
 
-// The largest slot image a sample or project file may bring: the memory of
-// the module found on the chosen port, or the most any module can have.
+// The memory every import is measured against: that of the module found on
+// the chosen port, or, while none is found, the most any module can have.
+std::int64_t ImportMemory(const TMainForm& f);
+
+// The largest slot image a sample or project file may bring: one byte less
+// than ImportMemory, since the memory's last byte never holds a slot's data
+// (and 16 MiB would not fit the header's 24-bit length).
 std::int64_t ImageLimit(const TMainForm& f);
 
 // TotalLen over the five slots.

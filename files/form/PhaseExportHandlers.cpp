@@ -49,7 +49,7 @@ void TMainForm::POSaveClick(TObject* Sender) {
         const std::string first = SavePhase(*this, s, 1, Speicher2);
         if (!first.empty()) {
             // Written also when the phase file failed, and shown when it fails.
-            const WriteResult w = WriteWholeFile(CompanionName(first), SampleCompanionContent(s, ServoCurve));
+            const WriteResult w = WriteWholeFile(CompanionName(first), SampleCompanionContent(s, ServoCurve, Slots[1].Header.TotalLen));
             if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
         }
         if (Slots[std::size_t(s)].Header.ThreePhases == 1) {

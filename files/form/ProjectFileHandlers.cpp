@@ -73,8 +73,8 @@ void TMainForm::LoadProject(const std::string& givenPath) {
                     slot.Phase2File.clear();
                     slot.Phase3File.clear();
                 }
-                std::copy_n(project.ServoCurve.begin(), std::min(project.ServoCurve.size(), ServoCurve.size()),
-                            ServoCurve.begin());
+                ExtendServoCurve(ServoCurve, project.ServoCurve.size());
+                std::copy(project.ServoCurve.begin(), project.ServoCurve.end(), ServoCurve.begin());
                 ShowServoCurve(1);
             }
         }

@@ -30,7 +30,8 @@ void TMainForm::POSampleClick(TObject* Sender) {
         const std::string name = SaveName(SaveDialog1.FileName, ".KXS");
         const auto content = EncodeSampleFile(Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]);
         WriteResult w = WriteWholeFile(name, content);
-        if (w.Error == 0) w = WriteWholeFile(CompanionName(name), SampleCompanionContent(s, ServoCurve));
+        if (w.Error == 0)
+            w = WriteWholeFile(CompanionName(name), SampleCompanionContent(s, ServoCurve, Slots[1].Header.TotalLen));
         if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
     }
     ShowSlotCaptions();
@@ -85,7 +86,7 @@ void TMainForm::LoadSample(int s, const std::string& givenPath) {
                 if (FileExists(companionName)) {
                     TFileSource companion(companionName);
                     err = companion.OpenError();
-                    if (err == 0 && s == 1) err = ReadServoCompanion(companion, ServoCurve);
+                    if (err == 0 && s == 1) err = ReadServoCompanion(companion, ServoCurve, slot.Header.TotalLen);
                     if (err == 0) {
                         slot.ServoLoaded = 1;
                         if (s == 1) ShowServoCurve(1);

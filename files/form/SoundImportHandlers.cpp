@@ -20,7 +20,7 @@ void LoadServoCompanion(TMainForm& f, int s, const std::string& soundPath) {
     if (!FileExists(name)) return;
     TFileSource companion(name);
     int err = companion.OpenError();
-    if (err == 0 && s == 1) err = ReadServoCompanion(companion, f.ServoCurve);
+    if (err == 0 && s == 1) err = ReadServoCompanion(companion, f.ServoCurve, f.Slots[1].Header.TotalLen);
     if (err != 0) {
         ShowFileError(f, IoError(err));
         return;
@@ -47,7 +47,7 @@ bool filecmd::LoadPhaseFile(TMainForm& f, int s, int phase, const std::string& p
 bool filecmd::LoadPhaseFrom(TMainForm& f, int s, int phase, const TByteSource& file, SoundKind kind,
                             const std::string& path) {
     SampleDesc_T& slot = f.Slots[std::size_t(s)];
-    const BudgetFigures budget{SumTotalLen(f), PhaseLength(slot.Header, phase), f.ModuleMemorySize};
+    const BudgetFigures budget{SumTotalLen(f), PhaseLength(slot.Header, phase), ImportMemory(f)};
     SoundRead read = ReadSoundFile(file, kind, budget);
     if (!read.Ok()) {
         ShowFileError(f, read.Error);

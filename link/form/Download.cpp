@@ -35,6 +35,7 @@ private:
                                                   &f_.SchreibeB2, &f_.SchreibeA3};
         SampleHeader& h = f_.Slots[k].Header;
         f_.Status.SetPanelText(0, texts[k]->Caption());
+        if (!SlotStartsInMemory(startOffset_, f_.ModuleMemorySize)) return PastMemoryEnd(k);
         const std::uint16_t flags = SlotFlags(h, f_.A1Schalt.Checked());
         const std::int32_t headerLength = h.TotalLen;
         h.StartPage = std::int32_t(startOffset_ / 256);
@@ -42,12 +43,13 @@ private:
 
         if (f_.StopAsked()) return SlotOutcome::Stopped;
         f_.RxFlag = false;
-        Write(SlotHeader(SlotCode(k), h.StartPage, headerLength, flags));
+        Write(SlotHeader(SlotCode(k), h.StartPage, AnnouncedLength(headerLength), flags));
         if (!Acknowledged()) return SlotOutcome::Stopped;
         f_.RxFlag = false;
         if (f_.StopAsked()) return CloseStoppedSlot();
 
         std::int64_t sent = 0;  // data bytes of the slot that went out
+        bool full = false;      // the slot is cut here
         if (h.Phase1Len > 0) {
             const std::span<const std::uint8_t> curve =
                 k == 1 ? std::span<const std::uint8_t>(f_.ServoCurve) : std::span<const std::uint8_t>();
@@ -78,17 +80,51 @@ private:
                 if (!Acknowledged()) return SlotOutcome::Stopped;
                 return SlotDone(k, headerLength);
             }
-            if (plan.End == SlotDataEnd::MemoryLimit) Error(f_.Flash1);
+            full = plan.End == SlotDataEnd::MemoryLimit;
+            if (full) Error(f_.Flash1);
             Write(pending);
+        } else {
+            full = startOffset_ >= std::int64_t(f_.ModuleMemorySize) - 1;
         }
 
         // A slot without data, or whose data stopped early.
         port_.WriteByte(DataEnd());
         Progress(1);
         if (!Acknowledged()) return SlotOutcome::Stopped;
-        if (startOffset_ + sent < std::int64_t(f_.ModuleMemorySize) - 1) return SlotDone(k, headerLength);
+        if (!full) return SlotDone(k, headerLength);
+        // An empty slot cut here loses nothing itself, but the slots after it may.
+        if (h.Phase1Len <= 0 && DataFrom(k + 1)) Error(f_.Flash1);
         Cut(k, sent);
         return SlotOutcome::MemoryFull;
+    }
+
+    // A slot that begins past the memory's end: nothing of it reaches the
+    // module. Empty, it loses nothing and the download goes on; with data,
+    // it and the later slots are cleared as after a cut.
+    SlotOutcome PastMemoryEnd(int k) {
+        if (!DataFrom(k)) {
+            f_.Slots[k].Changed = 0;
+            startOffset_ += RoundUpToBlock(f_.Slots[k].Header.TotalLen, f_.BlockSize);
+            return SlotOutcome::Sent;
+        }
+        Error(f_.Flash1);
+        ClearFrom(k);
+        return SlotOutcome::MemoryFull;
+    }
+
+    // Whether slot k or a later one holds data to send.
+    bool DataFrom(int k) const {
+        for (int s = k; s <= kSlotCount; ++s)
+            if (f_.Slots[s].Header.Phase1Len > 0) return true;
+        return false;
+    }
+
+    void ClearFrom(int k) {
+        for (int s = k; s <= kSlotCount; ++s) {
+            TMenuItem item("ClearAfterCut");
+            item.Tag = s;
+            f_.POClearClick(&item);
+        }
     }
 
     // The user stopped the download between two blocks: the module's slot
@@ -125,11 +161,7 @@ private:
         if (std::int64_t(data.size()) <= kept) data.resize(std::size_t(kept) + 1, 0);
         data[std::size_t(kept)] = 0x00;
         f_.ApplySlotOptions(k);
-        for (int later = k + 1; later <= kSlotCount; ++later) {
-            TMenuItem item("ClearAfterCut");
-            item.Tag = later;
-            f_.POClearClick(&item);
-        }
+        ClearFrom(k + 1);
     }
 
     void SendPositions() {

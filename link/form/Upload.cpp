@@ -95,7 +95,7 @@ private:
             }
             const auto& block = f_.RxBuffer;
             data.insert(data.end(), block.begin(), block.end());
-            if (k_ == 1 && n < std::int64_t(f_.ServoCurve.size())) curve.push_back(block[0]);
+            if (k_ == 1) curve.push_back(block[0]);
             ++n;
             if (expected > 0) f_.Gauge.SetProgress(ProgressPercent((n + 1) * kDataBlockSize, expected));
             const std::uint8_t last = block[kDataBlockSize - 1];
@@ -117,6 +117,7 @@ private:
             h.TotalLen = split.TotalLen;
             slot_.Changed = 0;
             f_.SlotData[k_] = std::move(data);
+            ExtendServoCurve(f_.ServoCurve, curve.size());
             std::copy(curve.begin(), curve.end(), f_.ServoCurve.begin());
             port_.WriteByte(ReadEnd());
             return true;

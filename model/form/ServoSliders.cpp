@@ -22,9 +22,12 @@ void TMainForm::BuildServoCurve(std::vector<std::uint8_t>& dest, int high, int k
     kx::BuildServoCurve(std::span<std::uint8_t>(dest.data(), n), Slots[k].Header.TotalLen, points);
 }
 
+void TMainForm::FitServoCurve() { ExtendServoCurve(ServoCurve, ServoCurveEntriesFor(Slots[1].Header.TotalLen)); }
+
 void TMainForm::ShowServoCurve(int k) {
     SlidersLive = 0;
     if (k == 1) {
+        FitServoCurve();
         if (auto pos = SlidersFromCurve(ServoCurve, Slots[1].Header.TotalLen))
             for (int i = 0; i < ServoPointCount; ++i) ServoSlider(i + 1)->SetPosition((*pos)[i]);
     }
@@ -66,12 +69,14 @@ void TMainForm::A1SrvTrkBr1KeyDown(TObject* Sender, unsigned short& Key, TShiftS
 void TMainForm::A1SetToZeroClick(TObject*) {
     for (int n = 1; n <= ServoPointCount; ++n) ServoSlider(n)->SetPosition(0);
     Slots[1].ServoLoaded = 0;
+    FitServoCurve();
     BuildServoCurve(ServoCurve, int(ServoCurve.size()) - 1, 1);
     DrawWaveform(1);
 }
 
 void TMainForm::Timer2Timer(TObject*) {
     Slots[1].Changed = 1;
+    FitServoCurve();
     BuildServoCurve(ServoCurve, int(ServoCurve.size()) - 1, 1);
     if (A1Hilf.Checked()) DrawWaveform(1);
 }

@@ -18,6 +18,7 @@ void TMainForm::DrawWaveform(int s) {
     scene.OutOfUse = (s == 2 || s == 4) && Slots[s].Available == 0;
     scene.ServoLines = s == 1 && A1Hilf.Checked() && SteuerMem.Checked();
     scene.SwitchFunction = A1Schalt.Checked();
+    FitServoCurve();
     scene.ServoCurve = ServoCurve;
     scene.Summary = &WaveSummaries[s];
 

@@ -225,6 +225,61 @@ TEST_F(CliTransfer, TheMemoryNoticeFollowsTheModuleFound) {
     EXPECT_NE(r.Err.find("Memory limit reached!"), std::string::npos) << r.Err;
 }
 
+// The window cuts a download at the memory end; the command line says so
+// before it sends anything, and the module keeps what it held.
+TEST_F(CliTransfer, DownloadThatWouldBeCutIsRefusedBeforeSending) {
+    struct Case {
+        const char* what;
+        int slot;  // 0 = A1
+        int n;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"A1 as large as the memory", 0, 65535, "slot A1 (65536 bytes from byte 0)"},
+        {"B1 past the end", 2, 10, "slot B1 (11 bytes from byte 69632)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TProject p;
+        if (c.slot == 2) p.Slots[0] = OnePhase(65535 - 4096, 3);
+        p.Slots[std::size_t(c.slot)] = OnePhase(c.n, 4);
+        const std::string sent = dir.File("cut.KXP");
+        WriteProject(sent, p);
+        StartSim({"--memory", "65536", "--trace", dir.File("trace")});
+        const auto r = Run({"download", sent});
+        EXPECT_EQ(r.ExitCode, 2) << r.Err;
+        EXPECT_NE(r.Err.find(std::string("does not fit the module found: ") + c.says +
+                             " passes the end of its 65536 bytes of memory; nothing was sent"),
+                  std::string::npos)
+            << r.Err;
+        sim->Stop();
+        for (const auto& e : ReadTrace(dir.File("trace")))
+            EXPECT_FALSE(e.Rx && !e.Bytes.empty() && e.Bytes[0] == 0x50) << "a slot header: " << Hex(e.Bytes);
+        sim.reset();
+    }
+}
+
+// A1 filling the module to its last block: the empty slots after it would
+// begin past the memory's end and are not sent; nothing is lost, so the
+// download ends well, and its check reads back only what was sent (the
+// module's A2 still holds an earlier download's).
+TEST_F(CliTransfer, ProjectFillingTheModuleGoesDownAndVerifies) {
+    StartSim({"--memory", "65536"});
+    TProject before;
+    before.Slots[1] = OnePhase(100, 5);
+    const std::string earlier = dir.File("earlier.KXP");
+    WriteProject(earlier, before);
+    ASSERT_EQ(Run({"download", earlier}).ExitCode, 0);
+
+    TProject p;
+    p.Slots[0] = OnePhase(65535 - 4096, 3);
+    const std::string sent = dir.File("full.KXP");
+    WriteProject(sent, p);
+    const auto r = Run({"download", sent, "--verify"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "verified: the module holds what was sent\n");
+}
+
 TEST_F(CliTransfer, ProgressIsOneLineOnATerminalAndNothingElsewhere) {
     StartSim();
     TProject p;

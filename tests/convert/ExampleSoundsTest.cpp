@@ -20,9 +20,9 @@ TEST(ExampleSounds, ShippedFilesAreWhatTheGeneratorMakesAndTheImportTakes) {
         const std::string path = std::string(KX_EXAMPLES_DIR) + "/" + sound.fileName;
         const WaveCheck check = CheckWaveFile(TFileSource(path));
         EXPECT_TRUE(check.Ok());
-        EXPECT_EQ(check.Rate, kModuleRate16k);
+        EXPECT_EQ(check.Rate, kRate16k);
         const auto file = test::ReadBytes(path);
-        const auto bytes = test::ExpectModuleWav(file, kModuleRate16k);
+        const auto bytes = test::ExpectModuleWav(file, kRate16k);
         EXPECT_GE(bytes.size(), 2000u);
         EXPECT_LE(bytes.size(), 40000u);
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0x00), 0);

@@ -101,7 +101,7 @@ TEST(ThreePhaseLoopSlot, LaysOutTheImageAsTheModuleKeepsIt) {
     const std::array<std::vector<std::uint8_t>, 3> phases = {
         std::vector<std::uint8_t>{0x10, 0x00}, std::vector<std::uint8_t>{0xFF, 0x80, 0x81},
         std::vector<std::uint8_t>{0x7F}};
-    for (int rate : {kModuleRate16k, kModuleRate8k}) {
+    for (int rate : {kRate16k, kRate8k}) {
         const SplicedSlot slot = ThreePhaseLoopSlot(phases, rate);
         EXPECT_EQ(slot.Image, (std::vector<std::uint8_t>{0x10, 0x01, 0xFF, 0xFE, 0x80, 0x81, 0xFF, 0x7F, 0x00}));
         EXPECT_EQ(slot.Header.Phase1Len, 2);
@@ -110,7 +110,7 @@ TEST(ThreePhaseLoopSlot, LaysOutTheImageAsTheModuleKeepsIt) {
         EXPECT_EQ(slot.Header.TotalLen, 9);
         EXPECT_EQ(slot.Header.Loop, 1);
         EXPECT_EQ(slot.Header.ThreePhases, 1);
-        EXPECT_EQ(slot.Header.Rate8k, rate == kModuleRate8k ? 1 : 0);
+        EXPECT_EQ(slot.Header.Rate8k, rate == kRate8k ? 1 : 0);
     }
 }
 

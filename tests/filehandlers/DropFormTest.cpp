@@ -148,6 +148,7 @@ TEST_F(DropTest, WhatIsNoSoundChangesNothingAndSaysWhy) {
 // A sound is converted only as far as the budget needs to see it: what
 // fits loads, one byte more gets the module files' memory message.
 TEST_F(DropTest, ConvertedSoundMustFitTheBudget) {
+    form->ModuleMemoryKnown = true;
     form->ModuleMemorySize = 768 + 1000;
     std::int64_t held = 0;
     for (int k = 1; k <= kSlotCount; ++k) held += form->Slots[std::size_t(k)].Header.TotalLen;

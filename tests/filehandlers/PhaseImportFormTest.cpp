@@ -89,6 +89,7 @@ TEST_F(PhaseImportTest, PhaseOneRateRule) {
 
 // Replacing phase 2 or 3 frees that phase's bytes, not phase 1's.
 TEST_F(PhaseImportTest, BudgetOfLaterPhases) {
+    form->ModuleMemoryKnown = true;  // a module of ModuleMemorySize was found
     form->RdGrpA1.SetItemIndex(2);
     form->RdGrpA1Click(&form->RdGrpA1);
     WriteBytes(dir.File("p1.raw"), Bytes(10, 0x40));
@@ -137,6 +138,7 @@ TEST_F(PhaseImportTest, LaterPhasesChangeNoRate) {
 }
 
 TEST_F(PhaseImportTest, RefusalsShowTheirTextAndChangeNothing) {
+    form->ModuleMemoryKnown = true;
     Fill(1, 100);
     Fill(4, 50);
     test::WaveLayout rate;
@@ -205,6 +207,7 @@ TEST_F(PhaseImportTest, EmptyRawFileLoadsNothingSilently) {
 }
 
 TEST_F(PhaseImportTest, BudgetCountsEverySlotAndFreesTheReplacedPhase) {
+    form->ModuleMemoryKnown = true;
     Fill(2, 1000);  // TotalLen 1001
     const std::int64_t room = form->ModuleMemorySize - 768 - 1001;
     WriteBytes(dir.File("fits.raw"), Bytes(std::size_t(room), 0x40));
@@ -229,6 +232,39 @@ TEST_F(PhaseImportTest, BudgetCountsEverySlotAndFreesTheReplacedPhase) {
     LoadPhase(2, 1, dir.File("a2.raw"));
     EXPECT_FALSE(refused());
     EXPECT_EQ(form->Slots[2].Phase1File, dir.File("a2.raw"));
+}
+
+// One memory for every import: a phase of 3 MiB loads while no module is
+// found, as a sample of 3 MiB does, and is refused once a 1 MiB module is.
+TEST_F(PhaseImportTest, WithoutAModuleEveryImportIsMeasuredAgainstSixteenMiB) {
+    constexpr std::size_t k3MiB = 3 << 20;
+    WriteBytes(dir.File("long.raw"), Bytes(k3MiB, 0x40));
+    test::WaveLayout wave;
+    wave.samples = Bytes(k3MiB, 0x50);
+    const std::string longWave = Wave("long.wav", wave);
+    const std::int64_t sixteen = (16 << 20) - 768;
+    WriteBytes(dir.File("over16.raw"), Bytes(std::size_t(sixteen + 1), 0x40));
+    struct Case { const char* file; bool known; bool loads; };
+    const Case cases[] = {
+        {"long.raw", false, true}, {"long.wav", false, true}, {"over16.raw", false, false},
+        {"long.raw", true, false}, {"long.wav", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.known ? " with a 1 MiB module" : " without a module"));
+        for (int k = 1; k <= kSlotCount; ++k) {
+            TMenuItem clear("clear");
+            clear.Tag = k;
+            form->POClearClick(&clear);
+        }
+        form->ModuleMemoryKnown = c.known;
+        form->ModuleMemorySize = 1 << 20;
+        app.Messages.clear();
+        LoadPhase(3, 1, dir.File(c.file));
+        bool refused = false;
+        for (const auto& m : app.Messages) refused = refused || m.Text == form->Flash1.Caption();
+        EXPECT_EQ(refused, !c.loads);
+        EXPECT_EQ(form->Slots[3].Phase1File, c.loads ? dir.File(c.file) : "");
+    }
 }
 
 TEST_F(PhaseImportTest, CompanionCurveOnlyForA1ButMarkedForAnySlot) {

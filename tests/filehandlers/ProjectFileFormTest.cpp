@@ -67,6 +67,50 @@ TEST_F(ProjectFileTest, LoadMovesTheSliders) {
     EXPECT_EQ(SliderPositions(), DistinctPositions());
 }
 
+// Files of the earlier layout (the curve is 4096 bytes whatever A1's size)
+// load and save: one whose A1 fits in 1 MiB comes back byte for byte; one
+// with a 2 MiB A1 gets a byte for each further page, the curve's last, as
+// those pages were sent, and the sliders past 1 MiB read from it.
+TEST_F(ProjectFileTest, EarlierFilesLoadAndSaveAsTheyWere) {
+    for (std::int32_t a1Total : {1 << 20, 2 << 20}) {
+        SCOPED_TRACE(a1Total);
+        Bytes old;
+        for (int k = 1; k <= kSlotCount; ++k) {
+            SampleHeader h;
+            if (k == 1) {
+                h.Phase1Len = a1Total - 1;
+                h.TotalLen = a1Total;
+            }
+            const auto raw = EncodeSampleHeader(h);
+            old.insert(old.end(), raw.begin(), raw.end());
+            if (k == 1) {
+                old.insert(old.end(), std::size_t(a1Total - 1), 0x40);
+                old.push_back(0x00);
+            }
+        }
+        const std::size_t curveAt = old.size();
+        for (int i = 0; i < 4096; ++i) old.push_back(std::uint8_t(20 + i % 200));
+        WriteBytes(dir.File("old.KXP"), old);
+        Answer(dir.File("old.KXP"));
+        Load();
+        for (const auto& m : app.Messages)  // the budget's note on a 1 MiB module may come
+            EXPECT_NE(m.Type, TMsgDlgType::mtError) << m.Text;
+        app.Messages.clear();
+        Answer(dir.File("again.KXP"));
+        Save();
+        const Bytes again = ReadBytes(dir.File("again.KXP"));
+        if (a1Total <= (1 << 20)) {
+            EXPECT_EQ(again, old);
+            continue;
+        }
+        const std::size_t pages = std::size_t(a1Total) / 256;
+        ASSERT_EQ(again.size(), curveAt + pages);
+        EXPECT_TRUE(std::equal(old.begin(), old.end(), again.begin()));
+        for (std::size_t p = 4096; p < pages; ++p) ASSERT_EQ(again[curveAt + p], old.back()) << p;
+        EXPECT_EQ(form->ServoSlider(19)->Position(), 127 - int(old.back()));
+    }
+}
+
 TEST_F(ProjectFileTest, NameWithoutExtensionGetsKxp) {
     Answer(dir.File("live"));
     Save();
@@ -129,7 +173,7 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
         {"foreign", Bytes(5000, 'z'), foreign},
         {"curve cut", Bytes(good.begin(), good.end() - 100), ioError},
         {"cut inside slot 4", Bytes(good.begin(), good.begin() + 3 * 51 + 20), ioError},
-        {"slot 3 too long", badThird, form->Gross1.Caption() + " 2130706435 bytes (limit 16777216 bytes)"},
+        {"slot 3 too long", badThird, form->Gross1.Caption() + " 2130706435 bytes (limit 16777215 bytes)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,11 +204,14 @@ TEST_F(ProjectFileTest, ProjectsLargerThanTheModuleAreRefused) {
         std::int32_t b1Total;
         std::int64_t limit;  // 0: loads
     } cases[] = {
-        {"1 MiB module, 2 MiB slot", true, kMiB, 2 * kMiB + 1, kMiB},
+        {"1 MiB module, 2 MiB slot", true, kMiB, 2 * kMiB + 1, kMiB - 1},
+        {"1 MiB module, its whole memory", true, kMiB, kMiB, kMiB - 1},
+        {"1 MiB module, one byte less", true, kMiB, kMiB - 1, 0},
         {"no module, 2 MiB slot", false, kMiB, 2 * kMiB + 1, 0},
-        {"no module, beyond 16 MiB", false, kMiB, 16 * kMiB + 1, 16 * kMiB},
-        {"16 MiB module, its whole memory", true, 16 * kMiB, 16 * kMiB, 0},
-        {"16 MiB module, one byte more", true, 16 * kMiB, 16 * kMiB + 1, 16 * kMiB},
+        {"no module, 16 MiB", false, kMiB, 16 * kMiB, 16 * kMiB - 1},
+        // the largest length the header's 24-bit field holds
+        {"16 MiB module, one byte less than its memory", true, 16 * kMiB, 16 * kMiB - 1, 0},
+        {"16 MiB module, its whole memory", true, 16 * kMiB, 16 * kMiB, 16 * kMiB - 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -142,7 +142,7 @@ TEST_F(SampleFileTest, BrokenFilesChangeNothing) {
         {"data cut", Bytes(good.begin(), good.end() - 2), ioError},
         {"negative length", edit([&](Bytes& b) { put32(b, 4, 0xFFFFFF00); }), foreign},
         {"length past any module's memory", edit([&](Bytes& b) { put32(b, 4, 0x01000000); put32(b, 20, 0x01000001); }),
-         form->Gross1.Caption() + " 16777217 bytes (limit 16777216 bytes)"},
+         form->Gross1.Caption() + " 16777217 bytes (limit 16777215 bytes)"},
         {"TotalLen past the data", edit([&](Bytes& b) { put32(b, 20, 12); }), ioError},
     };
     WriteBytes(dir.File("bad.srv"), Bytes(4096, 1));

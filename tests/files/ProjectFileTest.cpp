@@ -71,6 +71,39 @@ TEST(ProjectFile, RoundTripGivesHeadersDataAndCurveBack) {
     EXPECT_EQ(r.ServoCurve, p.servo);
 }
 
+// The curve keeps 4096 bytes for an A1 up to 1 MiB, the layout every
+// earlier file has; past it one byte a page follows, and a file of the
+// older layout for such an A1 loads with its last entry repeated, which is
+// what those pages carried when it was written.
+TEST(ProjectFile, CurveLengthFollowsA1PastOneMiB) {
+    constexpr std::int32_t k1MiB = 1 << 20;
+    struct Case { std::int32_t a1TotalLen; std::size_t entries; };
+    const Case cases[] = {{0, 4096}, {k1MiB, 4096}, {k1MiB + 1, 4097}, {4 * k1MiB, 16384}, {4 * k1MiB - 255, 16384}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a1TotalLen);
+        Project p;
+        if (c.a1TotalLen > 0) p.Fill(1, c.a1TotalLen - 1, 0x11);
+        p.servo.resize(16384);
+        for (std::size_t i = 0; i < p.servo.size(); ++i) p.servo[i] = std::uint8_t(2 + i % 250);
+        const Bytes f = p.Encode();
+        const std::size_t images = 5 * 48 + std::size_t(c.a1TotalLen);
+        ASSERT_EQ(f.size(), images + c.entries);
+        EXPECT_TRUE(std::equal(f.begin() + std::ptrdiff_t(images), f.end(), p.servo.begin()));
+
+        LoadedProject r = ReadProjectFile(TMemorySource(f), 16 << 20);
+        ASSERT_TRUE(r.Ok());
+        EXPECT_EQ(r.ServoCurve, Bytes(p.servo.begin(), p.servo.begin() + std::ptrdiff_t(c.entries)));
+
+        // The older layout: only 4096 bytes whatever A1's length.
+        const Bytes old(f.begin(), f.begin() + std::ptrdiff_t(images + 4096));
+        LoadedProject o = ReadProjectFile(TMemorySource(old), 16 << 20);
+        ASSERT_TRUE(o.Ok());
+        ASSERT_EQ(o.ServoCurve.size(), c.entries);
+        EXPECT_TRUE(std::equal(o.ServoCurve.begin(), o.ServoCurve.begin() + 4096, p.servo.begin()));
+        for (std::size_t i = 4096; i < c.entries; ++i) ASSERT_EQ(o.ServoCurve[i], p.servo[4095]) << i;
+    }
+}
+
 TEST(ProjectFile, MomentaryDroppedOutsideTheFirstSlots) {
     Project p;
     for (auto& h : p.headers) h.Momentary = 1;

@@ -118,9 +118,12 @@ TEST(SampleFile, EmptySlotsAndModeSwitchedSlotsLoad) {
 }
 
 TEST(SampleFile, CompanionHoldsTheCurveOnlyFromA1) {
-    Bytes curve(4096, 127);
-    EXPECT_EQ(SampleCompanionContent(1, curve).size(), 4096u);
-    for (int slot = 2; slot <= 5; ++slot) EXPECT_TRUE(SampleCompanionContent(slot, curve).empty());
+    Bytes curve(20000, 127);
+    struct Case { std::int64_t a1TotalLen; std::size_t size; };
+    const Case cases[] = {{0, 4096}, {1 << 20, 4096}, {(1 << 20) + 1, 4097}, {4 << 20, 16384}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SampleCompanionContent(1, curve, c.a1TotalLen).size(), c.size) << c.a1TotalLen;
+    for (int slot = 2; slot <= 5; ++slot) EXPECT_TRUE(SampleCompanionContent(slot, curve, 4 << 20).empty());
 }
 
 // Every broken file is refused as a whole.

@@ -96,6 +96,72 @@ TEST(SlotDataPlanning, LastPageOfSixteenMiB) {
     EXPECT_EQ(fields->Length, 0xFFFFFF);
 }
 
+// What the header's fields can hold: a slot on page 65536 or past the
+// memory is not told to the module at all, and no length reaches 2^24.
+TEST(SlotPlacement, HeaderFieldsHoldEveryPlaceAndLengthSent) {
+    constexpr std::int64_t k16MiB = 16 << 20;
+    struct Case { std::int64_t start, memory; bool sent; };
+    const Case cases[] = {
+        {0, k16MiB, true},          {k16MiB - 256, k16MiB, true}, {k16MiB - 1, k16MiB, true},
+        {k16MiB, k16MiB, false},    {k16MiB + 4096, k16MiB, false},
+        {4096, 4096, false},        {4095, 4096, true},           {8192, 4096, false},
+        {k16MiB, k16MiB * 2, false},  // a page the field cannot name, whatever the memory
+        {-256, k16MiB, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SlotStartsInMemory(c.start, c.memory), c.sent) << c.start << "/" << c.memory;
+
+    EXPECT_EQ(AnnouncedLength(0), 0);
+    EXPECT_EQ(AnnouncedLength(0xFFFFFF), 0xFFFFFF);
+    EXPECT_EQ(AnnouncedLength(0x1000000), 0xFFFFFF);
+    EXPECT_EQ(AnnouncedLength(0x7FFFFFFF), 0xFFFFFF);
+
+    // A1 of 16 MiB or more on a 16 MiB module: cut so that its length,
+    // end byte included, is 0xFFFFFF and not 16 MiB (0 on the wire).
+    for (std::int64_t total : {k16MiB - 1, k16MiB, k16MiB + 1}) {
+        Bytes a1(std::size_t(total), 0x40);
+        a1.back() = 0x00;
+        const auto plan = PlanSlotData(a1, false, {}, 0, k16MiB);
+        if (total < k16MiB) {
+            EXPECT_EQ(plan.End, SlotDataEnd::EndByte) << total;
+            EXPECT_EQ(std::int64_t(plan.Bytes.size()), total) << total;
+        } else {
+            EXPECT_EQ(plan.End, SlotDataEnd::MemoryLimit) << total;
+            EXPECT_EQ(std::int64_t(plan.Bytes.size()) + 1, 0xFFFFFF) << total;
+        }
+    }
+}
+
+TEST(SlotPlacement, FirstSlotThatDoesNotFit) {
+    constexpr std::int64_t k16MiB = 16 << 20;
+    auto slot = [](std::int32_t total) {
+        SampleHeader h;
+        h.Phase1Len = total > 0 ? total - 1 : 0;
+        h.TotalLen = total;
+        return h;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SampleHeader> h;
+        std::int64_t memory;
+        int wantSlot;
+        std::int64_t wantStart;
+    };
+    const Case cases[] = {
+        {"all empty", std::vector<SampleHeader>(5), kMem, 0, 0},
+        {"A1 one byte short of the memory", {slot(kMem - 1), {}, {}, {}, {}}, kMem, 0, 0},
+        {"A1 as large as the memory", {slot(kMem), {}, {}, {}, {}}, kMem, 1, 0},
+        {"B1 past the end", {slot(kMem - 4096), {}, slot(10), {}, {}}, kMem, 3, kMem + 4096},
+        {"A2 across the end", {slot(kMem - 8192), slot(5000), {}, {}, {}}, kMem, 2, kMem - 4096},
+        {"A1 of 16 MiB - 1 fits 16 MiB", {slot(std::int32_t(k16MiB - 1)), {}, {}, {}, {}}, k16MiB, 0, 0},
+        {"A1 of 16 MiB", {slot(std::int32_t(k16MiB)), {}, {}, {}, {}}, k16MiB, 1, 0},
+    };
+    for (const auto& c : cases) {
+        const auto cut = FirstSlotCut(c.h, 4096, c.memory);
+        EXPECT_EQ(cut.Slot, c.wantSlot) << c.what;
+        if (c.wantSlot != 0) EXPECT_EQ(cut.Start, c.wantStart) << c.what;
+    }
+}
+
 TEST(SlotDataPlanning, CurveIsNeverReadPastItsEnd) {
     // More than 4096 blocks (a module with more than 1 MiB): the last entry holds.
     Bytes curve(4096, 127);

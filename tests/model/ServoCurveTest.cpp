@@ -18,6 +18,31 @@ ServoPoints Points(std::initializer_list<int> first) {
 
 std::int64_t Pages(int l) { return std::int64_t(l) * 256; }
 
+// One entry a page of A1, never fewer than the 4096 of 1 MiB; growing
+// repeats the last entry and never shrinks.
+TEST(ServoCurve, LengthFollowsA1PastOneMiB) {
+    struct Case { std::int64_t totalLen; std::size_t entries; };
+    const Case cases[] = {{-5, 4096}, {0, 4096}, {1 << 20, 4096}, {(1 << 20) + 1, 4097},
+                          {(4 << 20) - 256, 16383}, {4 << 20, 16384}, {(16 << 20) - 1, 65536}};
+    for (const auto& c : cases) EXPECT_EQ(ServoCurveEntriesFor(c.totalLen), c.entries) << c.totalLen;
+
+    std::vector<std::uint8_t> curve(4096, 127);
+    curve.back() = 200;
+    ExtendServoCurve(curve, 5000);
+    ASSERT_EQ(curve.size(), 5000u);
+    EXPECT_EQ(curve[4094], 127);
+    EXPECT_EQ(curve[4096], 200);
+    EXPECT_EQ(curve[4999], 200);
+    ExtendServoCurve(curve, 100);
+    EXPECT_EQ(curve.size(), 5000u);
+    std::vector<std::uint8_t> none;
+    ExtendServoCurve(none, 3);
+    EXPECT_EQ(none, std::vector<std::uint8_t>(3, kServoCentre));
+
+    EXPECT_EQ(ServoCurveToKeep(curve, 1000).size(), 4096u);
+    EXPECT_EQ(ServoCurveToKeep(curve, 4 << 20).size(), 5000u);  // no more than it holds
+}
+
 TEST(ServoCurve, SlidersToPoints) {
     SliderPositions pos{};
     pos[0] = 0, pos[1] = -10, pos[2] = 125, pos[3] = -125, pos[18] = 40;

@@ -39,6 +39,32 @@ Bytes Header(int code, int page, int length, std::uint16_t flags = 0) {
     return B(SlotHeader(code, page, length, flags));
 }
 
+// The PC's second header after a cut at the memory end gives the slot its
+// new length and brings no data: the next byte is a command, not a byte
+// stored over the slot's start. After an ordinary end, a header for the
+// same slot starts a new download of it.
+TEST(SimModuleData, HeaderAfterACutBringsNoData) {
+    SimOptions o;
+    o.MemorySize = 4096;
+    TSimModule m(o);
+    Feed(m, Header(0, 0, 5000));
+    Bytes kept(4095, 0x05);
+    kept.push_back(0x00);  // DataEnd on the memory's last byte
+    Feed(m, kept);
+    EXPECT_EQ(Feed(m, Header(0, 0, 4096, kFlagLoop)).replies, (std::vector<Bytes>{{0x06}}));
+    EXPECT_FALSE(m.Busy());
+    const auto read = Feed(m, B(SlotRead(0))).replies;
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(DecodeSlotRead(read[0]), (SlotReadReply{0, 4096, std::uint8_t(kFlagLoop)}));
+    EXPECT_EQ(m.Memory()[0], 0x05);
+
+    Feed(m, {kReadEnd});
+    Feed(m, Header(1, 0, 3));
+    Feed(m, {0x10, 0x20, 0x00});
+    Feed(m, Header(1, 0, 3));
+    EXPECT_TRUE(m.Busy());
+}
+
 TEST(SimModuleData, EndOfSlotData) {
     // How a slot's data ends decides how many answers the PC gets.
     struct Case {

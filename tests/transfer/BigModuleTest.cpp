@@ -3,6 +3,8 @@
 // same, and one too large for a smaller module is refused.
 #include "TransferFixture.h"
 #include "files/ProjectFile.h"
+#include "link/DownloadPlan.h"
+#include "model/ServoCurve.h"
 
 #include <fstream>
 
@@ -98,10 +100,154 @@ TEST_F(TransferTest, ProjectTooLargeForTheModuleFoundChangesNothing) {
     const Bytes a2 = form->SlotData[2];
     form->Projektladen1Click(&form->Projektladen1);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{form->Gross1.Caption() +
-                                                       " 2097153 bytes (limit 1048576 bytes)"});
+                                                       " 2097153 bytes (limit 1048575 bytes)"});
     EXPECT_EQ(form->SlotData[2], a2);
     EXPECT_EQ(form->Slots[2].Header.TotalLen, 501);
     EXPECT_EQ(form->Slots[4].Header.TotalLen, 0);
+}
+
+// Every slot header the module received, from the simulator's trace.
+std::vector<SlotHeaderFields> HeadersIn(const std::vector<TraceEntry>& trace) {
+    std::vector<SlotHeaderFields> out;
+    for (const auto& e : trace)
+        if (e.Rx && e.Bytes.size() == std::size_t(kSlotHeaderSize))
+            if (auto h = DecodeSlotHeader(e.Bytes)) out.push_back(*h);
+    return out;
+}
+
+// Slot A1's length and first block as the module holds them, read through
+// a raw port (the form's port is closed first).
+struct HeldA1 {
+    int StartPage = -1;
+    std::int32_t Length = -1;
+    Bytes FirstBlock;
+};
+HeldA1 ReadA1(const std::string& portPath) {
+    HeldA1 held;
+    TRawPort raw(portPath);
+    if (!raw.IsOpen()) return held;
+    raw.Write({kSlotRead, 0x00});
+    const Bytes reply = raw.Read(kSlotReadReplySize, 10000);
+    if (auto r = DecodeSlotRead(reply)) {
+        held.StartPage = r->StartPage;
+        held.Length = r->Length;
+    }
+    raw.Write({kBlockRequest});
+    const Bytes frame = raw.Read(kBlockFrameSize, 10000);
+    if (frame.size() == std::size_t(kBlockFrameSize)) held.FirstBlock.assign(frame.begin() + 2, frame.end());
+    raw.Write({kReadEnd});
+    return held;
+}
+
+// The borders of a 16 MiB module: slot A1 ending 1 byte, 1 page and 1 block
+// before 16 MiB, at it and past it, and a later slot that would begin on
+// page 65536. No header may carry a page or length its field cannot hold
+// (page 65536 went out as page 0 and wrote over A1's first byte; a length
+// of 16 MiB went out as 0), and whatever is lost is said.
+TEST_F(TransferTest, SixteenMiBBordersNeitherWrapNorLoseDataSilently) {
+    constexpr std::int64_t k16MiB = 16 * kMiB;
+    struct Case {
+        const char* what;
+        std::int64_t a1TotalLen;
+        bool a2HasData;
+        std::int32_t a1Kept;  // TotalLen of A1 afterwards
+        bool lost;
+    };
+    const Case cases[] = {
+        {"1 byte before", k16MiB - 1, false, std::int32_t(k16MiB - 1), false},
+        {"1 page before", k16MiB - 256, false, std::int32_t(k16MiB - 256), false},
+        {"1 block before, A2 on page 65536", k16MiB - 4096, true, std::int32_t(k16MiB - 4096), true},
+        {"at 16 MiB", k16MiB, false, 0xFFFFFF, true},
+        {"past 16 MiB", k16MiB + 1, false, 0xFFFFFF, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartSim({"--memory", "16777216"});
+        OpenForm(true);
+        ASSERT_EQ(form->ModuleMemorySize, k16MiB);
+        Bytes image;
+        SampleHeader h = Sound(image, std::int32_t(c.a1TotalLen - 1), false, 1).Header;
+        form->Slots[1].Header = h;
+        form->SlotData[1] = image;
+        for (int k = 2; k <= kSlotCount; ++k) Clear(k);
+        if (c.a2HasData) Fill(2, 300);
+        form->ServoCurve.assign(4096, 127);
+        form->ServoCurve[0] = 90;
+        const SlotDataPlan sent = PlanSlotData(form->SlotData[1], false, form->ServoCurve, 0, k16MiB);
+
+        form->DownLoadClick(nullptr);
+
+        const std::vector<std::string> errors = ErrorTexts();
+        if (c.lost) {
+            EXPECT_EQ(errors, std::vector<std::string>{form->Flash1.Caption()});
+            ExpectEndState(form->Flash1.Caption());
+        } else {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            ExpectEndState();
+        }
+        EXPECT_EQ(form->Slots[1].Header.TotalLen, c.a1Kept);
+        EXPECT_EQ(form->Slots[2].Header.TotalLen, 0);
+
+        form->Serial1->SetActive(false);
+        const HeldA1 held = ReadA1(portPath);
+        EXPECT_EQ(held.StartPage, 0);
+        EXPECT_EQ(held.Length, c.a1Kept);
+        EXPECT_EQ(held.FirstBlock.size(), 256u);
+        if (held.FirstBlock.size() == 256u) {
+            EXPECT_EQ(held.FirstBlock[0], 90);  // the servo byte, not an end byte from a wrapped page
+            EXPECT_TRUE(std::equal(held.FirstBlock.begin(), held.FirstBlock.end(), sent.Bytes.begin()));
+        }
+
+        sim->Stop();
+        const auto headers = HeadersIn(ReadTrace(TracePath()));
+        ASSERT_FALSE(headers.empty());
+        for (const auto& fields : headers) {
+            EXPECT_EQ(fields.SlotCode, 0) << "only A1 begins inside the memory";
+            EXPECT_EQ(fields.StartPage, 0);
+            EXPECT_NE(fields.Length, 0);
+        }
+        EXPECT_EQ(headers.back().Length, c.a1Kept);
+        sim.reset();
+        form.reset();
+        app.Messages.clear();
+    }
+}
+
+// Above 1 MiB the sliders shape every page of A1: a 4 MiB A1 sends, and
+// gives back, the curve they build over all its 16384 pages, and sliders
+// 7 to 19 (whose points lie past the first 1 MiB) change what is sent.
+TEST_F(TransferTest, ServoCurveCoversEveryPageOfAFourMiBA1) {
+    StartSim({"--memory", "8388608"});
+    OpenForm(true);
+    Bytes image;
+    form->Slots[1].Header = Sound(image, 4 * kMiB - 1, false, 2).Header;
+    form->SlotData[1] = image;
+    for (int k = 2; k <= kSlotCount; ++k) Clear(k);
+    form->ApplySlotOptions(1);
+    SliderPositions positions{};
+    for (int n = 1; n <= ServoPointCount; ++n) {
+        positions[std::size_t(n - 1)] = (n * 37) % 201 - 100;
+        form->ServoSlider(n)->SetPosition(positions[std::size_t(n - 1)]);
+    }
+    form->Timer2Timer(nullptr);  // the rebuild 750 ms after the last move
+    ASSERT_EQ(form->ServoCurve.size(), 16384u);
+    std::vector<std::uint8_t> want(16384, 0);
+    BuildServoCurve(want, form->Slots[1].Header.TotalLen, ServoPointsFromSliders(positions));
+
+    form->DownLoadClick(nullptr);
+    ASSERT_TRUE(MessageTexts().empty()) << MessageTexts().front();
+
+    form->ServoCurve.assign(4096, 127);
+    for (int n = 1; n <= ServoPointCount; ++n) form->ServoSlider(n)->SetPosition(0);
+    TMenuItem upload("upload");
+    upload.Tag = 1;
+    form->POUploadClick(&upload);
+    ASSERT_TRUE(MessageTexts().empty()) << MessageTexts().front();
+    ASSERT_GE(form->ServoCurve.size(), 16384u);
+    for (std::size_t p = 0; p < 16384; ++p)
+        ASSERT_EQ(form->ServoCurve[p], ServoByteToSend(want[p])) << "page " << p;
+    for (int n = 1; n <= ServoPointCount; ++n)
+        EXPECT_EQ(form->ServoSlider(n)->Position(), positions[std::size_t(n - 1)]) << "slider " << n;
 }
 
 }  // namespace

@@ -173,7 +173,10 @@ TEST_F(TransferTest, DownloadCutAtTheMemoryLimitInB1) {
     for (const auto& line : trace) EXPECT_EQ(line.find("RX 61"), std::string::npos);
 }
 
-TEST_F(TransferTest, DownloadEmptySlotAtTheMemoryEndIsCutSilently) {
+// An empty slot that would begin where the memory ends loses nothing: it is
+// not sent (its page lies outside the memory, where a module may wrap
+// round to slot A1), and the download ends well.
+TEST_F(TransferTest, DownloadEmptySlotPastTheMemoryEndIsNotSent) {
     StartSim({"--memory", "16384"});
     OpenForm();
     form->ModuleMemorySize = 16384;
@@ -181,12 +184,53 @@ TEST_F(TransferTest, DownloadEmptySlotAtTheMemoryEndIsCutSilently) {
     Clear(5);
     form->DownLoadClick(nullptr);
     EXPECT_TRUE(app.Messages.empty());
-    EXPECT_EQ(form->Slots[5].Header.TotalLen, 1);
-    EXPECT_EQ(form->Slots[5].Header.StartPage, 0x40);
+    ExpectEndState();
+    EXPECT_EQ(form->Slots[5].Header.TotalLen, 0);
+    EXPECT_EQ(form->Slots[5].Changed, 0);
     const auto trace = StopSimAndTrace();
-    const std::vector<std::string> tail(trace.end() - 6, trace.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{HeaderLine(4, 0x40, 0, 0), "TX 06", "RX 00", "TX 06",
-                                              HeaderLine(4, 0x40, 1, 0), "TX 06"}));
+    const std::vector<std::string> tail(trace.end() - 4, trace.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{HeaderLine(3, 0x30, 101, 0), "TX 06",
+                                              "RX " + Hex(Bytes(100, 0x40)) + " 00", "TX 06"}));
+}
+
+// The same place with data: the slot and those after it are cleared, and
+// the window says that data was lost.
+TEST_F(TransferTest, DownloadSlotWithDataPastTheMemoryEndIsClearedAndSaidSo) {
+    StartSim({"--memory", "16384"});
+    OpenForm();
+    form->ModuleMemorySize = 16384;
+    form->SteuerSchalt.SetChecked(true);
+    for (int k = 1; k <= 4; ++k) Fill(k, 100);
+    Fill(5, 10);
+    form->DownLoadClick(nullptr);
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{form->Flash1.Caption()});
+    ExpectEndState(form->Flash1.Caption());
+    EXPECT_EQ(form->Slots[5].Header.TotalLen, 0);
+    EXPECT_EQ(form->Slots[4].Header.TotalLen, 101);
+    const auto trace = StopSimAndTrace();
+    for (const auto& line : trace) {
+        EXPECT_EQ(line.rfind("RX 50 04", 0), std::string::npos) << line;  // no header for A3
+        EXPECT_EQ(line.find("RX 61"), std::string::npos) << line;        // no positions after a loss
+    }
+}
+
+// An empty slot cut on the memory's last byte clears the slots after it:
+// when they hold data, that is a loss the window reports.
+TEST_F(TransferTest, DownloadEmptySlotCutBeforeSlotsWithDataSaysSo) {
+    StartSim({"--memory", "12545"});
+    OpenForm();
+    form->ModuleMemorySize = 12545;  // the last byte is 12544, the first of page 0x31
+    form->BlockSize = 256;
+    Fill(1, 12542);                  // 12543 bytes: A2 begins on the last byte
+    Clear(2);
+    Clear(3);
+    Fill(4, 10);
+    Clear(5);
+    form->DownLoadClick(nullptr);
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{form->Flash1.Caption()});
+    ExpectEndState(form->Flash1.Caption());
+    EXPECT_EQ(form->Slots[2].Header.TotalLen, 1);  // cut there, as the memory end cuts
+    EXPECT_EQ(form->Slots[4].Header.TotalLen, 0);
 }
 
 TEST_F(TransferTest, DownloadNeverReadsPastTheSlotBuffer) {

@@ -139,6 +139,14 @@ protected:
         return t;
     }
 
+    // The error messages only; the budget's notes may come besides.
+    std::vector<std::string> ErrorTexts() const {
+        std::vector<std::string> t;
+        for (const auto& m : app.Messages)
+            if (m.Type == TMsgDlgType::mtError) t.push_back(m.Text);
+        return t;
+    }
+
     // The window after a transfer: unlocked, "Ok." in the status bar, or
     // after a failure the failure's text.
     void ExpectEndState(const std::string& status = {}) {
