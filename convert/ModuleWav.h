@@ -2,6 +2,7 @@
 // 16-byte format chunk followed directly by the data chunk.
 #pragma once
 
+#include "files/FileWrite.h"
 #include "model/SampleDesc.h"  // the rates
 
 #include <array>
@@ -9,8 +10,6 @@
 #include <functional>
 #include <span>
 #include <string>
-
-#include "files/FileWrite.h"
 
 namespace kx {
 
@@ -21,9 +20,6 @@ constexpr std::uint64_t kMaxModuleWavData = 0xFFFFFFFFull - kModuleWavHeaderSize
 
 // RIFF size counts the pad byte that an odd data length needs.
 std::array<std::uint8_t, kModuleWavHeaderSize> ModuleWavHeader(std::uint32_t dataLength, std::uint32_t rate);
-
-// A WAV file counts its data in 32 bits, the pad byte included.
-constexpr std::uint64_t kMaxModuleWavData = 0xFFFFFFFFull - kModuleWavHeaderSize - 1;
 
 // Writes header, bytes and pad byte through the file writer: a failure
 // never leaves a half-written file or costs an existing one. Returns "" on
