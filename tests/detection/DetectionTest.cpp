@@ -430,8 +430,9 @@ TEST_F(DetectionTest, ClosingDuringADetectionClosesOnceItIsOver) {
         ComItem(3)->Click();
         app.StopTimer(ask);
         app.StopTimer(look);
-        if (std::string(way.name) == "close button")
+        if (std::string(way.name) == "close button") {
             EXPECT_EQ(canClose, std::vector<bool>{false}) << "the port stays while its answer is awaited";
+        }
         EXPECT_FALSE(form->Closed()) << "not from inside the detection";
         EXPECT_EQ(form->FirmwareText, "Nicht erkannt! (Erst ab V1.11)") << "the detection ran to its end";
         EXPECT_EQ(statusWhileWaiting, "Closing once the module has answered...");

@@ -52,7 +52,8 @@ TEST_F(PortsComeBackTest, APortThatHungUpIsChosenAgainWhenItComesBack) {
 
     sim->Stop();  // the terminal hangs up; the link goes with it
     EXPECT_TRUE(app.RunUntil([&] { return ComItem(3) == nullptr; }, 3000)) << "a vanished port leaves the menu";
-    EXPECT_EQ(form->Status.PanelText(0), "COM3 went away (the device hung up)");
+    // The hang-up or the link's removal, whichever is seen first.
+    EXPECT_EQ(form->Status.PanelText(0).rfind("COM3 went away (", 0), 0u) << form->Status.PanelText(0);
     EXPECT_FALSE(form->Serial1->Active());
     EXPECT_FALSE(form->DownLoad.Enabled());
     EXPECT_FALSE(form->SelectedPortId.empty()) << "the port in use is still followed by its name";

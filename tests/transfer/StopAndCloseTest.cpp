@@ -98,6 +98,8 @@ TEST_F(StopAndCloseTest, ADownloadGoesOnWhileTheUserThinks) {
     StartSim({"--paced"});
     OpenForm();
     Fill(1, 60000, 0x41);
+    // The servo curve rides on the first byte of each page of A1.
+    form->ServoCurve.assign(form->ServoCurve.size(), 0x41);
     const Bytes image = form->SlotData[1];
     const auto stop = StopAll();
     const auto header = SlotHeader(0, 0, std::int32_t(image.size()), SlotFlags(form->Slots[1].Header, false));
@@ -164,13 +166,13 @@ TEST_F(StopAndCloseTest, AnUploadGoesOnWhileTheUserThinks) {
     EXPECT_EQ(Bytes(form->SlotData[1].begin(), form->SlotData[1].begin() + 48001), image);
 
     Fill(1, 50, 0x55);
-    const Bytes before = form->SlotData[1];
     CloseWhen([this] { return form->Gauge.Progress() >= 5; }, 0);
     form->POUploadClick(&form->POUpload);
     ASSERT_TRUE(asked);
     EXPECT_TRUE(OtherMessages().empty()) << OtherMessages().front();
     EXPECT_TRUE(terminated);
-    EXPECT_EQ(form->SlotData[1], before) << "a stopped upload keeps the slot";
+    // The closed window has freed the images; the description tells.
+    EXPECT_EQ(form->Slots[1].Header.TotalLen, 51) << "a stopped upload keeps the slot";
 
     const Bytes rx = Received();
     EXPECT_EQ(Count(rx, Bytes(stop.begin(), stop.end())), 1u);
@@ -220,7 +222,9 @@ TEST_F(StopAndCloseTest, DownloadStopsAtTheSlotBorderAndRightAfterAHeader) {
         const bool data = std::count(rx.begin(), rx.end(), 0x41) > 0;
         EXPECT_EQ(data, c.dataOfSlot1) << Hex(rx);
         EXPECT_EQ(form->Slots[2].Changed, 1);
-        if (!c.dataOfSlot1) EXPECT_EQ(rx.back(), DataEnd()) << "the slot is closed before stopping";
+        if (!c.dataOfSlot1) {
+            EXPECT_EQ(rx.back(), DataEnd()) << "the slot is closed before stopping";
+        }
         form.reset();
         app.Messages.clear();
     }
