@@ -33,6 +33,21 @@ protected:
         FormFixture::TearDown();
     }
 
+    // The port is chosen again and its module found (a change that came
+    // during the detection may rescan after it: "Ok." then follows).
+    void ExpectFoundAgain() {
+        EXPECT_TRUE(app.RunUntil(
+            [&] { return !CheckedItems().empty() && form->DownLoad.Enabled() && form->WaitDepth == 0; }, 10000))
+            << form->Status.PanelText(0);
+        EXPECT_EQ(CheckedItems(), std::vector<std::string>{"COM3"});
+        EXPECT_TRUE(form->Serial1->Active());
+        EXPECT_FALSE(form->PortGone);
+        EXPECT_TRUE(form->Status.PanelText(0) == form->Modul2.Caption() ||
+                    form->Status.PanelText(0) == form->Ok1.Caption())
+            << form->Status.PanelText(0);
+        EXPECT_TRUE(app.Messages.empty()) << app.Messages.front().Text;
+    }
+
     std::unique_ptr<TTtyEventSource> watch;
     int changes = 0;
 };
@@ -60,13 +75,25 @@ TEST_F(PortsComeBackTest, APortThatHungUpIsChosenAgainWhenItComesBack) {
 
     sim = std::make_unique<TSimProcess>(std::vector<std::string>{"--link", link});
     ASSERT_TRUE(sim->Started()) << sim->Error();
-    EXPECT_TRUE(app.RunUntil(
-        [&] { return !CheckedItems().empty() && form->Status.PanelText(0) == form->Modul2.Caption(); }, 10000))
-        << form->Status.PanelText(0);
-    EXPECT_EQ(CheckedItems(), std::vector<std::string>{"COM3"});
-    EXPECT_TRUE(form->Serial1->Active());
-    EXPECT_TRUE(form->DownLoad.Enabled());
-    EXPECT_TRUE(app.Messages.empty()) << app.Messages.front().Text;
+    ExpectFoundAgain();
+}
+
+// The same without automatic scans: the port in use is looked for at every
+// change all the same.
+TEST_F(PortsComeBackTest, APortThatHungUpComesBackAlsoWithoutAutomaticScans) {
+    const std::string link = dir.File("ttyKX");
+    auto sim = std::make_unique<TSimProcess>(std::vector<std::string>{"--link", link});
+    ASSERT_TRUE(sim->Started()) << sim->Error();
+    ShowForm({{3, link}});
+    form->Autosuchen1.SetChecked(false);
+    WatchFolders();
+    ComItem(3)->Click();
+    ASSERT_EQ(form->Status.PanelText(0), form->Modul2.Caption());
+    sim->Stop();
+    ASSERT_TRUE(app.RunUntil([&] { return form->PortGone; }, 3000));
+    sim = std::make_unique<TSimProcess>(std::vector<std::string>{"--link", link});
+    ASSERT_TRUE(sim->Started()) << sim->Error();
+    ExpectFoundAgain();
 }
 
 // Without a watch the hang-up alone keeps the name: a later scan by hand
