@@ -150,6 +150,23 @@ TEST_F(PortsComeBackTest, ALinkThatVanishesAndReturnsLeavesAndReentersTheMenu) {
     EXPECT_NE(ComItem(2), nullptr);
 }
 
+// A pseudo-terminal's node goes with its other side, and its folder tells
+// nobody: the hang-up itself rescans when scans are automatic.
+TEST_F(PortsComeBackTest, AHungUpPseudoTerminalLeavesTheMenu) {
+    PtyPair pty, other;
+    ShowForm({{3, pty.SlavePath()}, {4, other.SlavePath()}});
+    form->Autosuchen1.SetChecked(true);
+    form->Serial1->SetActive(false);
+    form->ConfigureForModule(3);
+    form->Serial1->SetActive(true);
+    ASSERT_TRUE(form->Serial1->Active());
+    ComItem(3)->SetChecked(true);
+    pty.CloseMaster();
+    EXPECT_TRUE(app.RunUntil([&] { return ComItem(3) == nullptr; }, 3000));
+    EXPECT_TRUE(form->PortGone);
+    EXPECT_NE(ComItem(4), nullptr);
+}
+
 TEST_F(PortsComeBackTest, NewScanStaysUsableWithAutomaticScans) {
     ShowForm({});
     form->Autosuchen1.SetChecked(false);
