@@ -9,6 +9,7 @@
 #include "serial/RecordedTtyEvents.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -125,8 +126,13 @@ TEST(QtApplicationTest, EnterAnswersWithTheDefaultButton) {
         box.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
         box.DefaultButton = defaultButton;
         QTimer enter;
+        int tries = 0;
         QObject::connect(&enter, &QTimer::timeout, [&] {
-            if (QWidget* dlg = QApplication::activeModalWidget()) QTest::keyClick(dlg, Qt::Key_Return);
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            // A box that Enter does not answer is closed unanswered.
+            if (++tries > 100) dlg->reject();
+            else QTest::keyClick(dlg, Qt::Key_Return);
         });
         enter.start(20);
         EXPECT_EQ(app.ShowMessage(box), defaultButton < 0 ? 0 : defaultButton) << defaultButton;
