@@ -74,7 +74,7 @@ std::size_t Count(const Bytes& rx, const Bytes& what) {
 
 // Enter answers the close question: it keeps the transfer.
 TEST_F(StopAndCloseTest, TheCloseQuestionDefaultsToNo) {
-    StartSim();
+    StartSim({"--paced"});  // slow enough to be closed while it runs, however busy the machine
     OpenForm();
     Fill(1, 3000);
     CloseWhen([this] { return form->Gauge.Progress() > 0; }, 0);
@@ -82,6 +82,7 @@ TEST_F(StopAndCloseTest, TheCloseQuestionDefaultsToNo) {
     app.QuestionDelaysMs.clear();
     form->DownLoadClick(&form->DownLoad);
     app.RunUntil([&] { return app.OpenQuestions() == 0; }, 5000);
+    ASSERT_TRUE(asked);
     ASSERT_EQ(Questions(), 1);
     EXPECT_EQ(app.Messages[0].Buttons, (std::vector<TMsgDlgBtn>{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}));
     EXPECT_EQ(app.Messages[0].DefaultButton, 1);
