@@ -45,7 +45,6 @@ void TMainForm::FormShow() {
     ProjectFolder = settings.ProjectFolder;
 
     Autosuchen1.SetChecked(AutoScanSetting);
-    Neusuchen1.SetEnabled(!AutoScanSetting);
     A1Hilf.SetChecked(LinesSetting);
 
     Serial1 = std::make_unique<TSerial>(App);
@@ -81,15 +80,28 @@ void TMainForm::FormCloseQuery(bool& CanClose) {
         CloseWhenIdle();
         return;
     }
+    if (closeQuestion_ != 0) return;  // asked already
     TMessageBox box;
     box.Text = "A transfer with the module is running.\rStop it after the block under way and close the window?";
     box.Type = TMsgDlgType::mtConfirmation;
     box.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
     box.ButtonCaptions = {DlgForm.Ja1.Caption(), DlgForm.Nein1.Caption()};
-    // The transfer waits below this question: it cannot end meanwhile.
-    if (App.ShowMessage(box) != 0) return;
-    StopRequested = true;
-    CloseWhenStopped = true;
+    box.DefaultButton = 1;  // a hasty Enter keeps the transfer
+    // The transfer goes on while the user thinks: the module gives up an
+    // exchange left alone for long, and a wait held for the answer would
+    // end by its time-out.
+    closeQuestion_ = -1;  // a modal realisation answers before returning
+    const TApplication::TQuestionId id = App.AskMessage(box, [this](int answer) {
+        closeQuestion_ = 0;
+        if (answer != 0) return;
+        if (TransferDepth == 0) {
+            Close();  // it ended meanwhile: nothing is cut
+            return;
+        }
+        StopRequested = true;
+        CloseWhenStopped = true;
+    });
+    if (closeQuestion_ == -1) closeQuestion_ = id;
 }
 
 void TMainForm::TransferEnded() {
@@ -114,10 +126,13 @@ void TMainForm::Close() {
 void TMainForm::CloseWhenIdle() {
     if (closeTimer_.Enabled()) return;
     // Timers also run inside a wait's loop: each tick looks whether the
-    // exchanges are over.
+    // exchanges are over, and keeps saying why the window is still there.
+    const std::string closing = "Closing once the module has answered...";
+    Status.SetPanelText(0, closing);
     closeTimer_.SetInterval(50);
-    closeTimer_.OnTimer = [this](TObject*) {
+    closeTimer_.OnTimer = [this, closing](TObject*) {
         if (!ModuleExchangeRunning()) Close();
+        else if (Status.PanelText(0) != closing) Status.SetPanelText(0, closing);
     };
     closeTimer_.SetEnabled(true);
 }

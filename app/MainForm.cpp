@@ -11,7 +11,10 @@ TMainForm::TMainForm(TApplication& app, TFormEnvironment env)
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // An unanswered question must not answer to a form that is gone.
+    if (closeQuestion_ > 0) App.DropQuestion(closeQuestion_);
+}
 
 namespace {
 template <typename T, std::size_t N>

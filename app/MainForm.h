@@ -322,8 +322,9 @@ public:
     void ScanPorts();
     // Where the scan looks for devices; null: the running system.
     const TDeviceTree* DeviceTree = nullptr;
-    // The by-id names of the listed ports, and of the port in use: an
-    // adapter is followed by that name when it comes back.
+    // The by-id names of the listed ports (for a port table of the user's
+    // own, else their paths), and of the port in use: an adapter is
+    // followed by that name when it comes back, also after it went away.
     std::map<int, std::string> ListedPortIds;
     std::string SelectedPortId;
     void MICOM1Click(TObject* Sender);
@@ -332,6 +333,8 @@ public:
     // is not listed is said so, with the system's reason.
     void ChoosePort(int n);
     void Autosuchen1Click(TObject* Sender);
+    // The COM item of port n, null when it is not listed.
+    TMenuItem* PortItem(int n);
     // A serial line was added or removed (the view follows udev).
     void FormDeviceChange();
     // A device change that came while a transfer or a wait was running is
@@ -390,7 +393,8 @@ public:
     std::array<SampleDesc_T, kSlotCount + 1> Slots;
     std::array<std::vector<std::uint8_t>, kSlotCount + 1> SlotData;
 
-    void ShowMemoryUsage();
+    // notice: also say "Memory limit reached!" when the budget is over.
+    void ShowMemoryUsage(bool notice = true);
     // One user action that refreshes the budget several times (a control
     // mode, a project, an upload of several slots) says "Memory limit
     // reached!" at most once: it holds one of these while it works.
@@ -586,6 +590,10 @@ private:
     // Closes the window once no exchange runs.
     void CloseWhenIdle();
     TTimer closeTimer_{"CloseTimer", App};
+    // A scan after a hang-up, once the port's notice is over.
+    TTimer hangUpScan_{"HangUpScan", App};
+    // The open close question (0: none).
+    TApplication::TQuestionId closeQuestion_ = 0;
     std::string applicationHint_;
     std::string hintShown_;         // the hint panel 0 shows, if any
     std::string statusBeforeHint_;  // what it showed before, given back after

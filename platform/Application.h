@@ -27,6 +27,8 @@ struct TMessageBox {
     TMsgDlgType Type = TMsgDlgType::mtError;
     std::vector<TMsgDlgBtn> Buttons{TMsgDlgBtn::mbOK};
     std::vector<std::string> ButtonCaptions;
+    // The button that Enter presses (an index into Buttons); -1: the first.
+    int DefaultButton = -1;
 };
 
 // Open/save dialog settings. Filter uses the "Text|pattern;pattern|..." form.
@@ -96,6 +98,16 @@ public:
     // Modal dialogs. ShowMessage returns the index of the button pressed
     // (or -1 when the box was closed otherwise).
     virtual int ShowMessage(const TMessageBox& box) = 0;
+    // A question that does not stop what runs below it: the box stays open
+    // while messages are handled, and onAnswer gets the button's index (-1:
+    // closed otherwise) once the user has answered. Returns an id for
+    // DropQuestion, which closes the box unanswered. By default a modal box.
+    using TQuestionId = int;
+    virtual TQuestionId AskMessage(const TMessageBox& box, std::function<void(int)> onAnswer) {
+        onAnswer(ShowMessage(box));
+        return 0;
+    }
+    virtual void DropQuestion(TQuestionId id) { (void)id; }
     virtual std::optional<std::string> OpenFile(const TFileDialog& dlg) = 0;
     virtual std::optional<std::string> SaveFile(const TFileDialog& dlg) = 0;
 

@@ -167,10 +167,43 @@ void THeadlessApplication::RunFor(unsigned ms) {
 int THeadlessApplication::ShowMessage(const TMessageBox& box) {
     Messages.push_back(box);
     if (OnMessageShown) OnMessageShown(box);
-    if (MessageAnswers.empty()) return 0;
+    // Nobody answers: Enter takes the default button.
+    if (MessageAnswers.empty()) return box.DefaultButton >= 0 ? box.DefaultButton : 0;
     int answer = MessageAnswers.front();
     MessageAnswers.pop_front();
     return answer;
+}
+
+THeadlessApplication::TQuestionId THeadlessApplication::AskMessage(const TMessageBox& box,
+                                                                   std::function<void(int)> onAnswer) {
+    Messages.push_back(box);
+    if (OnMessageShown) OnMessageShown(box);
+    int answer = box.DefaultButton >= 0 ? box.DefaultButton : 0;
+    if (!MessageAnswers.empty()) {
+        answer = MessageAnswers.front();
+        MessageAnswers.pop_front();
+    }
+    unsigned delay = 0;
+    if (!QuestionDelaysMs.empty()) {
+        delay = QuestionDelaysMs.front();
+        QuestionDelaysMs.pop_front();
+    }
+    const TQuestionId id = nextQuestionId_++;
+    questions_[id] = StartTimer(delay, [this, id, answer, fn = std::move(onAnswer)] {
+        auto it = questions_.find(id);
+        if (it == questions_.end()) return;
+        StopTimer(it->second);
+        questions_.erase(it);
+        fn(answer);
+    });
+    return id;
+}
+
+void THeadlessApplication::DropQuestion(TQuestionId id) {
+    auto it = questions_.find(id);
+    if (it == questions_.end()) return;
+    StopTimer(it->second);
+    questions_.erase(it);
 }
 
 std::optional<std::string> THeadlessApplication::OpenFile(const TFileDialog& dlg) {

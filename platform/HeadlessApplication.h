@@ -29,6 +29,10 @@ public:
     void StopTimer(TimerId id) override;
 
     int ShowMessage(const TMessageBox& box) override;
+    // Answered from MessageAnswers, after the next of QuestionDelaysMs (none
+    // left: at the next round of the loop) while messages are handled.
+    TQuestionId AskMessage(const TMessageBox& box, std::function<void(int)> onAnswer) override;
+    void DropQuestion(TQuestionId id) override;
     std::optional<std::string> OpenFile(const TFileDialog& dlg) override;
     std::optional<std::string> SaveFile(const TFileDialog& dlg) override;
 
@@ -44,8 +48,10 @@ public:
     // What the dialogs showed, in order, and the answers they take.
     std::vector<TMessageBox> Messages;
     std::vector<TFileDialog> FileDialogs;
-    std::deque<int> MessageAnswers;                       // button index; empty: 0
+    std::deque<int> MessageAnswers;                       // button index; empty: the default button
     std::deque<std::optional<std::string>> FileAnswers;   // empty: cancelled
+    std::deque<unsigned> QuestionDelaysMs;                // how long the user thinks
+    int OpenQuestions() const { return int(questions_.size()); }
     // Called for every message box, e.g. to print it.
     std::function<void(const TMessageBox&)> OnMessageShown;
 
@@ -78,6 +84,8 @@ private:
     std::vector<Watch> watches_;
     unsigned nextWatchSerial_ = 1;
     std::map<TimerId, Timer> timers_;
+    std::map<TQuestionId, TimerId> questions_;  // open questions and their answer's timer
+    TQuestionId nextQuestionId_ = 1;
     TimerId nextTimerId_ = 1;
     TCursor cursor_ = TCursor::crDefault;
 

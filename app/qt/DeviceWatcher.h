@@ -1,6 +1,8 @@
-// Tells when serial lines come or go, from udev's monitor on the tty
-// subsystem. A multi-port adapter announces several lines at once; a burst
-// gives one notice.
+// Tells when serial lines come or go: from udev's monitor on the tty
+// subsystem, and from the folders that hold the ports' names (links and
+// pseudo-terminals, or no udev at all). A multi-port adapter announces
+// several lines at once, and one plug-in is seen by both: a burst gives one
+// notice.
 #pragma once
 
 #include "serial/TtyEvents.h"
@@ -10,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -17,20 +20,24 @@ namespace kx {
 
 class TDeviceWatcher : public QObject {
 public:
-    // settleMs: how long the source must be quiet before the notice.
+    // Watches udev and the folders of the port table in effect. settleMs:
+    // how long the sources must be quiet before the notice.
     explicit TDeviceWatcher(std::function<void()> onChange, int settleMs = 300, QObject* parent = nullptr);
     TDeviceWatcher(std::unique_ptr<TTtyEventSource> source, std::function<void()> onChange, int settleMs = 300,
                    QObject* parent = nullptr);
+    TDeviceWatcher(std::vector<std::unique_ptr<TTtyEventSource>> sources, std::function<void()> onChange,
+                   int settleMs = 300, QObject* parent = nullptr);
     ~TDeviceWatcher() override;
 
-    bool Watching() const { return source_ && source_->Fd() >= 0; }
+    // Some source gives notices.
+    bool Watching() const;
 
 private:
-    void Drain();
+    void Drain(TTtyEventSource& source);
 
-    std::unique_ptr<TTtyEventSource> source_;
+    std::vector<std::unique_ptr<TTtyEventSource>> sources_;
     std::function<void()> onChange_;
-    QSocketNotifier* notifier_ = nullptr;
+    std::vector<QSocketNotifier*> notifiers_;
     QTimer settle_;
 };
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace kx {
 
@@ -125,26 +126,69 @@ QMessageBox::StandardButton StandardOf(TMsgDlgBtn b) {
 
 }  // namespace
 
-int TQtApplication::ShowMessage(const TMessageBox& box) {
-    if (MessageHook) return MessageHook(box);
-    QMessageBox dlg(dialogParent_);
-    dlg.setIcon(IconOf(box.Type));
-    dlg.setWindowTitle(box.Caption.empty() ? DefaultCaption(box.Type) : QString::fromStdString(box.Caption));
-    dlg.setTextFormat(Qt::PlainText);
-    dlg.setText(QtMessageText(box.Text));
+// A message box as the program wants it, with its buttons in order.
+QMessageBox* TQtApplication::MakeMessageBox(const TMessageBox& box, std::vector<QAbstractButton*>& buttons) {
+    auto* dlg = new QMessageBox(dialogParent_);
+    dlg->setIcon(IconOf(box.Type));
+    dlg->setWindowTitle(box.Caption.empty() ? DefaultCaption(box.Type) : QString::fromStdString(box.Caption));
+    dlg->setTextFormat(Qt::PlainText);
+    dlg->setText(QtMessageText(box.Text));
     std::vector<TMsgDlgBtn> kinds = box.Buttons.empty() ? std::vector<TMsgDlgBtn>{TMsgDlgBtn::mbOK} : box.Buttons;
-    std::vector<QAbstractButton*> buttons;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         // Two kinds that Qt maps alike get a button each.
-        QPushButton* b = dlg.addButton(StandardOf(kinds[i]));
-        if (std::find(buttons.begin(), buttons.end(), b) != buttons.end()) b = dlg.addButton("", QMessageBox::AcceptRole);
+        QPushButton* b = dlg->addButton(StandardOf(kinds[i]));
+        if (std::find(buttons.begin(), buttons.end(), b) != buttons.end()) b = dlg->addButton("", QMessageBox::AcceptRole);
         if (i < box.ButtonCaptions.size() && !box.ButtonCaptions[i].empty())
             b->setText(QString::fromStdString(box.ButtonCaptions[i]));
         buttons.push_back(b);
     }
-    dlg.exec();
-    auto it = std::find(buttons.begin(), buttons.end(), dlg.clickedButton());
+    if (box.DefaultButton >= 0 && std::size_t(box.DefaultButton) < buttons.size())
+        dlg->setDefaultButton(static_cast<QPushButton*>(buttons[std::size_t(box.DefaultButton)]));
+    return dlg;
+}
+
+namespace {
+int ButtonIndex(const std::vector<QAbstractButton*>& buttons, QAbstractButton* clicked) {
+    auto it = std::find(buttons.begin(), buttons.end(), clicked);
     return it == buttons.end() ? -1 : int(it - buttons.begin());
+}
+}  // namespace
+
+int TQtApplication::ShowMessage(const TMessageBox& box) {
+    if (MessageHook) return MessageHook(box);
+    std::vector<QAbstractButton*> buttons;
+    std::unique_ptr<QMessageBox> dlg(MakeMessageBox(box, buttons));
+    dlg->exec();
+    return ButtonIndex(buttons, dlg->clickedButton());
+}
+
+TQtApplication::TQuestionId TQtApplication::AskMessage(const TMessageBox& box, std::function<void(int)> onAnswer) {
+    if (MessageHook) {
+        onAnswer(MessageHook(box));
+        return 0;
+    }
+    std::vector<QAbstractButton*> buttons;
+    QMessageBox* dlg = MakeMessageBox(box, buttons);
+    // Window-modal and left to the event loop: what runs below (a transfer
+    // inside a click) goes on while the user thinks.
+    dlg->setWindowModality(Qt::WindowModal);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    const TQuestionId id = nextQuestionId_++;
+    questions_[id] = dlg;
+    QObject::connect(dlg, &QDialog::finished, &receiver_, [this, id, dlg, buttons, fn = std::move(onAnswer)] {
+        if (questions_.erase(id) == 0) return;  // dropped
+        fn(ButtonIndex(buttons, dlg->clickedButton()));
+    });
+    dlg->open();
+    return id;
+}
+
+void TQtApplication::DropQuestion(TQuestionId id) {
+    auto it = questions_.find(id);
+    if (it == questions_.end()) return;
+    QPointer<QMessageBox> dlg = it->second;
+    questions_.erase(it);
+    if (dlg) dlg->close();
 }
 
 QStringList QtNameFilters(const std::string& filter) {

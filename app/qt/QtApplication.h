@@ -4,6 +4,7 @@
 
 #include "platform/Application.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +12,8 @@
 #include <map>
 #include <vector>
 
+class QAbstractButton;
+class QMessageBox;
 class QTimer;
 
 namespace kx {
@@ -35,6 +38,8 @@ public:
     std::size_t TimerObjectCount() const;
 
     int ShowMessage(const TMessageBox& box) override;
+    TQuestionId AskMessage(const TMessageBox& box, std::function<void(int)> onAnswer) override;
+    void DropQuestion(TQuestionId id) override;
     std::optional<std::string> OpenFile(const TFileDialog& dlg) override;
     std::optional<std::string> SaveFile(const TFileDialog& dlg) override;
     void SetCursor(TCursor cursor) override;
@@ -49,10 +54,13 @@ protected:
 
 private:
     std::optional<std::string> FileDialog(const TFileDialog& dlg, bool save);
+    QMessageBox* MakeMessageBox(const TMessageBox& box, std::vector<QAbstractButton*>& buttons);
 
     QObject receiver_;  // queued calls and timers live on it
     QPointer<QWidget> dialogParent_;
     std::map<TimerId, QTimer*> timers_;
+    std::map<TQuestionId, QPointer<QMessageBox>> questions_;  // open, unanswered
+    TQuestionId nextQuestionId_ = 1;
     std::vector<TimerId> runningTimers_;  // whose handlers are under way, innermost last
     TimerId nextTimerId_ = 1;
     bool hourglass_ = false;

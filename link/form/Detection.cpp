@@ -27,6 +27,14 @@ int PortOfCaption(const std::string& caption) {
     return std::atoi(caption.c_str() + 3);
 }
 
+// What a listed port is followed by: its adapter's by-id name, or the
+// name a port table of the user's own gives it (a link, a pseudo-terminal);
+// empty when neither can tell a returning port from another.
+std::string PortIdentity(const TListedPort& p, bool overridden) {
+    if (!p.ById.empty()) return p.ById;
+    return overridden ? p.Device : std::string();
+}
+
 void DropReceivedBytes(TSerial& s) {
     std::uint8_t b = 0;
     while (s.ReadByte(b) == 1) {
@@ -64,8 +72,11 @@ void TMainForm::ScanPorts() {
     if (!SelectedPortId.empty()) {
         usePort = 0;
         for (const auto& p : ports)
-            if (p.ById == SelectedPortId) usePort = SelectedPort = p.Number;
+            if (PortIdentity(p, overridden) == SelectedPortId) usePort = SelectedPort = p.Number;
     }
+    // The port in use went away and is back: it is chosen again, with a
+    // detection, once the scan is over.
+    const bool cameBack = PortGone && usePort > 0;
 
     ListedPortIds.clear();
     for (const auto& p : ports) {
@@ -78,12 +89,12 @@ void TMainForm::ScanPorts() {
         item->Tag = MCOM.Count();
         item->SetChecked(p.Number == usePort);
         MCOM.Add(std::move(item));
-        ListedPortIds[p.Number] = p.ById;
+        ListedPortIds[p.Number] = PortIdentity(p, overridden);
     }
 
-    // The port in use stays open; the chosen one whose adapter came back is
-    // opened again, without a new detection.
-    if (usePort > 0) {
+    // The port in use stays open; the chosen one that was closed is opened
+    // again, without a new detection (one that went away gets one, below).
+    if (usePort > 0 && !cameBack) {
         Serial1->SetPort(static_cast<sPorts>(usePort));
         if (!Serial1->Active()) Serial1->SetActive(true);
     } else if (Serial1->Active()) {
@@ -95,6 +106,8 @@ void TMainForm::ScanPorts() {
     Status.SetPanelText(0, PortGone ? PortGoneText : tableError.empty() ? Ok1.Caption() : tableError);
     App.SetCursor(TCursor::crDefault);
     UnlockWindow();
+    if (cameBack)
+        if (TMenuItem* item = PortItem(usePort)) item->Click();
 }
 
 void TMainForm::MICOM1Click(TObject* Sender) {
@@ -122,6 +135,9 @@ void TMainForm::MICOM1Click(TObject* Sender) {
         ShowMessageDialog(why, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
     } else {
         chosen->SetChecked(true);
+        // Followed by its name from now on, also if it goes away.
+        auto id = ListedPortIds.find(port);
+        SelectedPortId = id == ListedPortIds.end() ? std::string() : id->second;
         detected = DetectModule();
     }
     if (detected) SteuerSchalt.SetEnabled(SwitchControlAvailable);
@@ -166,6 +182,10 @@ bool TMainForm::DetectModule() {
     Status.SetPanelText(0, Modul2.Caption());
     ModuleMemoryKnown = ReportedMemoryUsable();
     if (ModuleMemoryKnown) ModuleMemorySize = ReportedMemorySize;
+    // The bar measures against this module from now on (a transfer keeps
+    // it for its progress). Red tells of a project too big for it; the
+    // notice waits for the next change, the detection being under way.
+    if (TransferDepth == 0) ShowMemoryUsage(false);
 
     SwitchControlAvailable = false;
     RxBuffer[0] = 0;
@@ -193,21 +213,27 @@ bool TMainForm::ReportedMemoryUsable() const {
 void TMainForm::Neusuchen1Click(TObject*) { ScanPorts(); }
 
 void TMainForm::ChoosePort(int n) {
-    const std::string caption = "COM" + std::to_string(n);
-    for (int i = kFirstPortItem; i < MCOM.Count(); ++i)
-        if (MCOM.Items(i)->Caption() == caption) {
-            MCOM.Items(i)->Click();
-            return;
-        }
+    if (TMenuItem* item = PortItem(n)) {
+        item->Click();
+        return;
+    }
     // Not listed: nothing is opened to find out more.
-    const std::string text = caption + ": not among the ports found";
+    const std::string text = "COM" + std::to_string(n) + ": not among the ports found";
     Status.SetPanelText(0, text);
     ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
 }
 
 void TMainForm::Autosuchen1Click(TObject*) {
+    // "New scan" stays usable: a port whose name no watch can see (a
+    // pseudo-terminal) is still found by hand.
     Autosuchen1.SetChecked(!Autosuchen1.Checked());
-    Neusuchen1.SetEnabled(!Autosuchen1.Checked());
+}
+
+TMenuItem* TMainForm::PortItem(int port) {
+    const std::string caption = "COM" + std::to_string(port);
+    for (int i = kFirstPortItem; i < MCOM.Count(); ++i)
+        if (MCOM.Items(i)->Caption() == caption) return MCOM.Items(i);
+    return nullptr;
 }
 
 void TMainForm::FormDeviceChange() {
@@ -218,15 +244,32 @@ void TMainForm::FormDeviceChange() {
     }
     if (Serial1->Active()) {
         Serial1->SetActive(true);
-        if (Serial1->Active()) return;
+        if (Serial1->Active()) {
+            // Other ports may have come or gone meanwhile.
+            if (Autosuchen1.Checked()) ScanPorts();
+            return;
+        }
         SelectedPortGone(SerialErrorText(Serial1->ErrorCode()));
         ScanPorts();
-    } else if (Autosuchen1.Checked()) {
+    } else if (Autosuchen1.Checked() || (PortGone && !SelectedPortId.empty())) {
+        // The port in use went away: it is looked for at every change.
         ScanPorts();
     }
 }
 
-void TMainForm::Serial1HangUp(TSerial*) { SelectedPortGone("the device hung up"); }
+void TMainForm::Serial1HangUp(TSerial*) {
+    SelectedPortGone("the device hung up");
+    // A name that vanished with it leaves the menu; one that is back at
+    // once (a link to a new terminal) is chosen again. Not from inside the
+    // port's own notice: at the next round of the loop.
+    if (!Autosuchen1.Checked()) return;
+    hangUpScan_.SetInterval(1);
+    hangUpScan_.OnTimer = [this](TObject*) {
+        hangUpScan_.SetEnabled(false);
+        FormDeviceChange();
+    };
+    hangUpScan_.SetEnabled(true);
+}
 
 void TMainForm::SelectedPortGone(const std::string& reason) {
     if (!Serial1) return;
@@ -236,9 +279,10 @@ void TMainForm::SelectedPortGone(const std::string& reason) {
     Serial1->OnMessage = nullptr;
     Serial1->OnHangUp = nullptr;
     Serial1->SetActive(false);
-    // Nothing is selected any more: a scan does not open the port again.
+    // No number is selected any more: a scan opens no other device that
+    // takes the number. The port is still followed by its name, and is
+    // chosen again when a scan finds that name.
     SelectedPort = 0;
-    SelectedPortId.clear();
     for (int i = kFirstPortItem; i < MCOM.Count(); ++i) MCOM.Items(i)->SetChecked(false);
 
     // A test left playing in toggle style has nothing to stop any more.

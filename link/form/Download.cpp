@@ -41,7 +41,7 @@ private:
         h.StartPage = std::int32_t(startOffset_ / 256);
         f_.RxStoreMode = 0;
 
-        if (f_.StopAsked()) return SlotOutcome::Stopped;
+        // A stop before the header is seen by Run, between the slots.
         f_.RxFlag = false;
         Write(SlotHeader(SlotCode(k), h.StartPage, AnnouncedLength(headerLength), flags));
         if (!Acknowledged()) return SlotOutcome::Stopped;

@@ -70,6 +70,9 @@ private:
     // Block requests until a block ends with 00; true when the slot's new
     // data is in.
     bool ReadBlocks(std::int64_t expected) {
+        // The control mode just set from the description has shown the
+        // memory usage: the bar is the upload's again.
+        f_.ProgGroup.SetCaption(f_.Fort1.Caption());
         f_.Gauge.SetProgress(0);
         f_.Gauge.SetForeColor(TMainForm::ProgressColor);
         port_.SetRxEventMode(rxMessage);

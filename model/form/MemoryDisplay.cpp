@@ -7,7 +7,7 @@
 
 namespace kx {
 
-void TMainForm::ShowMemoryUsage() {
+void TMainForm::ShowMemoryUsage(bool notice) {
     std::array<SampleHeader, kSlotCount> headers;
     for (int k = 1; k <= kSlotCount; ++k) headers[k - 1] = Slots[k].Header;
     const MemoryBudget b = ComputeMemoryBudget(headers, BlockSize, ModuleMemorySize);
@@ -18,7 +18,7 @@ void TMainForm::ShowMemoryUsage() {
     Gauge.SetMaxValue(100);
     Gauge.SetForeColor(b.GaugeColor);
     Gauge.SetProgress(b.GaugeProgress);
-    if (b.OverLimit && !(memoryNoticeDepth_ > 0 && memoryNoticeShown_)) {
+    if (notice && b.OverLimit && !(memoryNoticeDepth_ > 0 && memoryNoticeShown_)) {
         memoryNoticeShown_ = true;
         ShowMessageDialog(Mem2.Caption(), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, "");
     }

@@ -201,7 +201,7 @@ TEST_F(MainFormTest, SettingsTwoAndMinusOneStartWithScanOnAndLinesOffAndAreRewri
     auto form = MakeForm();
     form->FormShow();
     EXPECT_TRUE(form->Autosuchen1.Checked());
-    EXPECT_FALSE(form->Neusuchen1.Enabled());
+    EXPECT_TRUE(form->Neusuchen1.Enabled()) << "a scan by hand stays possible";
     EXPECT_FALSE(form->A1Hilf.Checked());
     EXPECT_TRUE(form->Serial1 != nullptr);
 

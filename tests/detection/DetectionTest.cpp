@@ -2,6 +2,7 @@
 #include "PtyPair.h"
 
 #include "link/Commands.h"
+#include "model/MemoryBudget.h"
 #include "support/FakeDeviceTree.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -172,7 +174,7 @@ TEST_F(DetectionTest, ChoosingAPortDetectsTheModule) {
     EXPECT_EQ(form->SelectedPort, 7);
     EXPECT_TRUE(form->Serial1->Active());
     EXPECT_EQ(form->Serial1->Port(), 7);
-    app.RunFor(100);
+    sim.Stop();  // its trace is complete once it has ended
     received = ReceivedBytes(ReadTrace(traceDir.File("trace")));
     EXPECT_EQ(CountByte(received, ModuleIdentify()), 1) << Hex(received);
     EXPECT_TRUE(form->DownLoad.Enabled()) << "a scan does not change what is enabled";
@@ -331,10 +333,10 @@ TEST_F(DetectionTest, AutoScanToggle) {
     const bool before = form->Autosuchen1.Checked();
     form->Autosuchen1.Click();
     EXPECT_EQ(form->Autosuchen1.Checked(), !before);
-    EXPECT_EQ(form->Neusuchen1.Enabled(), before);
+    EXPECT_TRUE(form->Neusuchen1.Enabled());
     form->Autosuchen1.Click();
     EXPECT_EQ(form->Autosuchen1.Checked(), before);
-    EXPECT_EQ(form->Neusuchen1.Enabled(), !before);
+    EXPECT_TRUE(form->Neusuchen1.Enabled());
 }
 
 TEST_F(DetectionTest, DeviceChangeWithoutAPortScansOnlyWhenAutomatic) {
@@ -401,7 +403,7 @@ TEST_F(DetectionTest, AHangUpWhileIdleIsReportedAndDisablesWhatNeedsThePort) {
     ComItem(3)->Click();
     ASSERT_TRUE(form->DownLoad.Enabled());
     sim->Stop();  // the module's cable is pulled
-    app.RunFor(1000);
+    ASSERT_TRUE(app.RunUntil([&] { return form->PortGone; }, 5000));
     EXPECT_EQ(form->Status.PanelText(0), "COM3 went away (the device hung up)");
     EXPECT_FALSE(form->Serial1->Active());
     EXPECT_FALSE(form->DownLoad.Enabled());
@@ -414,40 +416,91 @@ TEST_F(DetectionTest, AHangUpWhileIdleIsReportedAndDisablesWhatNeedsThePort) {
 // Closing the window while the module's answer is awaited outside a
 // transfer (a detection, a test command): the wait ends on its own within
 // seconds, so the window closes once it is over, without a question, and
-// the port is never freed under the wait.
+// the port is never freed under the wait. The status bar says why the
+// window is still there. The same for the close button and for Quit.
 TEST_F(DetectionTest, ClosingDuringADetectionClosesOnceItIsOver) {
-    TTempDir traceDir;
-    // An old firmware: the detection waits its whole firmware time-out.
-    TSimProcess sim({"--no-firmware", "--trace", traceDir.File("trace")});
+    struct Way {
+        const char* name;
+        std::function<void(TMainForm&, std::vector<bool>&)> close;
+    };
+    const Way ways[] = {
+        {"close button",
+         [](TMainForm& f, std::vector<bool>& canClose) {
+             bool c = true;
+             f.FormCloseQuery(c);
+             canClose.push_back(c);
+             if (c) f.Close();  // as the window's close event does
+         }},
+        {"Quit", [](TMainForm& f, std::vector<bool>&) { f.MIQuit.Click(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        TTempDir traceDir;
+        // An old firmware: the detection waits its whole firmware time-out.
+        TSimProcess sim({"--no-firmware", "--trace", traceDir.File("trace")});
+        ASSERT_TRUE(sim.Started()) << sim.Error();
+        ShowForm({{3, sim.DevicePath()}});
+        bool ended = false;
+        form->OnTerminate = [&](int) { ended = true; };
+        std::vector<bool> canClose;
+        std::string statusWhileWaiting;
+        TimerId ask = 0, look = 0;
+        ask = app.StartTimer(500, [&] {
+            app.StopTimer(ask);
+            way.close(*form, canClose);
+            look = app.StartTimer(200, [&] {
+                app.StopTimer(look);
+                statusWhileWaiting = form->Status.PanelText(0);
+            });
+        });
+        ComItem(3)->Click();
+        app.StopTimer(ask);
+        app.StopTimer(look);
+        if (std::string(way.name) == "close button") {
+            EXPECT_EQ(canClose, std::vector<bool>{false}) << "the port stays while its answer is awaited";
+        }
+        EXPECT_FALSE(form->Closed()) << "not from inside the detection";
+        EXPECT_EQ(form->FirmwareText, "Nicht erkannt! (Erst ab V1.11)") << "the detection ran to its end";
+        EXPECT_EQ(statusWhileWaiting, "Closing once the module has answered...");
+        app.RunUntil([&] { return form->Closed(); }, 2000);
+        EXPECT_TRUE(form->Closed());
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(app.Messages.empty()) << "nothing to ask: no transfer was cut";
+        sim.Stop();  // its trace is complete once it has ended
+        const auto received = ReceivedBytes(ReadTrace(traceDir.File("trace")));
+        const auto stop = StopAll();
+        ASSERT_GE(received.size(), 2 + stop.size()) << Hex(received);
+        EXPECT_EQ(std::vector<std::uint8_t>(received.begin(), received.begin() + 2),
+                  (std::vector<std::uint8_t>{ModuleIdentify(), FirmwareQuery()}));
+        EXPECT_EQ(std::vector<std::uint8_t>(received.end() - std::ptrdiff_t(stop.size()), received.end()),
+                  std::vector<std::uint8_t>(stop.begin(), stop.end()))
+            << "the close's stop-all follows the detection";
+        form.reset();
+        app.Messages.clear();
+    }
+}
+
+// The memory bar is measured against the module just found: a 52 kB
+// project on a 32 KiB module is over at once, not after the next change.
+TEST_F(DetectionTest, TheGaugeFollowsASmallerModuleAtOnce) {
+    TSimProcess sim({"--memory", "32768"});
     ASSERT_TRUE(sim.Started()) << sim.Error();
     ShowForm({{3, sim.DevicePath()}});
-    bool ended = false;
-    form->OnTerminate = [&](int) { ended = true; };
-    std::vector<bool> canClose;
-    TimerId ask = 0;
-    ask = app.StartTimer(500, [&] {
-        app.StopTimer(ask);
-        bool c = true;
-        form->FormCloseQuery(c);
-        canClose.push_back(c);
-        if (c) form->Close();  // as the window's close event does
-    });
+    SampleHeader& h = form->Slots[1].Header;
+    h.Phase1Len = 53247;
+    h.TotalLen = 53248;
+    form->SlotData[1].assign(53247, 0x40);
+    form->SlotData[1].push_back(0x00);
+    form->ApplySlotOptions(1);
+    ASSERT_EQ(form->Gauge.Progress(), 5) << "of the 1 MiB assumed before a module is known";
+    app.Messages.clear();
+
     ComItem(3)->Click();
-    app.StopTimer(ask);
-    EXPECT_EQ(canClose, std::vector<bool>{false}) << "the port stays while its answer is awaited";
-    EXPECT_FALSE(form->Closed()) << "not from inside the detection";
-    EXPECT_EQ(form->FirmwareText, "Nicht erkannt! (Erst ab V1.11)") << "the detection ran to its end";
-    app.RunUntil([&] { return form->Closed(); }, 2000);
-    EXPECT_TRUE(form->Closed());
-    EXPECT_TRUE(ended);
-    EXPECT_TRUE(app.Messages.empty()) << "nothing to ask: no transfer was cut";
-    sim.Stop();  // its trace is complete once it has ended
-    const auto received = ReceivedBytes(ReadTrace(traceDir.File("trace")));
-    const auto stop = StopAll();
-    ASSERT_GE(received.size(), 2 + stop.size()) << Hex(received);
-    EXPECT_EQ(std::vector<std::uint8_t>(received.end() - std::ptrdiff_t(stop.size()), received.end()),
-              std::vector<std::uint8_t>(stop.begin(), stop.end()))
-        << "the close's stop-all follows the detection";
+    ASSERT_EQ(form->Status.PanelText(0), form->Modul2.Caption());
+    EXPECT_EQ(form->ModuleMemorySize, 32768);
+    EXPECT_EQ(form->Gauge.Progress(), 100);
+    EXPECT_EQ(form->Gauge.ForeColor(), kGaugeRed);
+    EXPECT_EQ(form->ProgGroup.Caption(), "     Memory usage: 52kB");
 }
 
 TEST_F(DetectionTest, DeviceChangeDuringALockedTransferWaitsForTheUnlock) {

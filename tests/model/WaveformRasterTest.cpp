@@ -322,6 +322,40 @@ TEST(WaveformRaster, SameAsSegmentBySegmentOnOtherBitmapSizes) {
     }
 }
 
+// A page's 00 is noted wherever it stands, its very first byte included
+// (that byte is never drawn, but it still ends a phase).
+TEST(WaveformRaster, SummaryNotesAZeroAnywhereInAPage) {
+    struct Case {
+        const char* name;
+        std::size_t zeroAt;  // in page 1; 0: none
+        bool hasZero;
+    };
+    const Case cases[] = {
+        {"at the page start", 256, true}, {"second byte", 257, true}, {"last byte", 511, true}, {"none", 0, false}};
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> image(768, 0x40);
+        image[256] = 0xFF;  // a page start that is no 00
+        if (c.zeroAt) image[c.zeroAt] = 0x00;
+        const WaveformSummary summary = SummariseWaveform(image, kWaveHeight);
+        ASSERT_EQ(summary.Pages.size(), 3u);
+        EXPECT_EQ((summary.Pages[1].Flags & kPageHasZero) != 0, c.hasZero) << c.name;
+        EXPECT_EQ(summary.Pages[0].Flags & kPageHasZero, 0) << c.name;
+    }
+
+    // Drawn: a phase whose 00 falls on a page start, pages before the end of
+    // the image, ends there with or without the summary.
+    std::vector<std::uint8_t> p1(400 * 256);
+    for (std::size_t i = 0; i < p1.size(); ++i) p1[i] = std::uint8_t(1 + (i * 7) % 250);
+    p1[300 * 256] = 0x00;
+    Slot s = MakeSlot(p1);
+    TBitmap plain(kWaveWidth, kWaveHeight);
+    DrawWaveformBySegments(plain, SceneOf(s));
+    const WaveformSummary summary = SummariseWaveform(s.image, kWaveHeight);
+    WaveformScene sc = SceneOf(s);
+    sc.Summary = &summary;
+    EXPECT_EQ(Draw(sc), plain);
+}
+
 // The summary is used only for the very image and height it was made from;
 // pages that straddle a column, and the image's ends, are drawn byte by byte.
 TEST(WaveformRaster, SummaryOnlyForItsOwnImage) {

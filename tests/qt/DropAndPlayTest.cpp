@@ -89,5 +89,38 @@ TEST_F(DropAndPlayTest, SpaceBarPlaysTheSlotUnderThePointerWhileHeld) {
     EXPECT_LT(sound->Size(), 200000u) << "B1 in \"No loop\" stops on the release";
 }
 
+// A held space bar repeats: the system sends releases and presses marked
+// as repeats. The slot plays on, neither stopped nor started again, until
+// the real release.
+TEST_F(DropAndPlayTest, SpaceBarAutoRepeatKeepsTheSlotPlaying) {
+    Drop(File("long.raw", QByteArray(400000, '\x60')), window->WidgetOf(form->B1Group));
+    ASSERT_EQ(form->Slots[3].Header.Phase1Len, 400000);
+    QWidget* panel = window->WidgetOf(form->B1Paint);
+    QTest::mouseMove(panel, panel->rect().center());
+    QCoreApplication::processEvents();
+
+    QTest::keyPress(window.get(), Qt::Key_Space);
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() > 0; }));
+    auto opensAndFlushes = [&] {
+        std::lock_guard g(sound->lock);
+        return std::pair{sound->rates.size(), sound->flushes};
+    };
+    const auto before = opensAndFlushes();
+    for (int i = 0; i < 3; ++i) {
+        for (QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+            QKeyEvent repeat(type, Qt::Key_Space, Qt::NoModifier, " ", true);
+            QCoreApplication::sendEvent(window.get(), &repeat);
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->PcPlayer->Playing());
+    EXPECT_FALSE(form->PcPlayer->Stopping()) << "a repeated release is no release";
+    EXPECT_EQ(opensAndFlushes(), before) << "a repeated press starts nothing again";
+
+    QTest::keyRelease(window.get(), Qt::Key_Space);
+    ASSERT_TRUE(test::Eventually([&] { return !form->PcPlayer->Playing(); }));
+    EXPECT_LT(sound->Size(), 400000u);
+}
+
 }  // namespace
 }  // namespace kx

@@ -9,9 +9,12 @@
 #include "QtTestMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <cmath>
@@ -154,6 +157,61 @@ TEST_F(ModuleWindowTest, ADownloadShowsItsBarAndPercentageInColoursThatCanBeRead
             }
         EXPECT_GT(legible, 20);
     }
+}
+
+// Closing the real window during a download: the question is window-modal
+// and left to the event loop, so the download runs on under it (the module
+// would give up an exchange left alone); Enter then answers "No".
+TEST_F(ModuleWindowTest, TheCloseQuestionLeavesTheDownloadRunning) {
+    window->show();
+    ASSERT_TRUE(RunUntil([&] { return window->FirstShowDone(); }, 10000));
+    form->Serial1->SetActive(false);
+    form->ConfigureForModule(1);
+    form->Serial1->SetActive(true);
+    ASSERT_TRUE(form->Serial1->Active());
+    SampleHeader& h = form->Slots[2].Header;
+    h.Phase1Len = 200000;
+    h.TotalLen = 200001;
+    form->SlotData[2].assign(200000, 0x40);
+    form->SlotData[2].push_back(0);
+    app.MessageHook = nullptr;  // the real box
+
+    auto openBox = []() -> QMessageBox* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+        return nullptr;
+    };
+    bool closed = false;
+    int progressWhenAsked = -1, progressSinceAsked = -1;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (form->ProgGroup.Caption() != form->Fort1.Caption()) return;
+        if (!closed && form->Gauge.Progress() >= 5) {
+            closed = true;
+            window->close();
+            return;
+        }
+        if (openBox()) {
+            if (progressWhenAsked < 0) progressWhenAsked = form->Gauge.Progress();
+            progressSinceAsked = form->Gauge.Progress();
+        }
+    });
+    watcher.start(5);
+    form->DownLoadClick(nullptr);
+    watcher.stop();
+
+    QMessageBox* box = openBox();
+    ASSERT_NE(box, nullptr) << "the question is still waiting for the user";
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    EXPECT_GT(progressSinceAsked, progressWhenAsked + 20) << "the download went on under the question";
+    EXPECT_EQ(form->Slots[2].Changed, 0) << "and ran to its end";
+    EXPECT_TRUE(messages.empty());
+
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_TRUE(RunUntil([&] { return openBox() == nullptr; }, 5000));
+    EXPECT_FALSE(form->Closed());
+    EXPECT_TRUE(window->isVisible());
 }
 
 }  // namespace

@@ -5,11 +5,16 @@
 #include "app/qt/QtApplication.h"
 
 #include "QtTestMain.h"
+#include "serial/PortFolderWatch.h"
 #include "serial/RecordedTtyEvents.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -111,6 +116,29 @@ TEST(QtApplicationTest, DialogsCanBeAnsweredByHooks) {
     EXPECT_EQ(app.SaveFile(dialog), std::nullopt);
 }
 
+// Enter presses the box's default button; without one, the first.
+TEST(QtApplicationTest, EnterAnswersWithTheDefaultButton) {
+    TQtApplication app;
+    for (int defaultButton : {1, -1}) {
+        TMessageBox box;
+        box.Text = "Stop it?";
+        box.Type = TMsgDlgType::mtConfirmation;
+        box.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
+        box.DefaultButton = defaultButton;
+        QTimer enter;
+        int tries = 0;
+        QObject::connect(&enter, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            // A box that Enter does not answer is closed unanswered.
+            if (++tries > 100) dlg->reject();
+            else QTest::keyClick(dlg, Qt::Key_Return);
+        });
+        enter.start(20);
+        EXPECT_EQ(app.ShowMessage(box), defaultButton < 0 ? 0 : defaultButton) << defaultButton;
+    }
+}
+
 TEST(QtApplicationTest, FiltersAndLineEnds) {
     EXPECT_EQ(QtNameFilters("Sound files        |*.wav;*.raw;*.pcm|Sample files       |*.KXS"),
               (QStringList{"Sound files (*.wav *.raw *.pcm)", "Sample files (*.KXS)"}));
@@ -170,7 +198,8 @@ TEST(DeviceWatcherTest, SerialLinesComingOrGoingGiveOneNoticePerBurst) {
     auto source = std::make_unique<RecordedEventSource>();
     const int feed = source->WriteEnd();
     int notices = 0;
-    TDeviceWatcher watcher(std::move(source), [&] { ++notices; }, 50);
+    constexpr int kSettleMs = 250;
+    TDeviceWatcher watcher(std::move(source), [&] { ++notices; }, kSettleMs);
     ASSERT_TRUE(watcher.Watching());
 
     auto quietFor = [&](int ms) {
@@ -180,19 +209,62 @@ TEST(DeviceWatcherTest, SerialLinesComingOrGoingGiveOneNoticePerBurst) {
         app.StopTimer(t);
     };
 
-    // Two boards plugged in together: one notice.
-    Send(feed, Recorded({"/dev/ttyUSB0", "/dev/ttyACM0"}, "add"));
+    // A four-port adapter announces its lines one by one, each 100 ms after
+    // the last: longer in all than the quiet time, never that long between
+    // two. One notice, after the last.
+    const std::string lines[] = {Recorded({"/dev/ttyUSB0"}, "add"), Recorded({"/dev/ttyACM0"}, "add"),
+                                 Recorded({"/dev/ttyUSB0"}, "add"), Recorded({"/dev/ttyACM0"}, "add")};
+    std::size_t sent = 0;
+    int noticesWhileSending = 0;
+    TimerId feeder = app.StartTimer(100, [&] {
+        if (sent < std::size(lines)) {
+            noticesWhileSending = notices;
+            Send(feed, lines[sent++]);
+        }
+    });
     EXPECT_TRUE(RunUntil(app, [&] { return notices > 0; }, 5000));
-    quietFor(200);
+    app.StopTimer(feeder);
+    EXPECT_EQ(sent, std::size(lines)) << "the notice came before the burst was over";
+    EXPECT_EQ(noticesWhileSending, 0);
+    quietFor(2 * kSettleMs);
     EXPECT_EQ(notices, 1);
 
     // A virtual console changing or appearing is no serial line.
     Send(feed, Recorded({"/dev/tty7", "/dev/ttyprintk"}, "change") + Recorded({"/dev/ttyprintk"}, "add"));
-    quietFor(200);
+    quietFor(2 * kSettleMs);
     EXPECT_EQ(notices, 1);
 
     Send(feed, Recorded({"/dev/ttyUSB0"}, "remove"));
     EXPECT_TRUE(RunUntil(app, [&] { return notices == 2; }, 5000));
+}
+
+// Links and pseudo-terminals have no udev events: the folders of the port
+// table tell when one appears or goes, beside udev.
+TEST(DeviceWatcherTest, ALinkInThePortTableComingOrGoingGivesANotice) {
+    TQtApplication app;
+    QTemporaryDir dir;
+    const std::string link = dir.filePath("ttyKX").toStdString();
+    const std::vector<TComPortEntry> table{{1, link}};
+    std::vector<std::unique_ptr<TTtyEventSource>> sources;
+    sources.push_back(std::make_unique<RecordedEventSource>());
+    sources.push_back(MakePortFolderWatch(PortFolders(table), table));
+    int notices = 0;
+    TDeviceWatcher watcher(std::move(sources), [&] { ++notices; }, 50);
+    ASSERT_TRUE(watcher.Watching());
+
+    ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+    EXPECT_TRUE(RunUntil(app, [&] { return notices == 1; }, 5000));
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    EXPECT_TRUE(RunUntil(app, [&] { return notices == 2; }, 5000));
+    // Other names in that folder are none of its business.
+    QFile other(dir.filePath("notes.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    bool quiet = false;
+    TimerId t = app.StartTimer(300, [&] { quiet = true; });
+    RunUntil(app, [&] { return quiet; }, 5000);
+    app.StopTimer(t);
+    EXPECT_EQ(notices, 2);
 }
 
 TEST(DeviceWatcherTest, NoSourceGivesNoNotices) {

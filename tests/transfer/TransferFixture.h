@@ -47,7 +47,8 @@ protected:
         for (std::size_t i = 0; i < image.size(); ++i)
             if ((i + 1) % 256 == 0 || image[i] == 0) ++answers;
         raw.Write(image);
-        raw.Read(answers, 2000);
+        // A paced module takes about 0.2 ms a byte.
+        raw.Read(answers, 2000 + int(image.size() / 2));
     }
 
     void PreloadPositions(std::uint8_t a, std::uint8_t b, std::uint8_t c) {

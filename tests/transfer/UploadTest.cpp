@@ -53,6 +53,23 @@ TEST_F(TransferTest, UploadOnePhaseOf300) {
     EXPECT_EQ(tail, (Bytes{kSlotRead, 0x01, kBlockRequest, kBlockRequest, kReadEnd}));
 }
 
+// The control mode taken from the slot's description refreshes the memory
+// display; the bar is the upload's progress all the same.
+TEST_F(TransferTest, UploadShowsProgressUnderItsOwnCaption) {
+    StartSim();
+    Preload(0, 0x10, OnePhase(1000), 0);
+    OpenForm();
+    std::vector<std::string> captions;  // at each block's progress
+    form->Gauge.OnViewChange = [&](TComponent&, TChange) {
+        if (form->TransferDepth > 0 && form->Gauge.Progress() > 0) captions.push_back(form->ProgGroup.Caption());
+    };
+    form->UploadSlot(1);
+    EXPECT_TRUE(app.Messages.empty());
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.back(), form->Fort1.Caption());
+    EXPECT_EQ(form->ProgGroup.Caption(), form->Fort1.Caption()) << "left for the caller's memory display";
+}
+
 TEST_F(TransferTest, UploadThreePhasesAndSwitchControlBit) {
     StartSim();
     Preload(2, 0x20, ThreePhaseImage(10, 20, 30), kFlagLoop | kFlagThreePhases | kFlagSwitchControl);
