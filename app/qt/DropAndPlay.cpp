@@ -73,7 +73,8 @@ void TQtMainWindow::dropEvent(QDropEvent* e) {
 bool TQtMainWindow::PlayKey(QKeyEvent* e) {
     if (e->key() != Qt::Key_Space || e->modifiers() != Qt::NoModifier) return false;
     if (e->type() == QEvent::KeyPress) {
-        if (e->isAutoRepeat()) return spaceHeld_;
+        // Held down: the key's repeats, flagged or not, are the same press.
+        if (e->isAutoRepeat() || spaceHeld_) return spaceHeld_;
         // Platforms that cannot say what is under the pointer (the
         // off-screen one) leave it to the enter and leave events.
         QWidget* under = QApplication::widgetAt(QCursor::pos());
