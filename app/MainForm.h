@@ -18,6 +18,7 @@
 #include "app/controls/TrackBar.h"
 #include "audio/PulseOutput.h"
 #include "audio/SlotPlayer.h"
+#include "convert/ServoFromSound.h"
 #include "model/SampleDesc.h"
 #include "model/ServoCurve.h"
 #include "model/WaveformSummary.h"
@@ -36,6 +37,7 @@ namespace kx {
 
 class TSerial;
 class TDeviceTree;
+class TServoFromSoundDialog;
 
 struct TRect {
     int Left = 0;
@@ -92,6 +94,9 @@ public:
     TCheckBox A1Hilf{"A1Hilf", &MemSheet};
     TButton A1SetToZero{"A1SetToZero", &MemSheet};
     TRadioButton A1Schalt{"A1Schalt", &MemSheet}, A1Servo{"A1Servo", &MemSheet};
+    // While A1 plays on the PC: the servo as the module would move it.
+    TPaintBox A1ServoArm{"A1ServoArm", &MemSheet};
+    TLabel A1ServoNow{"A1ServoNow", &MemSheet};
     TTrackBar A1SrvTrkBr1{"A1SrvTrkBr1", &MemSheet}, A1SrvTrkBr2{"A1SrvTrkBr2", &MemSheet}, A1SrvTrkBr3{"A1SrvTrkBr3", &MemSheet}, A1SrvTrkBr4{"A1SrvTrkBr4", &MemSheet}, A1SrvTrkBr5{"A1SrvTrkBr5", &MemSheet};
     TTrackBar A1SrvTrkBr6{"A1SrvTrkBr6", &MemSheet}, A1SrvTrkBr7{"A1SrvTrkBr7", &MemSheet}, A1SrvTrkBr8{"A1SrvTrkBr8", &MemSheet}, A1SrvTrkBr9{"A1SrvTrkBr9", &MemSheet}, A1SrvTrkBr10{"A1SrvTrkBr10", &MemSheet};
     TTrackBar A1SrvTrkBr11{"A1SrvTrkBr11", &MemSheet}, A1SrvTrkBr12{"A1SrvTrkBr12", &MemSheet}, A1SrvTrkBr13{"A1SrvTrkBr13", &MemSheet}, A1SrvTrkBr14{"A1SrvTrkBr14", &MemSheet}, A1SrvTrkBr15{"A1SrvTrkBr15", &MemSheet};
@@ -187,6 +192,7 @@ public:
     TMenuItem MenuItem23{"MenuItem23", &A3PopUp.Items}, Speichern4{"Speichern4", &A3PopUp.Items}, Sample4{"Sample4", &A3PopUp.Items};
     // Rows 11 and 12, below the ten: a separator and "Play on PC".
     TMenuItem N7{"N7", &A1Popup.Items}, POPlay{"POPlay", &A1Popup.Items};
+    TMenuItem POServoFromSound{"POServoFromSound", &A1Popup.Items};  // A1 only: "Servo from sound…"
     TMenuItem MenuItem24{"MenuItem24", &A2PopUp.Items}, Play1{"Play1", &A2PopUp.Items};
     TMenuItem MenuItem25{"MenuItem25", &B1PopUp.Items}, Play2{"Play2", &B1PopUp.Items};
     TMenuItem MenuItem26{"MenuItem26", &B2PopUp.Items}, Play3{"Play3", &B2PopUp.Items};
@@ -438,6 +444,7 @@ public:
     std::array<WaveformSummary, kSlotCount + 1> WaveSummaries;
 
     void DrawWaveform(int s);
+    void RedrawWaveform(int s);
     void A1PaintPaint(TObject* Sender);
     void A3PaintPaint(TObject* Sender);
     void ShowSlotCaptions();
@@ -473,6 +480,20 @@ public:
     void PlayKeyDown(int s);            // space bar over slot s's panel
     void PlayKeyUp();
     void PlayTimerTimer(TObject* Sender);
+
+    // "Servo from sound…": the view shows the dialog (app/ServoFromSoundDialog.h)
+    // until it is applied or cancelled; without a view nothing is shown.
+    std::function<void(TServoFromSoundDialog&)> RunServoFromSound;
+    ServoFromSoundSettings ServoFromSoundLast;  // what the dialog opens with
+    void POServoFromSoundClick(TObject* Sender);
+
+    // Where Play on PC is: a line on the playing slot's waveform, and for
+    // A1 the servo it moves (app/PlayPositionDisplay.cpp).
+    int PlayCursorSlot = 0;
+    std::int64_t PlayCursorAt = -1;
+    void ShowPlayPosition();
+    void DrawPlayPosition(int s, TBitmap& picture);
+    void A1ServoArmPaint(TObject* Sender);
 
     // ===================================================================
     // files

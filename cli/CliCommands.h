@@ -14,5 +14,6 @@ int RunDownload(const TCliArgs& args, TCliIO& io);
 int RunUpload(const TCliArgs& args, TCliIO& io);
 int RunPlay(const TCliArgs& args, TCliIO& io);
 int RunRender(const TCliArgs& args, TCliIO& io);
+int RunServoFromSound(const TCliArgs& args, TCliIO& io);
 
 }  // namespace kx::cli

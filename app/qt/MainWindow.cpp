@@ -2,6 +2,7 @@
 
 #include "ControlWidgets.h"
 #include "KeyCodes.h"
+#include "ServoFromSoundView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -49,9 +50,11 @@ TQtMainWindow::TQtMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(par
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(form.Left(), form.Top());
     TakeDropsAndPlayKeys();
+    form_.RunServoFromSound = [this](TServoFromSoundDialog& d) { ShowServoFromSoundDialog(d, this); };
 }
 
 TQtMainWindow::~TQtMainWindow() {
+    form_.RunServoFromSound = nullptr;
     // The form may outlive the window: it must not call into it any more.
     for (TComponent* c : hooked_) c->OnViewChange = nullptr;
 }

@@ -66,7 +66,8 @@ TEST_F(MainFormTest, SlotPopupMenusOfferOnlyLoadPhase1AndLoadSample) {
     auto form = MakeForm();
     for (int s = 1; s <= kSlotCount; ++s) {
         TPopupMenu* menu = form->SlotPopup(s);
-        ASSERT_EQ(menu->Items.Count(), 12);  // the ten, then a line and "Play on PC"
+        // The ten, then a line and "Play on PC"; A1's then "Servo from sound…".
+        ASSERT_EQ(menu->Items.Count(), s == 1 ? 13 : 12);
         std::vector<std::string> enabled;
         for (int i = 0; i < 10; ++i) {
             TMenuItem* item = menu->Items.Items(i);
