@@ -62,9 +62,8 @@ std::vector<std::uint8_t> ServoFromSound(std::span<const std::uint8_t> image, in
     const double top = peak > 0 ? 20 * std::log10(peak) : -HUGE_VAL;
     const auto share = [&](double v) {
         if (v <= 0 || top <= s.ThresholdDb) return 0.0;
-        const double db = 20 * std::log10(v);
-        if (db < s.ThresholdDb) return 0.0;
-        return std::clamp((db - s.ThresholdDb) / (top - s.ThresholdDb), 0.0, 1.0);
+        // Below the threshold the share is negative: the servo rests.
+        return std::clamp((20 * std::log10(v) - s.ThresholdDb) / (top - s.ThresholdDb), 0.0, 1.0);
     };
     const auto byteOf = [&](double v) {
         const double f = s.Invert ? 1.0 - share(v) : share(v);
