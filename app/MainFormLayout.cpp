@@ -98,6 +98,7 @@ void TMainForm::BuildLayout() {
     Place(A1ServoArm, 112, 1, 44, 27);
     Place(A1ServoNow, 158, 9, 48, 13, "");
     A1ServoArm.SetHint("The servo as the module moves it while A1 plays on the PC");
+    A1ServoArm.SetVisible(false);
     A1Servo.SetChecked(true);
     for (int n = 1; n <= ServoPointCount; ++n) {
         TTrackBar& t = *ServoSlider(n);

@@ -28,7 +28,10 @@ void TMainForm::ShowPlayPosition() {
     if (was != 0 && was != PlayCursorSlot) RedrawWaveform(was);
     if (PlayCursorSlot != 0) RedrawWaveform(PlayCursorSlot);
     if (was == 1 || PlayCursorSlot == 1) {
-        A1ServoNow.SetCaption(ServoNowText(ServoNow(*this), A1Schalt.Checked()));
+        const auto v = ServoNow(*this);
+        A1ServoNow.SetCaption(ServoNowText(v, A1Schalt.Checked()));
+        // Shown only while there is a position to show.
+        A1ServoArm.SetVisible(v.has_value());
         A1ServoArm.Invalidate();
     }
 }

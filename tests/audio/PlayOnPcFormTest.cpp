@@ -195,6 +195,7 @@ TEST_F(PlayOnPcTest, ACursorAndTheServoFollowWhatIsHeard) {
     EXPECT_EQ(*sent, form->ServoCurve[std::size_t(at / 256)]);
     EXPECT_EQ(form->A1ServoNow.Caption(), ServoNowText(sent, false));
     EXPECT_GT(PixelsOf(picture, kWaveServo), 0);
+    EXPECT_TRUE(form->A1ServoArm.Visible());
     form->A1ServoArm.Paint();
     TBitmap arm = form->A1ServoArm.Canvas();
     EXPECT_GT(PixelsOf(arm, kServoArm), 0) << "the arm is drawn";
@@ -218,6 +219,7 @@ TEST_F(PlayOnPcTest, ACursorAndTheServoFollowWhatIsHeard) {
     EXPECT_EQ(form->PlayCursorSlot, 0);
     EXPECT_EQ(PixelsOf(form->Slots[1].WaveBitmap, kWaveCursor), 0);
     EXPECT_EQ(form->A1ServoNow.Caption(), "");
+    EXPECT_FALSE(form->A1ServoArm.Visible());
 }
 
 TEST_F(PlayOnPcTest, TheCursorGoesBackToTheLoopsStartOnEachPass) {

@@ -86,7 +86,10 @@ TEST_F(DropAndPlayTest, SpaceBarPlaysTheSlotUnderThePointerWhileHeld) {
     ASSERT_TRUE(test::Eventually([&] { return sound->Size() > 0; }));
     EXPECT_EQ(form->PcPlayer->Tag(), 3);
     QTest::keyRelease(window.get(), Qt::Key_Space);
-    ASSERT_TRUE(test::Eventually([&] { return !form->PcPlayer->Playing(); }));
+    ASSERT_TRUE(test::Eventually([&] {
+        QCoreApplication::processEvents();
+        return !form->PcPlayer->Playing();
+    }));
     EXPECT_LT(sound->Size(), 200000u) << "B1 in \"No loop\" stops on the release";
 }
 
@@ -103,16 +106,24 @@ TEST_F(DropAndPlayTest, AHeldSpaceBarIsOnePressWhateverTheKeyRepeatDoes) {
         QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, " ", autoRepeat);
         QCoreApplication::sendEvent(window.get(), &e);
     };
+    // The output holds after a few pieces, as a full buffer does, so the
+    // sound cannot end by itself meanwhile.
+    sound->holdAt = 4096;
     send(QEvent::KeyPress, false);
     ASSERT_TRUE(test::Eventually([&] { return sound->Size() > 0; }));
-    // Key repeat on: release and press pairs flagged as repeats; a platform
-    // that does not flag them sends presses alone.
+    // Key repeat on: release and press pairs flagged as repeats; platforms
+    // that do not flag them send presses alone, or pairs unflagged.
     for (int i = 0; i < 20; ++i) {
         send(QEvent::KeyRelease, true);
         send(QEvent::KeyPress, true);
         send(QEvent::KeyPress, false);
+        send(QEvent::KeyRelease, false);
+        send(QEvent::KeyPress, false);
         QCoreApplication::processEvents();
     }
+    // No condition shows that nothing happened: wait longer than a release
+    // waits for a repeat's press.
+    QTest::qWait(100);
     EXPECT_TRUE(form->PcPlayer->Playing());
     EXPECT_FALSE(form->PcPlayer->Stopping()) << "no repeat counts as the release";
     EXPECT_EQ(sound->rates.size(), 1u) << "played once, not restarted";
@@ -122,8 +133,12 @@ TEST_F(DropAndPlayTest, AHeldSpaceBarIsOnePressWhateverTheKeyRepeatDoes) {
                            [](std::uint8_t a, char b) { return a == std::uint8_t(b); }))
         << "the sound is heard from its first byte";
 
+    sound->holdAt = SIZE_MAX;
     send(QEvent::KeyRelease, false);
-    ASSERT_TRUE(test::Eventually([&] { return !form->PcPlayer->Playing(); }));
+    ASSERT_TRUE(test::Eventually([&] {
+        QCoreApplication::processEvents();
+        return !form->PcPlayer->Playing();
+    }));
     EXPECT_LT(sound->Size(), 200000u) << "the release ends it";
 }
 
