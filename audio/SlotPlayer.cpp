@@ -1,15 +1,17 @@
 #include "SlotPlayer.h"
 
 #include <algorithm>
-#include <deque>
 #include <utility>
 
 namespace kx {
 namespace {
 // About 16 ms at 15625 Hz: how late a stop or an abort may come.
 constexpr std::size_t kPiece = 256;
-// Runs kept for HeardOffset: far more than the output can hold back.
-constexpr std::size_t kRunsKept = 64;
+// Runs kept for HeardOffset: those that ended within the last seconds of
+// the stream, far more than any output holds back, and never more than
+// this many (a loop of a few bytes makes a run per pass).
+constexpr int kRunsSeconds = 4;
+constexpr std::size_t kRunsMax = 1 << 16;
 using Clock = std::chrono::steady_clock;
 }  // namespace
 
@@ -28,7 +30,7 @@ struct TSlotPlayer::Shared {
     bool opened = false, done = false;
     std::string openError, error;
     // Where the stream stands, for HeardOffset.
-    std::deque<PlayedRun> runs;
+    std::vector<PlayedRun> runs;
     std::int64_t written = 0, latencyUsec = 0;
     Clock::time_point measured{};
     bool heardEnd = false;
@@ -39,7 +41,12 @@ struct TSlotPlayer::Shared {
         if (!bytes.empty() && imageAt >= 0) {
             std::lock_guard g(lock);
             runs.push_back({written, imageAt, std::int64_t(bytes.size())});
-            if (runs.size() > kRunsKept) runs.pop_front();
+            // Dropped in batches, so that a pass costs no copy of them all.
+            const std::int64_t keepFrom = written - std::int64_t(kRunsSeconds) * rate;
+            std::size_t old = 0;
+            while (old < runs.size() && runs[old].StreamFrom + runs[old].Length < keepFrom) ++old;
+            if (runs.size() > kRunsMax) old = std::max(old, runs.size() - kRunsMax);
+            if (old >= 256 || runs.size() > kRunsMax) runs.erase(runs.begin(), runs.begin() + std::ptrdiff_t(old));
         }
         while (!bytes.empty()) {
             if (abort || (leaveOnStop && stop)) return false;
@@ -147,8 +154,7 @@ std::optional<std::int64_t> TSlotPlayer::HeardOffset(Clock::time_point at) const
     if (s.runs.empty() || s.written == 0) return std::nullopt;
     const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(at - s.measured).count();
     const std::int64_t pos = HeardStreamPosition(s.written, s.latencyUsec, elapsed, s.rate);
-    const std::vector<PlayedRun> runs(s.runs.begin(), s.runs.end());
-    return ImageOffsetAt(runs, pos);
+    return ImageOffsetAt(s.runs, pos);
 }
 
 void TSlotPlayer::Run(std::shared_ptr<Shared> s) {

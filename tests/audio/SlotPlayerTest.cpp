@@ -195,5 +195,24 @@ TEST_F(SlotPlayerTest, HeardOffsetIsWhereInTheImageTheOutputPlaysNow) {
     EXPECT_EQ(player.HeardOffset(), std::nullopt);
 }
 
+TEST_F(SlotPlayerTest, AShortLoopIsFollowedAsFarBackAsTheOutputHolds) {
+    // A loop of three bytes: the 250 bytes still in the output span 83
+    // passes of it.
+    Bytes image = start;
+    image.push_back(255);
+    image.insert(image.end(), {7, 8, 9});
+    const std::span<const std::uint8_t> img(image);
+    {
+        std::lock_guard g(sound->lock);
+        sound->latencyUsec = 16000;
+    }
+    sound->holdAt = 1000 + 3 * 200;
+    ASSERT_EQ(player.Play({img.first(1000), img.subspan(1001, 3), {}, 15625}, 1, img), "");
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= sound->holdAt; }));
+    // Stream byte 1600 - 250 = 1350 is byte 350 % 3 = 2 of a pass.
+    EXPECT_EQ(player.HeardOffset(std::chrono::steady_clock::time_point{}), 1001 + 2);
+    sound->holdAt = SIZE_MAX;
+}
+
 }  // namespace
 }  // namespace kx
