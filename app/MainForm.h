@@ -192,7 +192,6 @@ public:
     TMenuItem MenuItem23{"MenuItem23", &A3PopUp.Items}, Speichern4{"Speichern4", &A3PopUp.Items}, Sample4{"Sample4", &A3PopUp.Items};
     // Rows 11 and 12, below the ten: a separator and "Play on PC".
     TMenuItem N7{"N7", &A1Popup.Items}, POPlay{"POPlay", &A1Popup.Items};
-    TMenuItem POServoFromSound{"POServoFromSound", &A1Popup.Items};  // A1 only: "Servo from sound…"
     TMenuItem MenuItem24{"MenuItem24", &A2PopUp.Items}, Play1{"Play1", &A2PopUp.Items};
     TMenuItem MenuItem25{"MenuItem25", &B1PopUp.Items}, Play2{"Play2", &B1PopUp.Items};
     TMenuItem MenuItem26{"MenuItem26", &B2PopUp.Items}, Play3{"Play3", &B2PopUp.Items};
@@ -266,6 +265,9 @@ public:
     TMenuItem Steuer2{"Steuer2", &PopupMenu1.Items, "Switch       "};
     TMenuItem N3{"N3", &PopupMenu1.Items, "----"};
     TMenuItem Gross1{"Gross1", &PopupMenu1.Items, "Sample too large for the module:"};
+
+    // A1's last pop-up row, after the rows every slot has: "Servo from sound…".
+    TMenuItem POServoFromSound{"POServoFromSound", &A1Popup.Items};
 
     // --- Components without a place ---
     TOpenDialog OpenDialog1{"OpenDialog1", App};
