@@ -18,6 +18,7 @@
 #include "app/controls/TrackBar.h"
 #include "audio/PulseOutput.h"
 #include "audio/SlotPlayer.h"
+#include "convert/ServoFromSound.h"
 #include "model/SampleDesc.h"
 #include "model/ServoCurve.h"
 #include "model/WaveformSummary.h"
@@ -37,6 +38,7 @@ namespace kx {
 class TSerial;
 class TDeviceTree;
 class TMakeLoop;
+class TServoFromSoundDialog;
 
 struct TRect {
     int Left = 0;
@@ -93,6 +95,9 @@ public:
     TCheckBox A1Hilf{"A1Hilf", &MemSheet};
     TButton A1SetToZero{"A1SetToZero", &MemSheet};
     TRadioButton A1Schalt{"A1Schalt", &MemSheet}, A1Servo{"A1Servo", &MemSheet};
+    // While A1 plays on the PC: the servo as the module would move it.
+    TPaintBox A1ServoArm{"A1ServoArm", &MemSheet};
+    TLabel A1ServoNow{"A1ServoNow", &MemSheet};
     TTrackBar A1SrvTrkBr1{"A1SrvTrkBr1", &MemSheet}, A1SrvTrkBr2{"A1SrvTrkBr2", &MemSheet}, A1SrvTrkBr3{"A1SrvTrkBr3", &MemSheet}, A1SrvTrkBr4{"A1SrvTrkBr4", &MemSheet}, A1SrvTrkBr5{"A1SrvTrkBr5", &MemSheet};
     TTrackBar A1SrvTrkBr6{"A1SrvTrkBr6", &MemSheet}, A1SrvTrkBr7{"A1SrvTrkBr7", &MemSheet}, A1SrvTrkBr8{"A1SrvTrkBr8", &MemSheet}, A1SrvTrkBr9{"A1SrvTrkBr9", &MemSheet}, A1SrvTrkBr10{"A1SrvTrkBr10", &MemSheet};
     TTrackBar A1SrvTrkBr11{"A1SrvTrkBr11", &MemSheet}, A1SrvTrkBr12{"A1SrvTrkBr12", &MemSheet}, A1SrvTrkBr13{"A1SrvTrkBr13", &MemSheet}, A1SrvTrkBr14{"A1SrvTrkBr14", &MemSheet}, A1SrvTrkBr15{"A1SrvTrkBr15", &MemSheet};
@@ -265,6 +270,9 @@ public:
     TMenuItem Steuer2{"Steuer2", &PopupMenu1.Items, "Switch       "};
     TMenuItem N3{"N3", &PopupMenu1.Items, "----"};
     TMenuItem Gross1{"Gross1", &PopupMenu1.Items, "Sample too large for the module:"};
+
+    // A1's last pop-up row, after the rows every slot has: "Servo from sound…".
+    TMenuItem POServoFromSound{"POServoFromSound", &A1Popup.Items};
 
     // --- Components without a place ---
     TOpenDialog OpenDialog1{"OpenDialog1", App};
@@ -451,6 +459,7 @@ public:
     std::array<WaveformSummary, kSlotCount + 1> WaveSummaries;
 
     void DrawWaveform(int s);
+    void RedrawWaveform(int s);
     void A1PaintPaint(TObject* Sender);
     void A3PaintPaint(TObject* Sender);
     void ShowSlotCaptions();
@@ -492,6 +501,20 @@ public:
     std::unique_ptr<TMakeLoop> MakeLoop;
     std::function<void()> ShowMakeLoop;  // unassigned without a window
     void POMakeLoopClick(TObject* Sender);
+
+    // "Servo from sound…": the view shows the dialog (app/ServoFromSoundDialog.h)
+    // until it is applied or cancelled; without a view nothing is shown.
+    std::function<void(TServoFromSoundDialog&)> RunServoFromSound;
+    ServoFromSoundSettings ServoFromSoundLast;  // what the dialog opens with
+    void POServoFromSoundClick(TObject* Sender);
+
+    // Where Play on PC is: a line on the playing slot's waveform, and for
+    // A1 the servo it moves (app/PlayPositionDisplay.cpp).
+    int PlayCursorSlot = 0;
+    std::int64_t PlayCursorAt = -1;
+    void ShowPlayPosition();
+    void DrawPlayPosition(int s, TBitmap& picture);
+    void A1ServoArmPaint(TObject* Sender);
 
     // ===================================================================
     // files

@@ -94,6 +94,11 @@ void TMainForm::BuildLayout() {
     // seen and reached.
     Place(A1Schalt, 352, 7, 118, 17, "Switch. function  ");
     Place(A1Servo, 473, 7, 65, 17, "Servo");
+    // In the gap between "Lines" and the reset button.
+    Place(A1ServoArm, 112, 1, 44, 27);
+    Place(A1ServoNow, 158, 9, 48, 13, "");
+    A1ServoArm.SetHint("The servo as the module moves it while A1 plays on the PC");
+    A1ServoArm.SetVisible(false);
     A1Servo.SetChecked(true);
     for (int n = 1; n <= ServoPointCount; ++n) {
         TTrackBar& t = *ServoSlider(n);
@@ -182,6 +187,9 @@ void TMainForm::BuildLayout() {
         makeLoop.SetHint("Cuts a sound into start, loop and end that join without a click");
         makeLoop.Tag = s;
     }
+    POServoFromSound.SetCaption("Servo from sound\u2026");
+    POServoFromSound.SetHint("Makes the servo curve from the loudness of A1's sound");
+    POServoFromSound.Tag = 1;
 
     // Memory display, download, status bar
     Place(ProgGroup, 8, 595, 569, 41, "    Memory usage: 0kB");
@@ -278,6 +286,8 @@ void TMainForm::BuildLayout() {
         SlotMenuItem(s, 12)->OnClick = notify(&TMainForm::POPlayClick);
         SlotMenuItem(s, 13)->OnClick = notify(&TMainForm::POMakeLoopClick);
     }
+    POServoFromSound.OnClick = notify(&TMainForm::POServoFromSoundClick);
+    A1ServoArm.OnPaint = notify(&TMainForm::A1ServoArmPaint);
     DownLoad.OnClick = notify(&TMainForm::DownLoadClick);
 
     Projektladen1.OnClick = notify(&TMainForm::Projektladen1Click);
@@ -294,7 +304,8 @@ void TMainForm::BuildLayout() {
 
     Timer1.OnTimer = notify(&TMainForm::Timer1Timer);
     Timer2.OnTimer = notify(&TMainForm::Timer2Timer);
-    PlayTimer.SetInterval(50);
+    // Often enough for the playback cursor to move smoothly.
+    PlayTimer.SetInterval(30);
     PlayTimer.OnTimer = notify(&TMainForm::PlayTimerTimer);
 }
 

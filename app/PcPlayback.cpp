@@ -43,7 +43,7 @@ bool StartPlaying(TMainForm& f, int s, bool toggled) {
         return false;
     }
     if (!f.PcPlayer) f.PcPlayer = std::make_unique<TSlotPlayer>([&f] { return f.MakeAudioOutput(); });
-    if (const std::string error = f.PcPlayer->Play(sound, s); !error.empty()) {
+    if (const std::string error = f.PcPlayer->Play(sound, s, f.SlotData[std::size_t(s)]); !error.empty()) {
         ShowPlayCaptions(f);
         NoSoundDevice(f, error);
         return false;
@@ -88,6 +88,7 @@ void TMainForm::PlayKeyUp() {
 }
 
 void TMainForm::PlayTimerTimer(TObject*) {
+    ShowPlayPosition();
     if (!PcPlayer || PcPlayer->Playing()) return;
     PlayTimer.SetEnabled(false);
     PlayToggled = false;

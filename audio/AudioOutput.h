@@ -23,6 +23,9 @@ public:
     virtual void Drain() = 0;
     // Drops what was written but not heard yet.
     virtual void Flush() = 0;
+    // How long what was written takes until it is heard, as the output
+    // reports it now; 0 when it cannot say. Called after each Write.
+    virtual std::int64_t LatencyUsec() { return 0; }
 };
 
 using TAudioOutputFactory = std::function<std::unique_ptr<TAudioOutput>()>;

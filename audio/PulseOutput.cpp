@@ -17,13 +17,14 @@ public:
         format.format = PA_SAMPLE_U8;
         format.rate = std::uint32_t(rate);
         format.channels = 1;
-        // A short server buffer, so that a stop is heard within about a
-        // tenth of a second; the rest as the server likes it.
+        // Small server buffers: the first piece written is heard at once
+        // (no prebuffering beyond one piece), and a stop within 50 ms. The
+        // simple API asks the server to adjust its latency to them.
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
-        attr.tlength = std::uint32_t(rate / 10);
-        attr.prebuf = std::uint32_t(-1);
-        attr.minreq = std::uint32_t(-1);
+        attr.tlength = std::uint32_t(rate / 20);
+        attr.prebuf = std::uint32_t(rate / 100);
+        attr.minreq = std::uint32_t(rate / 100);
         attr.fragsize = std::uint32_t(-1);
         int error = 0;
         pa_ = pa_simple_new(nullptr, "KX+Vaze", PA_STREAM_PLAYBACK, nullptr, "Play on PC", &format, nullptr, &attr,
@@ -41,6 +42,12 @@ public:
     void Drain() override {
         int error = 0;
         pa_simple_drain(pa_, &error);
+    }
+
+    std::int64_t LatencyUsec() override {
+        int error = 0;
+        const pa_usec_t usec = pa_simple_get_latency(pa_, &error);
+        return usec == pa_usec_t(-1) ? 0 : std::int64_t(usec);
     }
 
     void Flush() override {

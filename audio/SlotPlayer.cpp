@@ -7,70 +7,181 @@ namespace kx {
 namespace {
 // About 16 ms at 15625 Hz: how late a stop or an abort may come.
 constexpr std::size_t kPiece = 256;
+// Runs kept for HeardOffset: those that ended within the last seconds of
+// the stream, far more than any output holds back, and never more than
+// this many (a loop of a few bytes makes a run per pass).
+constexpr int kRunsSeconds = 4;
+constexpr std::size_t kRunsMax = 1 << 16;
+using Clock = std::chrono::steady_clock;
 }  // namespace
+
+// What the worker and the caller share; the worker keeps it alive after the
+// caller has let it go.
+struct TSlotPlayer::Shared {
+    std::vector<std::uint8_t> start, loop, end;
+    std::int64_t startAt = -1, loopAt = -1, endAt = -1;  // image offsets, -1 without an image
+    int rate = kRate16k;
+    std::unique_ptr<TAudioOutput> output;
+
+    std::atomic<bool> running{true}, stop{false}, abort{false};
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool opened = false, done = false;
+    std::string openError, error;
+    // Where the stream stands, for HeardOffset.
+    std::vector<PlayedRun> runs;
+    std::int64_t written = 0, latencyUsec = 0;
+    Clock::time_point measured{};
+    bool heardEnd = false;
+
+    // Writes bytes in small pieces; false when it was left early (abort,
+    // or a stop when leaveOnStop).
+    bool WriteAll(std::span<const std::uint8_t> bytes, std::int64_t imageAt, bool leaveOnStop) {
+        if (!bytes.empty() && imageAt >= 0) {
+            std::lock_guard g(lock);
+            runs.push_back({written, imageAt, std::int64_t(bytes.size())});
+            // Dropped in batches, so that a pass costs no copy of them all.
+            const std::int64_t keepFrom = written - std::int64_t(kRunsSeconds) * rate;
+            std::size_t old = 0;
+            while (old < runs.size() && runs[old].StreamFrom + runs[old].Length < keepFrom) ++old;
+            if (runs.size() > kRunsMax) old = std::max(old, runs.size() - kRunsMax);
+            if (old >= 256 || runs.size() > kRunsMax) runs.erase(runs.begin(), runs.begin() + std::ptrdiff_t(old));
+        }
+        while (!bytes.empty()) {
+            if (abort || (leaveOnStop && stop)) return false;
+            const auto piece = bytes.first(std::min(kPiece, bytes.size()));
+            if (std::string e = output->Write(piece); !e.empty()) {
+                std::lock_guard g(lock);
+                error = std::move(e);
+                abort = true;
+                return false;
+            }
+            const std::int64_t latency = output->LatencyUsec();
+            {
+                std::lock_guard g(lock);
+                written += std::int64_t(piece.size());
+                latencyUsec = latency;
+                measured = Clock::now();
+            }
+            bytes = bytes.subspan(piece.size());
+        }
+        return true;
+    }
+};
 
 TSlotPlayer::TSlotPlayer(TAudioOutputFactory factory) : factory_(std::move(factory)) {}
 
 TSlotPlayer::~TSlotPlayer() { Abort(); }
 
-std::string TSlotPlayer::Play(const SlotSound& parts, int tag) {
+std::string TSlotPlayer::Play(const SlotSound& parts, int tag, std::span<const std::uint8_t> image) {
     Abort();
-    output_ = factory_ ? factory_() : nullptr;
-    if (!output_) return "no audio output";
-    if (std::string e = output_->Open(parts.Rate); !e.empty()) {
-        output_.reset();
+    auto s = std::make_shared<Shared>();
+    s->output = factory_ ? factory_() : nullptr;
+    if (!s->output) return "no audio output";
+    s->start.assign(parts.Start.begin(), parts.Start.end());
+    s->loop.assign(parts.Loop.begin(), parts.Loop.end());
+    s->end.assign(parts.End.begin(), parts.End.end());
+    s->rate = parts.Rate;
+    auto offset = [&](std::span<const std::uint8_t> part) -> std::int64_t {
+        if (image.empty() || part.empty() || part.data() < image.data() ||
+            part.data() + part.size() > image.data() + image.size())
+            return -1;
+        return part.data() - image.data();
+    };
+    s->startAt = offset(parts.Start);
+    s->loopAt = offset(parts.Loop);
+    s->endAt = offset(parts.End);
+
+    worker_ = std::thread(&TSlotPlayer::Run, s);
+    std::unique_lock g(s->lock);
+    if (!s->changed.wait_for(g, kOpenWait, [&] { return s->opened; })) {
+        g.unlock();
+        s->abort = true;
+        worker_.detach();
+        return "the sound server does not answer";
+    }
+    if (!s->openError.empty()) {
+        const std::string e = s->openError;
+        g.unlock();
+        worker_.join();
         return e;
     }
-    start_.assign(parts.Start.begin(), parts.Start.end());
-    loop_.assign(parts.Loop.begin(), parts.Loop.end());
-    end_.assign(parts.End.begin(), parts.End.end());
+    g.unlock();
     tag_ = tag;
-    stop_ = false;
-    abort_ = false;
-    running_ = true;
-    worker_ = std::thread([this] { Run(); });
+    shared_ = std::move(s);
     return "";
 }
 
-void TSlotPlayer::Stop() { stop_ = true; }
+void TSlotPlayer::Stop() {
+    if (shared_) shared_->stop = true;
+}
 
 void TSlotPlayer::Abort() {
-    abort_ = true;
-    if (worker_.joinable()) worker_.join();
-    output_.reset();
-    running_ = false;
+    if (!worker_.joinable()) {
+        shared_.reset();
+        return;
+    }
+    std::shared_ptr<Shared> s = std::exchange(shared_, nullptr);
+    if (s) {
+        s->abort = true;
+        std::unique_lock g(s->lock);
+        s->changed.wait_for(g, kEndWait, [&] { return s->done; });
+        if (!s->done) {
+            // The server holds the worker: it closes its output on its own.
+            g.unlock();
+            worker_.detach();
+            return;
+        }
+    }
+    worker_.join();
 }
+
+bool TSlotPlayer::Playing() const { return shared_ && shared_->running.load(); }
+
+bool TSlotPlayer::Stopping() const { return shared_ && shared_->stop.load(); }
 
 std::string TSlotPlayer::TakeError() {
-    std::lock_guard lock(errorLock_);
-    return std::exchange(error_, {});
+    if (!shared_) return {};
+    std::lock_guard g(shared_->lock);
+    return std::exchange(shared_->error, {});
 }
 
-bool TSlotPlayer::WriteAll(std::span<const std::uint8_t> bytes, bool leaveOnStop) {
-    while (!bytes.empty()) {
-        if (abort_ || (leaveOnStop && stop_)) return false;
-        const auto piece = bytes.first(std::min(kPiece, bytes.size()));
-        if (std::string e = output_->Write(piece); !e.empty()) {
-            std::lock_guard lock(errorLock_);
-            error_ = std::move(e);
-            abort_ = true;
-            return false;
-        }
-        bytes = bytes.subspan(piece.size());
+std::optional<std::int64_t> TSlotPlayer::HeardOffset(Clock::time_point at) const {
+    if (!Playing()) return std::nullopt;
+    Shared& s = *shared_;
+    std::lock_guard g(s.lock);
+    if (s.runs.empty() || s.written == 0) return std::nullopt;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(at - s.measured).count();
+    const std::int64_t pos = HeardStreamPosition(s.written, s.latencyUsec, elapsed, s.rate);
+    return ImageOffsetAt(s.runs, pos);
+}
+
+void TSlotPlayer::Run(std::shared_ptr<Shared> s) {
+    const std::string e = s->output->Open(s->rate);
+    {
+        std::lock_guard g(s->lock);
+        s->opened = true;
+        s->openError = e;
     }
-    return true;
-}
-
-void TSlotPlayer::Run() {
-    WriteAll(start_, true);
-    // An empty loop would spin: it plays nothing and goes on to the end.
-    if (!loop_.empty())
-        while (!stop_ && !abort_ && WriteAll(loop_, true)) {
-        }
-    WriteAll(end_, false);
-    if (abort_) output_->Flush();
-    else output_->Drain();
-    running_ = false;
+    s->changed.notify_all();
+    if (e.empty()) {
+        s->WriteAll(s->start, s->startAt, true);
+        // An empty loop would spin: it plays nothing and goes on to the end.
+        if (!s->loop.empty())
+            while (!s->stop && !s->abort && s->WriteAll(s->loop, s->loopAt, true)) {
+            }
+        s->WriteAll(s->end, s->endAt, false);
+        if (s->abort) s->output->Flush();
+        else s->output->Drain();
+    }
+    s->output.reset();
+    s->running = false;
+    {
+        std::lock_guard g(s->lock);
+        s->done = true;
+    }
+    s->changed.notify_all();
 }
 
 }  // namespace kx

@@ -1,13 +1,20 @@
 // Plays a slot's sound on a worker thread: the start once, the loop until
-// told to stop, then the end; or ends at once when aborted.
+// told to stop, then the end; or ends at once when aborted. The worker owns
+// its output from open to close, so that a sound server that stops
+// answering never holds up the caller of Stop, Abort or the destructor.
 #pragma once
 
 #include "AudioOutput.h"
+#include "PlayPosition.h"
 #include "model/SlotSound.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -24,38 +31,41 @@ public:
 
     // Ends what plays, opens a new output and starts the sound (copied).
     // "" when it plays, else why the output could not be opened (nothing
-    // plays then).
-    std::string Play(const SlotSound& sound, int tag);
+    // plays then). image, when given, is the slot image the sound's parts
+    // point into: HeardOffset then says where in it playback is.
+    std::string Play(const SlotSound& sound, int tag, std::span<const std::uint8_t> image = {});
     // Leaves the start or the loop where it is and plays the end.
     void Stop();
-    // Ends at once: nothing more is heard. Returns when the worker is gone.
+    // Ends at once: nothing more is heard. Waits a moment for the worker
+    // to close its output, and leaves it to finish alone after that.
     void Abort();
 
     // Still sounding (the end phase included).
-    bool Playing() const { return running_.load(); }
+    bool Playing() const;
     // The tag given to Play while playing, else 0.
-    int Tag() const { return running_.load() ? tag_ : 0; }
+    int Tag() const { return Playing() ? tag_ : 0; }
     // Whether Stop was asked for since the last Play.
-    bool Stopping() const { return stop_.load(); }
+    bool Stopping() const;
     // The last write error of the worker, once; "" when none.
     std::string TakeError();
+    // The image byte heard at `at` (the output's latency taken off), or
+    // nullopt when nothing from the image is heard then. Between the
+    // output's reports the position moves on at the sound's rate.
+    std::optional<std::int64_t> HeardOffset(std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now()) const;
+
+    // How long Play waits for the output to open, and Abort for the
+    // worker to end.
+    static constexpr std::chrono::milliseconds kOpenWait{3000};
+    static constexpr std::chrono::milliseconds kEndWait{150};
 
 private:
-    void Run();
-    // Writes bytes in small pieces; false when it was left early (abort,
-    // or a stop when leaveOnStop).
-    bool WriteAll(std::span<const std::uint8_t> bytes, bool leaveOnStop);
+    struct Shared;
+    static void Run(std::shared_ptr<Shared> s);
 
     TAudioOutputFactory factory_;
-    std::unique_ptr<TAudioOutput> output_;
-    std::vector<std::uint8_t> start_, loop_, end_;
+    std::shared_ptr<Shared> shared_;
     int tag_ = 0;
     std::thread worker_;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> abort_{false};
-    std::mutex errorLock_;
-    std::string error_;
 };
 
 }  // namespace kx

@@ -15,5 +15,6 @@ int RunUpload(const TCliArgs& args, TCliIO& io);
 int RunPlay(const TCliArgs& args, TCliIO& io);
 int RunRender(const TCliArgs& args, TCliIO& io);
 int RunSplit(const TCliArgs& args, TCliIO& io);
+int RunServoFromSound(const TCliArgs& args, TCliIO& io);
 
 }  // namespace kx::cli

@@ -59,6 +59,24 @@ const std::vector<TCliCommand>& CliCommands() {
          "A sample is loaded into SLOT as \"Load sample\" does.",
          false, RunRender, {{"loops", "N", "how often the loop plays, 0 to 100000 (default 1)"}}, 3, 3,
          "PROJECT.KXP or SAMPLE.KXS, SLOT and OUT.wav"},
+        {"servo-from-sound",
+         "servo-from-sound IN OUT.srv [--low PERCENT] [--high PERCENT] [--threshold DB] [--attack MS] "
+         "[--release MS] [--lead MS] [--invert]",
+         "Make A1's servo curve from the loudness of a sound, as \"Servo from sound...\" does, and\n"
+         "write it as the servo companion file OUT.srv. IN is a sample (.KXS), a project (.KXP,\n"
+         "its A1) or a module WAV. The servo rests at --low (default -100) in silence and below\n"
+         "--threshold (dB, default -40), and reaches --high (default 100) at the loudest; --attack\n"
+         "and --release (ms, default 5 and 60) shape the envelope; --lead (ms, default 100) moves\n"
+         "the servo that much before the sound; --invert swaps rest and loud.",
+         false, RunServoFromSound,
+         {{"low", "PERCENT", "where the servo rests, -125..125 (default -100)"},
+          {"high", "PERCENT", "where it goes at the loudest, -125..125 (default 100)"},
+          {"threshold", "DB", "quieter counts as silence, -90..0 (default -40)"},
+          {"attack", "MS", "how fast the envelope rises, 0..5000 (default 5)"},
+          {"release", "MS", "how fast it falls, 0..5000 (default 60)"},
+          {"lead", "MS", "how much earlier the servo moves, 0..2000 (default 100)"},
+          {"invert", nullptr, "loud towards --low, silence at --high"}},
+         2, 2, "IN and OUT.srv"},
         {"download", "--port PORT download PROJECT.KXP [--switch-control] [--positions P,N,Z] [--verify] [--trace]",
          "Load the project as \"Load Project\" does and send it as \"Download samples\" does.\n"
          "--switch-control chooses \"Switch Control\" first (the module must report a firmware\n"

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -15,6 +16,9 @@
 namespace kx {
 
 namespace {
+
+// How long a release of the space bar waits for the press of a key repeat.
+constexpr int kReleaseSettleMs = 30;
 
 // Sees the space bar before any widget of the window does: a focused
 // button or radio button would take it for a click.
@@ -73,7 +77,12 @@ void TQtMainWindow::dropEvent(QDropEvent* e) {
 bool TQtMainWindow::PlayKey(QKeyEvent* e) {
     if (e->key() != Qt::Key_Space || e->modifiers() != Qt::NoModifier) return false;
     if (e->type() == QEvent::KeyPress) {
-        if (e->isAutoRepeat()) return spaceHeld_;
+        // Held down: the key's repeats, flagged or not, are the same press;
+        // a release that a press follows at once was one of them.
+        if (e->isAutoRepeat() || spaceHeld_) {
+            if (releaseWait_) releaseWait_->stop();
+            return spaceHeld_;
+        }
         // Platforms that cannot say what is under the pointer (the
         // off-screen one) leave it to the enter and leave events.
         QWidget* under = QApplication::widgetAt(QCursor::pos());
@@ -86,8 +95,19 @@ bool TQtMainWindow::PlayKey(QKeyEvent* e) {
     if (e->type() == QEvent::KeyRelease) {
         if (!spaceHeld_) return false;
         if (e->isAutoRepeat()) return true;
-        spaceHeld_ = false;
-        form_.PlayKeyUp();
+        // Some X servers send a held key's repeats as release and press
+        // pairs that are not marked as such: a release counts once no press
+        // has followed it within a moment.
+        if (!releaseWait_) {
+            releaseWait_ = new QTimer(this);
+            releaseWait_->setSingleShot(true);
+            releaseWait_->setInterval(kReleaseSettleMs);
+            connect(releaseWait_, &QTimer::timeout, this, [this] {
+                spaceHeld_ = false;
+                form_.PlayKeyUp();
+            });
+        }
+        releaseWait_->start();
         return true;
     }
     return false;

@@ -3,6 +3,7 @@
 #include "ControlWidgets.h"
 #include "KeyCodes.h"
 #include "MakeLoopDialog.h"
+#include "ServoFromSoundView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,9 +52,11 @@ TQtMainWindow::TQtMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(par
     move(form.Left(), form.Top());
     TakeDropsAndPlayKeys();
     InstallMakeLoopDialog(form, this);
+    form_.RunServoFromSound = [this](TServoFromSoundDialog& d) { ShowServoFromSoundDialog(d, this); };
 }
 
 TQtMainWindow::~TQtMainWindow() {
+    form_.RunServoFromSound = nullptr;
     // The form may outlive the window: it must not call into it any more.
     for (TComponent* c : hooked_) c->OnViewChange = nullptr;
 }

@@ -17,6 +17,7 @@ class QMenu;
 class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
+class QTimer;
 
 namespace kx {
 
@@ -76,6 +77,7 @@ private:
     bool firstShowDone_ = false;
     bool firstShowQueued_ = false;
     bool spaceHeld_ = false;
+    QTimer* releaseWait_ = nullptr;  // a release of the space bar, until no repeat follows
     int hoverSlot_ = 0;  // the slot panel the pointer is in, by enter and leave
 };
 

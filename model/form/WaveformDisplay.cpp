@@ -8,7 +8,13 @@ namespace kx {
 void TMainForm::DrawWaveform(int s) {
     if (s < 1 || s > kSlotCount) return;
     Timer2.SetEnabled(false);
+    RedrawWaveform(s);
+}
 
+// The picture alone: the playback cursor redraws it many times a second
+// and must leave a pending slider change alone.
+void TMainForm::RedrawWaveform(int s) {
+    if (s < 1 || s > kSlotCount) return;
     TPaintBox& box = *SlotPaint(s);
     TBitmap& canvas = box.Canvas();
     WaveformScene scene;
@@ -24,6 +30,7 @@ void TMainForm::DrawWaveform(int s) {
 
     TBitmap picture(canvas.Width, canvas.Height);
     kx::DrawWaveform(picture, scene);
+    DrawPlayPosition(s, picture);
     // A3 is drawn from its own paint: asking for a repaint only when the
     // picture changed keeps that from repainting for ever.
     if (picture != canvas) {

@@ -66,7 +66,8 @@ TEST_F(MainFormTest, SlotPopupMenusOfferOnlyLoadPhase1AndLoadSample) {
     auto form = MakeForm();
     for (int s = 1; s <= kSlotCount; ++s) {
         TPopupMenu* menu = form->SlotPopup(s);
-        ASSERT_EQ(menu->Items.Count(), 13);  // the ten, a line, "Play on PC" and "Make loop…"
+        // The ten, a line, "Play on PC" and "Make loop…"; A1's then "Servo from sound…".
+        ASSERT_EQ(menu->Items.Count(), s == 1 ? 14 : 13);
         std::vector<std::string> enabled;
         for (int i = 0; i < 10; ++i) {
             TMenuItem* item = menu->Items.Items(i);

@@ -4,6 +4,7 @@
 
 #include "audio/AudioOutput.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,15 @@ struct FakeSound {
     std::vector<int> rates;  // one per Open
     int drains = 0, flushes = 0;
     std::string openError, writeError;
+    std::int64_t latencyUsec = 0;
+    // While set, Open and Write wait: a sound server that stopped answering.
+    std::atomic<bool> hung{false};
+    // Write waits while this many bytes or more are kept (a full buffer).
+    std::atomic<std::size_t> holdAt{SIZE_MAX};
+
+    void WaitWhileHung() {
+        while (hung) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     std::vector<std::uint8_t> Bytes() {
         std::lock_guard g(lock);
@@ -35,12 +45,15 @@ class TFakeOutput : public TAudioOutput {
 public:
     explicit TFakeOutput(std::shared_ptr<FakeSound> sound) : sound_(std::move(sound)) {}
     std::string Open(int rate) override {
+        sound_->WaitWhileHung();
         std::lock_guard g(sound_->lock);
         sound_->rates.push_back(rate);
         return sound_->openError;
     }
     std::string Write(std::span<const std::uint8_t> b) override {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+        sound_->WaitWhileHung();
+        while (sound_->Size() >= sound_->holdAt) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::lock_guard g(sound_->lock);
         if (!sound_->writeError.empty()) return sound_->writeError;
         sound_->bytes.insert(sound_->bytes.end(), b.begin(), b.end());
@@ -53,6 +66,10 @@ public:
     void Flush() override {
         std::lock_guard g(sound_->lock);
         ++sound_->flushes;
+    }
+    std::int64_t LatencyUsec() override {
+        std::lock_guard g(sound_->lock);
+        return sound_->latencyUsec;
     }
 
 private:

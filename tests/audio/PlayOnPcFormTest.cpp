@@ -2,7 +2,11 @@
 // space bar held or pressed twice, and the message when there is no sound.
 #include "FakeOutput.h"
 #include "filehandlers/FileFormFixture.h"
+#include "link/ServoAtPlayback.h"
+#include "model/PlayCursor.h"
+#include "model/WaveformRaster.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace kx {
@@ -51,7 +55,8 @@ protected:
 
 TEST_F(PlayOnPcTest, EverySlotMenuEndsWithPlayOnPc) {
     for (int k = 1; k <= kSlotCount; ++k) {
-        ASSERT_EQ(form->SlotPopup(k)->Items.Count(), 13);
+        // A1's menu goes on with "Servo from sound…".
+        ASSERT_EQ(form->SlotPopup(k)->Items.Count(), k == 1 ? 14 : 13);
         EXPECT_TRUE(form->SlotMenuItem(k, 11)->IsLine());
         EXPECT_EQ(PlayItem(k).Caption(), "Play on PC");
         EXPECT_EQ(PlayItem(k).Tag, k);
@@ -155,6 +160,86 @@ TEST_F(PlayOnPcTest, NoSoundDeviceIsSaidOnceAndTheProgramGoesOn) {
     ASSERT_TRUE(test::Eventually([&] { return Ended(); }));
     EXPECT_EQ(sound->Bytes(), start);
     EXPECT_EQ(app.Messages.size(), 1u);
+}
+
+int PixelsOf(const TBitmap& b, TColor c) { return int(std::count(b.Pixels.begin(), b.Pixels.end(), c)); }
+
+TEST_F(PlayOnPcTest, ACursorAndTheServoFollowWhatIsHeard) {
+    // A1 in three phases; its curve climbs page by page.
+    const Bytes p1 = Ramp(3000, 1), p2 = Ramp(2000, 70), p3 = Ramp(1000, 150);
+    Put(1, p1, p2, p3, 2);
+    for (std::size_t i = 0; i < form->ServoCurve.size(); ++i) form->ServoCurve[i] = std::uint8_t(40 + 7 * (i % 25));
+    form->Slots[1].ServoLoaded = 1;
+    form->A1Hilf.SetChecked(true);
+    // The output takes the first 2048 bytes (8 pieces), then holds: 16 ms
+    // (250 bytes) of them are still to be heard.
+    sound->holdAt = 2048;
+    sound->latencyUsec = 16000;
+    PlayItem(1).Click();
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= 2048; }));
+    // Heard: 250 bytes back at the report, then on, but never past what
+    // was written.
+    ASSERT_TRUE(test::Eventually([&] {
+        form->PlayTimerTimer(nullptr);
+        return form->PlayCursorSlot == 1 && form->PlayCursorAt >= 2048 - 250;
+    }));
+    const std::int64_t at = form->PlayCursorAt;
+    EXPECT_LE(at, 2047);
+    const TBitmap& picture = form->Slots[1].WaveBitmap;
+    const int column = CursorColumn(at, ImageLength(form->Slots[1].Header), picture.Width);
+    EXPECT_EQ(picture.At(column, 0), kWaveCursor);
+    EXPECT_EQ(picture.At(column, picture.Height - 1), kWaveCursor);
+    // The servo is what the download sends for that page.
+    const auto sent = ServoByteAtOffset(form->SlotData[1], true, form->ServoCurve, at);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(*sent, form->ServoCurve[std::size_t(at / 256)]);
+    EXPECT_EQ(form->A1ServoNow.Caption(), ServoNowText(sent, false));
+    EXPECT_GT(PixelsOf(picture, kWaveServo), 0);
+    EXPECT_TRUE(form->A1ServoArm.Visible());
+    form->A1ServoArm.Paint();
+    TBitmap arm = form->A1ServoArm.Canvas();
+    EXPECT_GT(PixelsOf(arm, kServoArm), 0) << "the arm is drawn";
+
+    // In switch function the lamp says on or off.
+    form->A1Schalt.SetChecked(true);
+    sound->holdAt = 2304;
+    ASSERT_TRUE(test::Eventually([&] {
+        form->PlayTimerTimer(nullptr);
+        return form->PlayCursorAt >= 2304 - 250;
+    }));
+    const auto now = ServoByteAtOffset(form->SlotData[1], true, form->ServoCurve, form->PlayCursorAt);
+    EXPECT_EQ(form->A1ServoNow.Caption(), *now > 127 ? "on" : "off");
+    form->A1ServoArm.Paint();
+    EXPECT_GT(PixelsOf(form->A1ServoArm.Canvas(), *now > 127 ? kLampOn : kLampOff), 0);
+
+    // Once it has ended nothing is shown any more.
+    sound->holdAt = SIZE_MAX;
+    PlayItem(1).Click();
+    ASSERT_TRUE(test::Eventually([&] { return Ended(); }));
+    EXPECT_EQ(form->PlayCursorSlot, 0);
+    EXPECT_EQ(PixelsOf(form->Slots[1].WaveBitmap, kWaveCursor), 0);
+    EXPECT_EQ(form->A1ServoNow.Caption(), "");
+    EXPECT_FALSE(form->A1ServoArm.Visible());
+}
+
+TEST_F(PlayOnPcTest, TheCursorGoesBackToTheLoopsStartOnEachPass) {
+    Put(2, start, loop, end, 2);
+    // Start, one pass of the loop and a piece (256 bytes) of the second.
+    sound->holdAt = start.size() + loop.size() + 256;
+    PlayItem(2).Click();
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= sound->holdAt; }));
+    ASSERT_TRUE(test::Eventually([&] {
+        form->PlayTimerTimer(nullptr);
+        return form->PlayCursorSlot == 2;
+    }));
+    // The last byte written is the 256th of the loop's second pass; the
+    // loop starts after phase 1 and its mark.
+    const std::int64_t loopAt = std::int64_t(start.size()) + 1;
+    EXPECT_EQ(form->PlayCursorAt, loopAt + 255);
+    EXPECT_GT(PixelsOf(form->Slots[2].WaveBitmap, kWaveCursor), 0);
+    EXPECT_EQ(form->A1ServoNow.Caption(), "") << "only A1 moves the servo";
+    sound->holdAt = SIZE_MAX;
+    form->PcPlayer->Abort();
 }
 
 }  // namespace

@@ -99,5 +99,120 @@ TEST_F(SlotPlayerTest, OutputFailuresAreReported) {
     EXPECT_EQ(player.TakeError(), "");
 }
 
+TEST_F(SlotPlayerTest, ASoundServerThatHangsNeverHoldsUpStopAbortOrTheDestructor) {
+    ASSERT_EQ(player.Play({start, loop, end, 15625}, 1), "");
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() > 0; }));
+    sound->hung = true;
+    player.Stop();
+    player.Abort();  // returns although the worker waits in Write
+    EXPECT_FALSE(player.Playing());
+    {
+        TSlotPlayer other(test::FakeFactory(sound));
+        sound->hung = false;
+        ASSERT_EQ(other.Play({start, loop, end, 15625}, 2), "");
+        sound->hung = true;
+    }  // the destructor returns too
+    sound->hung = false;
+}
+
+TEST_F(SlotPlayerTest, AServerThatDoesNotAnswerTheOpenIsReportedAndLeftBehind) {
+    sound->hung = true;
+    EXPECT_EQ(player.Play({start, loop, end, 15625}, 1), "the sound server does not answer");
+    EXPECT_FALSE(player.Playing());
+    sound->hung = false;
+    // The abandoned worker plays nothing: it was aborted before it began.
+    ASSERT_EQ(player.Play({end, {}, {}, 15625}, 2), "");
+    ASSERT_TRUE(test::Eventually([&] { return !player.Playing(); }));
+    EXPECT_EQ(sound->Bytes(), end);
+}
+
+TEST(PlayPosition, HeardStreamPositionTakesTheLatencyOffAndMovesOnWithTime) {
+    const struct {
+        std::int64_t written, latencyUsec, elapsedUsec, want;
+    } cases[] = {
+        {1000, 0, 0, 999},          // the last byte written
+        {1000, 16000, 0, 750},      // 16 ms at 15625 Hz are 250 bytes
+        {1000, 16000, 8000, 875},   // half of it played since
+        {1000, 16000, 64000, 999},  // never past what was written
+        {100, 64000, 0, 0},         // the output holds more than was written
+        {0, 0, 0, 0},
+        {1000, -5, -5, 999},        // nonsense from the output changes nothing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HeardStreamPosition(c.written, c.latencyUsec, c.elapsedUsec, 15625), c.want)
+            << c.written << " " << c.latencyUsec << " " << c.elapsedUsec;
+}
+
+TEST(PlayPosition, ImageOffsetFollowsTheRunsAndTheLoopStartsOver) {
+    const std::vector<PlayedRun> runs = {{0, 0, 1000}, {1000, 1001, 700}, {1700, 1001, 700}, {2400, 1702, 300}};
+    const struct {
+        std::int64_t pos;
+        std::optional<std::int64_t> want;
+    } cases[] = {{0, 0},       {999, 999},   {1000, 1001}, {1699, 1700}, {1700, 1001},
+                 {2399, 1700}, {2400, 1702}, {2699, 2001}, {2700, std::nullopt}, {-1, std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(ImageOffsetAt(runs, c.pos), c.want) << c.pos;
+    EXPECT_EQ(ImageOffsetAt({}, 0), std::nullopt);
+}
+
+TEST_F(SlotPlayerTest, HeardOffsetIsWhereInTheImageTheOutputPlaysNow) {
+    // One image: start, a mark, the loop, a mark, the end.
+    Bytes image = start;
+    image.push_back(255);
+    image.insert(image.end(), loop.begin(), loop.end());
+    image.push_back(255);
+    image.insert(image.end(), end.begin(), end.end());
+    const std::span<const std::uint8_t> img(image);
+    const SlotSound parts{img.subspan(0, 1000), img.subspan(1001, 700), img.subspan(1702, 300), 15625};
+
+    // The output takes the start, one pass of the loop and a piece of the
+    // second, then holds.
+    sound->holdAt = 1000 + 700 + 256;
+    ASSERT_EQ(player.Play(parts, 1, img), "");
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= sound->holdAt; }));
+    EXPECT_EQ(player.HeardOffset(), 1001 + 255) << "the second pass starts at the loop's start again";
+
+    // 16 ms still in the output: 250 bytes earlier at the moment it said
+    // so (a time before any measurement counts as that moment).
+    {
+        std::lock_guard g(sound->lock);
+        sound->latencyUsec = 16000;
+    }
+    sound->holdAt = 1000 + 700 + 512;
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= sound->holdAt; }));
+    EXPECT_EQ(player.HeardOffset(std::chrono::steady_clock::time_point{}), 1001 + 512 - 250);
+    // Later on it moves on, but never past what was written.
+    const auto now = player.HeardOffset();
+    ASSERT_TRUE(now.has_value());
+    EXPECT_GE(*now, 1001 + 511 - 250);
+    EXPECT_LE(*now, 1001 + 511);
+
+    sound->holdAt = SIZE_MAX;
+    player.Abort();
+    EXPECT_EQ(player.HeardOffset(), std::nullopt);
+    // Without an image there is nothing to point at.
+    ASSERT_EQ(player.Play(parts, 1), "");
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() > 2000; }));
+    EXPECT_EQ(player.HeardOffset(), std::nullopt);
+}
+
+TEST_F(SlotPlayerTest, AShortLoopIsFollowedAsFarBackAsTheOutputHolds) {
+    // A loop of three bytes: the 250 bytes still in the output span 83
+    // passes of it.
+    Bytes image = start;
+    image.push_back(255);
+    image.insert(image.end(), {7, 8, 9});
+    const std::span<const std::uint8_t> img(image);
+    {
+        std::lock_guard g(sound->lock);
+        sound->latencyUsec = 16000;
+    }
+    sound->holdAt = 1000 + 3 * 200;
+    ASSERT_EQ(player.Play({img.first(1000), img.subspan(1001, 3), {}, 15625}, 1, img), "");
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= sound->holdAt; }));
+    // Stream byte 1600 - 250 = 1350 is byte 350 % 3 = 2 of a pass.
+    EXPECT_EQ(player.HeardOffset(std::chrono::steady_clock::time_point{}), 1001 + 2);
+    sound->holdAt = SIZE_MAX;
+}
+
 }  // namespace
 }  // namespace kx

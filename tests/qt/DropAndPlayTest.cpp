@@ -7,6 +7,7 @@
 #include "QtTestMain.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
@@ -85,7 +86,10 @@ TEST_F(DropAndPlayTest, SpaceBarPlaysTheSlotUnderThePointerWhileHeld) {
     ASSERT_TRUE(test::Eventually([&] { return sound->Size() > 0; }));
     EXPECT_EQ(form->PcPlayer->Tag(), 3);
     QTest::keyRelease(window.get(), Qt::Key_Space);
-    ASSERT_TRUE(test::Eventually([&] { return !form->PcPlayer->Playing(); }));
+    ASSERT_TRUE(test::Eventually([&] {
+        QCoreApplication::processEvents();
+        return !form->PcPlayer->Playing();
+    }));
     EXPECT_LT(sound->Size(), 200000u) << "B1 in \"No loop\" stops on the release";
 }
 
@@ -120,6 +124,55 @@ TEST_F(DropAndPlayTest, SpaceBarAutoRepeatKeepsTheSlotPlaying) {
     QTest::keyRelease(window.get(), Qt::Key_Space);
     ASSERT_TRUE(test::Eventually([&] { return !form->PcPlayer->Playing(); }));
     EXPECT_LT(sound->Size(), 400000u);
+}
+
+TEST_F(DropAndPlayTest, AHeldSpaceBarIsOnePressWhateverTheKeyRepeatDoes) {
+    QByteArray ramp(200000, '\0');
+    for (int i = 0; i < ramp.size(); ++i) ramp[i] = char(1 + i % 200);
+    Drop(File("ramp.raw", ramp), window->WidgetOf(form->B1Group));
+    ASSERT_EQ(form->Slots[3].Header.Phase1Len, 200000);
+    QWidget* panel = window->WidgetOf(form->B1Paint);
+    QTest::mouseMove(panel, panel->rect().center());
+    QCoreApplication::processEvents();
+
+    auto send = [&](QEvent::Type type, bool autoRepeat) {
+        QKeyEvent e(type, Qt::Key_Space, Qt::NoModifier, " ", autoRepeat);
+        QCoreApplication::sendEvent(window.get(), &e);
+    };
+    // The output holds after a few pieces, as a full buffer does, so the
+    // sound cannot end by itself meanwhile.
+    sound->holdAt = 4096;
+    send(QEvent::KeyPress, false);
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() > 0; }));
+    // Key repeat on: release and press pairs flagged as repeats; platforms
+    // that do not flag them send presses alone, or pairs unflagged.
+    for (int i = 0; i < 20; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+        send(QEvent::KeyPress, false);
+        send(QEvent::KeyRelease, false);
+        send(QEvent::KeyPress, false);
+        QCoreApplication::processEvents();
+    }
+    // No condition shows that nothing happened: wait longer than a release
+    // waits for a repeat's press.
+    QTest::qWait(100);
+    EXPECT_TRUE(form->PcPlayer->Playing());
+    EXPECT_FALSE(form->PcPlayer->Stopping()) << "no repeat counts as the release";
+    EXPECT_EQ(sound->rates.size(), 1u) << "played once, not restarted";
+    const auto heard = sound->Bytes();
+    ASSERT_GE(heard.size(), 256u);
+    EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + 256, ramp.begin(),
+                           [](std::uint8_t a, char b) { return a == std::uint8_t(b); }))
+        << "the sound is heard from its first byte";
+
+    sound->holdAt = SIZE_MAX;
+    send(QEvent::KeyRelease, false);
+    ASSERT_TRUE(test::Eventually([&] {
+        QCoreApplication::processEvents();
+        return !form->PcPlayer->Playing();
+    }));
+    EXPECT_LT(sound->Size(), 200000u) << "the release ends it";
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Takes docs/servo-from-sound.png: the real window under Xvfb while A1 plays
+# a spoken phrase on the PC, with the servo curve made by "Servo from
+# sound…". Needs a build (build/ or $KX_BUILD_DIR) and, beyond
+# scripts/deps.sh: apt-get install espeak-ng xdotool imagemagick
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KX_BUILD_DIR:-build}
+[[ $build = /* ]] || build=$root/$build
+out=${1:-$root/docs/servo-from-sound.png}
+for tool in espeak-ng xdotool import Xvfb pulseaudio; do
+  command -v "$tool" >/dev/null || { echo "servo-screenshot: $tool is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/kx-servo-shot-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The phrase, in the module's format.
+espeak-ng -s 140 -w "$work/phrase.wav" "Welcome, mortals. I am the talking skull. Beware!"
+"$build/cli/kxvaze-cli" -q convert "$work/phrase.wav" "$work/skull.wav" --normalize
+
+# A sound server and a display of their own; no serial port.
+mkdir -p "$work/rt" "$work/home"
+export XDG_RUNTIME_DIR=$work/rt HOME=$work/home PULSE_RUNTIME_PATH=$work/rt PULSE_STATE_PATH=$work/rt
+export PULSE_SERVER=unix:$work/rt/native KXVAZE_PORTS=
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target="file:$work/pulse.log" \
+  -L "module-null-sink sink_name=kxnull format=u8 rate=15625 channels=1 norewinds=1" \
+  -L "module-native-protocol-unix socket=$work/rt/native auth-anonymous=1" &
+pids+=($!)
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 100); do [ -S "$work/rt/native" ] && xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$build/app/kxvaze" >"$work/kxvaze.log" 2>&1 &
+pids+=($!)
+window=""
+for _ in $(seq 100); do window=$(xdotool search --onlyvisible --name "KX" 2>/dev/null | head -1) && [ -n "$window" ] && break; sleep 0.1; done
+[ -n "$window" ] || { echo "servo-screenshot: the window did not show" >&2; exit 1; }
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y of the window
+echo "servo-screenshot: window at $X,$Y"
+a1() { xdotool mousemove $((X + 151)) $((Y + 118)); }   # the middle of A1's waveform
+
+# Load phase1 from A1's menu, then Servo from sound… and Apply.
+a1; xdotool click 3; sleep 0.7
+xdotool mousemove $((X + 217)) $((Y + 128)) click 1; sleep 1.2
+xdotool type --delay 10 "$work/skull.wav"; xdotool key Return; sleep 1.2
+a1; xdotool click 3; sleep 0.7
+xdotool mousemove $((X + 231)) $((Y + 332)) click 1; sleep 1.2
+xdotool key Return; sleep 0.8   # Apply is the default button
+
+# Held space bar over A1: the phrase plays; the picture is taken in the
+# middle of a word.
+a1; sleep 0.3
+if [ -n "${KX_SHOT_MENU:-}" ]; then xdotool click 3; sleep 0.5; xdotool mousemove $((X + 217)) $((Y + 310)) click 1; a1; else xdotool keydown space; fi
+sleep 2.05
+import -window root -crop 586x700+$X+$((Y - 8)) +repage "$out"
+xdotool keyup space
+echo "servo-screenshot: $out"
