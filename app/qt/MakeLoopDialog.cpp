@@ -1,10 +1,13 @@
 #include "MakeLoopDialog.h"
+#include "DroppedFile.h"
 
 #include "app/MainForm.h"
 #include "app/MakeLoop.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -228,6 +231,7 @@ TMakeLoopDialog::TMakeLoopDialog(TMainForm& form, TMakeLoop& model, QWidget* par
     layout->addWidget(message_);
 
     connect(open, &QPushButton::clicked, this, [this] { Say(model_.ChooseFile()); wave_->ShowAll(); });
+    setAcceptDrops(true);
     connect(fromSlot, &QPushButton::clicked, this, [this] {
         Say(model_.TakeSlotSound() ? "" : std::string(SlotName(model_.Slot())) + " holds no sound");
         wave_->ShowAll();
@@ -255,6 +259,23 @@ TMakeLoopDialog::TMakeLoopDialog(TMainForm& form, TMakeLoop& model, QWidget* par
 }
 
 QWidget* TMakeLoopDialog::WaveView() const { return wave_; }
+
+void TMakeLoopDialog::dragEnterEvent(QDragEnterEvent* e) {
+    if (!DroppedFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void TMakeLoopDialog::dropEvent(QDropEvent* e) {
+    const QString path = DroppedFile(e->mimeData());
+    if (path.isEmpty()) return;
+    e->acceptProposedAction();
+    // Read once the drag has ended, so that the file manager is not held.
+    QMetaObject::invokeMethod(this, [this, file = path.toStdString()] { OpenSound(file); }, Qt::QueuedConnection);
+}
+
+void TMakeLoopDialog::OpenSound(const std::string& path) {
+    Say(model_.OpenFile(path));
+    wave_->ShowAll();
+}
 
 void TMakeLoopDialog::Refresh() {
     const int rate = model_.Rate();

@@ -22,7 +22,14 @@ public:
     // The waveform with the borders (keys and mouse go here).
     QWidget* WaveView() const;
 
+protected:
+    // A sound file dropped anywhere on the dialog is opened as "Open
+    // sound…" would.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
 private:
+    void OpenSound(const std::string& path);
     void Refresh();
     void Say(const std::string& error);
 
