@@ -3,6 +3,9 @@
 
 #include <QDialog>
 
+#include <string>
+#include <vector>
+
 class QLabel;
 class QDoubleSpinBox;
 class QComboBox;
@@ -46,6 +49,8 @@ private:
     QDoubleSpinBox* fadeOut_ = nullptr;
     QComboBox* dither_ = nullptr;
     QPushButton* apply_ = nullptr;
+    // What needs a sound to work on.
+    std::vector<QWidget*> needSound_;
 };
 
 // Opens the dialog whenever the form asks for it (its "Make loop…" items);

@@ -100,10 +100,21 @@ TEST_F(MakeLoopDialogTest, OpensFromTheMenuMovesBordersAndApplies) {
 }
 
 TEST_F(MakeLoopDialogTest, TakesASoundFileDroppedOnIt) {
+    // An empty A2: the dialog opens without a sound.
+    form->Slots[2].Header = SampleHeader{};
+    form->SlotData[2].clear();
     form->MakeLoop1.Click();
     QCoreApplication::processEvents();
     ASSERT_NE(Dialog(), nullptr);
     TMakeLoop& m = *form->MakeLoop;
+    ASSERT_FALSE(m.HasSound());
+    for (const char* b : {"Find loop points", "Preview", "Loop only", "Apply", "Zoom to seam"})
+        EXPECT_FALSE(Button(b)->isEnabled()) << b;
+    const auto shown = [&](const QString& text) {
+        for (QLabel* l : Dialog()->findChildren<QLabel*>())
+            if (l->text().contains(text)) return true;
+        return false;
+    };
     // A 16-bit recording at 44.1 kHz, one second: the channel's rate is
     // 15625 Hz.
     const std::string wav = (dir.path() + "/engine.wav").toStdString();
@@ -127,14 +138,17 @@ TEST_F(MakeLoopDialogTest, TakesASoundFileDroppedOnIt) {
     drop(wav, Dialog()->WaveView());
     EXPECT_EQ(m.SoundName(), wav);
     EXPECT_NEAR(double(m.Sound().size()), 15625.0, 2.0);
+    for (const char* b : {"Find loop points", "Preview", "Loop only", "Apply", "Zoom to seam"})
+        EXPECT_TRUE(Button(b)->isEnabled()) << b;
+    // The name, not the folder, which could stretch the dialog.
+    EXPECT_TRUE(shown("engine.wav (15625 Hz)"));
+    EXPECT_FALSE(shown(dir.path()));
 
     // What libsndfile cannot read is refused, said in the dialog, and the
     // sound stays.
     drop(text, Dialog());
     EXPECT_EQ(m.SoundName(), wav);
-    bool said = false;
-    for (QLabel* l : Dialog()->findChildren<QLabel*>()) said = said || l->text().contains("notes.txt");
-    EXPECT_TRUE(said);
+    EXPECT_TRUE(shown("notes.txt"));
 
     // A drag that carries no file is not taken.
     QMimeData words;
