@@ -19,6 +19,13 @@ constexpr std::size_t kMaxCandidates = 160;
 constexpr double kSeamWeight = 0.1;
 // Scores this close count as equal; the nearer pair wins then.
 constexpr double kTie = 1e-6;
+// Pairs the correlation ranks this close to the best are alike to the ear;
+// of them the smoothest seam wins.
+constexpr double kAlike = 0.02;
+constexpr std::size_t kMaxAlike = 16;
+// A seam whose bend is no larger than this many of the sound's usual bends
+// is left at its crossings.
+constexpr double kSmooth = 1.0;
 
 bool RisingCrossing(std::span<const float> s, std::size_t i) { return i > 0 && s[i - 1] < 0.0f && s[i] >= 0.0f; }
 
@@ -70,6 +77,35 @@ double Score(std::span<const float> s, std::size_t start, std::size_t end, std::
     const double sum = ea + eb;
     return sum > 0.0 ? 2.0 * ab / sum : 1.0;
 }
+
+// How far the sample played after the loop's last leaves the straight line
+// through the loop's last two: the seam's bend, heard as a click when it
+// is larger than the sound's own.
+double Bend(std::span<const float> s, std::size_t start, std::size_t end) {
+    return std::abs(double(s[start]) - (2.0 * s[end - 1] - s[end - 2]));
+}
+
+// What a listener hears of a seam: its bend, and the sound's own bends at
+// both borders (leaving the loop into the end phase bends as the sound does
+// at the end; a crossfade bends as both do). A seam that is smooth only by
+// chance, between two sharp bends, is none.
+double SeamCost(std::span<const float> s, std::size_t start, std::size_t end) {
+    return std::max({Bend(s, start, end), Bend(s, start, start), Bend(s, end, end)});
+}
+
+// The median bend of the sound near `at`: what a seam no one hears has.
+double UsualBend(std::span<const float> s, Range near) {
+    std::vector<double> bends;
+    for (std::size_t i = std::max<std::size_t>(near.lo, 2); i <= near.hi; ++i) bends.push_back(Bend(s, i, i));
+    if (bends.empty()) return 1e-9;
+    std::nth_element(bends.begin(), bends.begin() + bends.size() / 2, bends.end());
+    return std::max(bends[bends.size() / 2], 1e-9);
+}
+
+struct Pair {
+    double score, quality;
+    std::size_t start, end, window, move;
+};
 
 }  // namespace
 
@@ -123,9 +159,8 @@ FoundLoop FindLoopPoints(std::span<const float> samples, LoopBorders wanted, std
     for (std::size_t i = near.lo; i <= near.hi; ++i) step += std::abs(double(samples[i]) - samples[i - 1]);
     step = std::max(step / double(near.hi - near.lo + 1), 1e-9);
 
-    bool any = false;
-    double bestScore = 0.0;
-    std::size_t bestMove = SIZE_MAX;
+    std::vector<Pair> pairs;
+    pairs.reserve(starts.size() * ends.size());
     for (std::size_t a : starts) {
         const double startEnergy = a >= w0 ? Energy(samples, a, w0) : -1.0;
         for (std::size_t j = 0; j < ends.size(); ++j) {
@@ -144,17 +179,55 @@ FoundLoop FindLoopPoints(std::span<const float> samples, LoopBorders wanted, std
             const double q = Score(samples, a, b, w, ea, eb);
             const double off = (std::abs(double(samples[b]) - samples[a]) +
                                 std::abs(double(samples[b - 1]) - samples[a - 1])) / (2.0 * step);
-            const double score = q - kSeamWeight * off;
-            const std::size_t move = Distance(a, wantedStart) + Distance(b, wantedEnd);
-            if (!any || score > bestScore + kTie || (score >= bestScore - kTie && move < bestMove)) {
-                any = true;
-                bestMove = move;
-                bestScore = score;
-                found.Borders = {a, b};
-                found.Quality = q;
-                found.Window = w;
-            }
+            pairs.push_back({q - kSeamWeight * off, q, a, b, w, Distance(a, wantedStart) + Distance(b, wantedEnd)});
         }
+    }
+    const bool any = !pairs.empty();
+    if (any) {
+        // Best first; of equal scores the nearest to what was wanted.
+        const auto better = [](const Pair& x, const Pair& y) {
+            if (std::abs(x.score - y.score) > kTie) return x.score > y.score;
+            if (x.move != y.move) return x.move < y.move;
+            return x.start != y.start ? x.start < y.start : x.end < y.end;
+        };
+        const std::size_t alike = std::min(pairs.size(), kMaxAlike);
+        std::partial_sort(pairs.begin(), pairs.begin() + std::ptrdiff_t(alike), pairs.end(), better);
+        Pair best = pairs.front();
+        // The correlation sees whole periods, not the fraction of a sample
+        // by which a drifting pitch misses at the seam, nor whether the
+        // crossing lies where the waveform bends hard. Near each of the
+        // best pairs, both borders shifted together (the same waveforms)
+        // and the end by a sample more or less, the smoothest seam wins,
+        // unless the crossings already join as smoothly as the sound runs.
+        const double usual = UsualBend(samples, near);
+        const auto seamCost = [&](std::size_t a, std::size_t b) { return SeamCost(samples, a, b) / usual; };
+        double bestBend = seamCost(best.start, best.end);
+        if (bestBend > kSmooth) {
+            const std::size_t reach = std::clamp<std::size_t>(w0 / 16, 2, 24);
+            const Range startRange = Around(wantedStart, range, 2, n - 2);
+            const Range endRange = Around(wantedEnd, range, 2, n - 1);
+            for (std::size_t p = 0; p < alike && pairs[p].score >= pairs.front().score - kAlike; ++p) {
+                const Pair& c = pairs[p];
+                for (std::size_t a = c.start > reach ? c.start - reach : 0; a <= c.start + reach; ++a) {
+                    if (a < startRange.lo || a > startRange.hi) continue;
+                    for (int d = -1; d <= 1; ++d) {
+                        const std::size_t b = c.end + a - c.start + std::size_t(std::ptrdiff_t(d));
+                        if (b < endRange.lo || b > endRange.hi || b < a + 2) continue;
+                        const double bend = seamCost(a, b);
+                        const std::size_t move = Distance(a, wantedStart) + Distance(b, wantedEnd);
+                        if (bend < bestBend - kTie || (bend <= bestBend + kTie && move < best.move)) {
+                            bestBend = bend;
+                            best = {c.score, c.quality, a, b, std::min({w0, a, b - a}), move};
+                        }
+                    }
+                }
+            }
+            if (best.start != pairs.front().start || best.end != pairs.front().end)
+                best.quality = SeamQuality(samples, {best.start, best.end}, w0);
+        }
+        found.Borders = {best.start, best.end};
+        found.Quality = best.quality;
+        found.Window = best.window;
     }
     if (!any) {
         found.Borders = {wantedStart, wantedEnd};

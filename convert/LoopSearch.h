@@ -38,8 +38,12 @@ std::size_t SeamWindow(std::span<const float> samples, std::size_t at, std::size
 // or at any sample when a range holds no crossing (a sound that never
 // crosses zero); the best SeamQuality, less a little for the samples at the
 // seam differing (a fraction of a sample's offset on a steep crossing), and
-// of equally good pairs the one nearest to what was wanted. The start and end phases keep at least one
-// sample each. Borders that leave no room (a sound of fewer than four
+// of equally good pairs the one nearest to what was wanted. When the seam
+// there bends more than the sound usually does, both borders move together
+// by up to a quarter period (and the end by a sample more or less) to
+// where the seam and the sound at both borders bend least: equal values
+// rather than crossings. The start and end phases keep at least one sample
+// each. Borders that leave no room (a sound of fewer than four
 // samples) come back as they were, clamped, with their own quality.
 FoundLoop FindLoopPoints(std::span<const float> samples, LoopBorders wanted, std::size_t range);
 

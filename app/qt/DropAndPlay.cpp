@@ -1,6 +1,7 @@
 // Files dropped from the file manager, and the space bar that plays the
 // slot under the pointer on the PC.
 #include "MainWindow.h"
+#include "DroppedFile.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -39,13 +40,6 @@ private:
     std::function<bool(QKeyEvent*)> onKey_;
 };
 
-// The first local file of a drag, or "".
-QString DroppedFile(const QMimeData* mime) {
-    if (!mime || !mime->hasUrls()) return {};
-    for (const QUrl& url : mime->urls())
-        if (url.isLocalFile()) return url.toLocalFile();
-    return {};
-}
 }  // namespace
 
 int TQtMainWindow::SlotAt(QWidget* w) const {

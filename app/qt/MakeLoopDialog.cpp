@@ -1,10 +1,14 @@
 #include "MakeLoopDialog.h"
+#include "DroppedFile.h"
 
 #include "app/MainForm.h"
 #include "app/MakeLoop.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -223,11 +227,15 @@ TMakeLoopDialog::TMakeLoopDialog(TMainForm& form, TMakeLoop& model, QWidget* par
     auto* close = new QPushButton("Close", this);
     for (QWidget* w : std::initializer_list<QWidget*>{find, quality_, preview, loopOnly, stop, apply_, close})
         actions->addWidget(w);
+    // Room for "Seam quality -0.1234", so that the buttons stay put.
+    quality_->setMinimumWidth(quality_->fontMetrics().horizontalAdvance("Seam quality -0.00000"));
+    needSound_ = {find, preview, loopOnly, apply_, whole, toSeam};
     layout->addLayout(actions);
     message_ = new QLabel(this);
     layout->addWidget(message_);
 
     connect(open, &QPushButton::clicked, this, [this] { Say(model_.ChooseFile()); wave_->ShowAll(); });
+    setAcceptDrops(true);
     connect(fromSlot, &QPushButton::clicked, this, [this] {
         Say(model_.TakeSlotSound() ? "" : std::string(SlotName(model_.Slot())) + " holds no sound");
         wave_->ShowAll();
@@ -256,10 +264,31 @@ TMakeLoopDialog::TMakeLoopDialog(TMainForm& form, TMakeLoop& model, QWidget* par
 
 QWidget* TMakeLoopDialog::WaveView() const { return wave_; }
 
+void TMakeLoopDialog::dragEnterEvent(QDragEnterEvent* e) {
+    if (!DroppedFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void TMakeLoopDialog::dropEvent(QDropEvent* e) {
+    const QString path = DroppedFile(e->mimeData());
+    if (path.isEmpty()) return;
+    e->acceptProposedAction();
+    // Read once the drag has ended, so that the file manager is not held.
+    QMetaObject::invokeMethod(this, [this, file = path.toStdString()] { OpenSound(file); }, Qt::QueuedConnection);
+}
+
+void TMakeLoopDialog::OpenSound(const std::string& path) {
+    Say(model_.OpenFile(path));
+    wave_->ShowAll();
+}
+
 void TMakeLoopDialog::Refresh() {
     const int rate = model_.Rate();
-    sound_->setText(QString::fromStdString(model_.SoundName().empty() ? "No sound" : model_.SoundName()) +
+    // The file's name; its folder only on hovering, so that a deep path
+    // does not stretch the dialog.
+    const QString name = QString::fromStdString(model_.SoundName());
+    sound_->setText((name.isEmpty() ? QString("No sound") : QFileInfo(name).fileName()) +
                     QString(" (%1 Hz)").arg(rate));
+    sound_->setToolTip(name);
     const LoopBorders b = model_.Borders();
     const auto ms = [rate](std::size_t n) { return QString::number(n * 1000.0 / rate, 'f', 1); };
     borders_->setText(model_.HasSound() ? QString("Loop %1..%2 ms (samples %3..%4)")
@@ -268,7 +297,7 @@ void TMakeLoopDialog::Refresh() {
                                               .arg(b.End)
                                         : QString());
     quality_->setText(model_.HasSound() ? QString("Seam quality %1").arg(model_.Quality(), 0, 'f', 4) : QString());
-    apply_->setEnabled(model_.HasSound());
+    for (QWidget* w : needSound_) w->setEnabled(model_.HasSound());
     wave_->update();
     seam_->update();
 }

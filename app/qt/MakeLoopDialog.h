@@ -3,6 +3,9 @@
 
 #include <QDialog>
 
+#include <string>
+#include <vector>
+
 class QLabel;
 class QDoubleSpinBox;
 class QComboBox;
@@ -22,7 +25,14 @@ public:
     // The waveform with the borders (keys and mouse go here).
     QWidget* WaveView() const;
 
+protected:
+    // A sound file dropped anywhere on the dialog is opened as "Open
+    // sound…" would.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
 private:
+    void OpenSound(const std::string& path);
     void Refresh();
     void Say(const std::string& error);
 
@@ -39,6 +49,8 @@ private:
     QDoubleSpinBox* fadeOut_ = nullptr;
     QComboBox* dither_ = nullptr;
     QPushButton* apply_ = nullptr;
+    // What needs a sound to work on.
+    std::vector<QWidget*> needSound_;
 };
 
 // Opens the dialog whenever the form asks for it (its "Make loop…" items);

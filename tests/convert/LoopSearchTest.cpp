@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -12,6 +13,9 @@ namespace {
 bool Rising(const std::vector<float>& s, std::size_t i) { return i > 0 && s[i - 1] < 0.0f && s[i] >= 0.0f; }
 
 std::size_t Distance(std::size_t a, std::size_t b) { return a > b ? a - b : b - a; }
+
+// How far s[i] leaves the straight line through the two samples before it.
+double OwnBend(const std::vector<float>& s, std::size_t i) { return std::abs(s[i] - (2.0 * s[i - 1] - s[i - 2])); }
 
 TEST(FindLoopPoints, FindsTheExactSeamOfAWholePeriod) {
     const auto s = test::PeriodicSound(20000, 100.0);
@@ -25,22 +29,74 @@ TEST(FindLoopPoints, FindsTheExactSeamOfAWholePeriod) {
         SCOPED_TRACE(testing::Message() << c.wanted.Start << ".." << c.wanted.End << " -> " << b.Start << ".."
                                         << b.End);
         EXPECT_EQ((b.End - b.Start) % 100, 0u);
-        EXPECT_TRUE(Rising(s, b.Start));
-        EXPECT_TRUE(Rising(s, b.End));
         EXPECT_DOUBLE_EQ(f.Quality, 1.0);
         EXPECT_LE(Distance(b.Start, c.wanted.Start), c.range);
         EXPECT_LE(Distance(b.End, c.wanted.End), c.range);
-        // Of the perfect pairs the nearest.
-        std::size_t nearest = SIZE_MAX;
-        for (std::size_t a = c.wanted.Start - c.range; a <= c.wanted.Start + c.range; ++a)
-            for (std::size_t e = c.wanted.End - c.range; e <= c.wanted.End + c.range; ++e)
-                if (Rising(s, a) && Rising(s, e) && (e - a) % 100 == 0)
-                    nearest = std::min(nearest, Distance(a, c.wanted.Start) + Distance(e, c.wanted.End));
-        EXPECT_EQ(Distance(b.Start, c.wanted.Start) + Distance(b.End, c.wanted.End), nearest);
         EXPECT_GE(f.Window, 32u);
-        // The sample after the loop's last is the loop's first: played
+        // The samples after the loop's last are the loop's first: played
         // over the seam the sound goes on as it was.
         EXPECT_EQ(s[b.End], s[b.Start]);
+        EXPECT_EQ(s[b.End - 1], s[b.Start - 1]);
+        // Where in the period it cuts: where the sound bends no more than
+        // usual, so that leaving the loop is as smooth as going round it.
+        std::vector<double> bends;
+        for (std::size_t i = 2; i < 102; ++i) bends.push_back(OwnBend(s, i));
+        std::nth_element(bends.begin(), bends.begin() + 50, bends.end());
+        EXPECT_LE(OwnBend(s, b.Start), bends[50] * 1.0001);
+    }
+}
+
+TEST(FindLoopPoints, KeepsTheNearestCrossingsWhereTheyAreAlreadySmooth) {
+    // A pure tone barely bends at its crossings: of the exact pairs the
+    // nearest, at rising crossings.
+    std::vector<float> s(20000);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = float(0.5 * std::sin(2 * std::numbers::pi * double(i % 50) / 50.0));
+    const LoopBorders wanted{3013, 15047};
+    const FoundLoop f = FindLoopPoints(s, wanted, 150);
+    EXPECT_TRUE(Rising(s, f.Borders.Start));
+    EXPECT_TRUE(Rising(s, f.Borders.End));
+    EXPECT_EQ(f.Borders, (LoopBorders{3000, 15050}));
+}
+
+// The seam's bend against the tone's own usual bend, for tones whose period
+// is no whole number and drifts: the crossings alone miss by a fraction of
+// a sample, or lie where the waveform bends hard.
+TEST(FindLoopPoints, SeamsOfDriftingTonesBendNoMoreThanTheSound) {
+    const auto vibrato = [](std::size_t n) {
+        std::vector<float> s(n);
+        double phase = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            phase += 2 * std::numbers::pi * 440.0 * (1.0 + 0.015 * std::sin(2 * std::numbers::pi * 5.5 * i / 15625)) /
+                     15625;
+            s[i] = float(0.4 * (std::sin(phase) + 0.5 * std::sin(2 * phase) + 0.25 * std::sin(3 * phase)));
+        }
+        return s;
+    };
+    const auto wandering = [](std::size_t n) {
+        std::vector<float> s(n);
+        double phase = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            phase += 2 * std::numbers::pi * 45.0 * (1.0 + 0.03 * std::sin(2 * std::numbers::pi * 0.3 * i / 15625)) /
+                     15625;
+            double v = 0.0;
+            for (int k = 1; k <= 12; ++k) v += std::sin(k * phase + 0.4 * k) / k;
+            s[i] = float(0.35 * v);
+        }
+        return s;
+    };
+    const std::vector<float> sounds[] = {vibrato(3 * 15625), wandering(3 * 15625)};
+    for (const auto& s : sounds) {
+        const FoundLoop f = FindLoopPoints(s, {9375, 37500}, 1562);
+        const auto [a, b] = f.Borders;
+        std::vector<double> bends;
+        for (std::size_t i = a + 2; i < b; ++i) bends.push_back(OwnBend(s, i));
+        std::nth_element(bends.begin(), bends.begin() + bends.size() / 2, bends.end());
+        const double usual = bends[bends.size() / 2];
+        SCOPED_TRACE(testing::Message() << a << ".." << b << " usual bend " << usual);
+        // Round the loop, and out of it into the end phase.
+        EXPECT_LE(std::abs(s[a] - (2.0 * s[b - 1] - s[b - 2])), 2 * usual);
+        EXPECT_LE(OwnBend(s, b), 2 * usual);
     }
 }
 

@@ -7,10 +7,15 @@
 #include "audio/FakeOutput.h"
 
 #include "QtTestMain.h"
+#include "convert/SoundFiles.h"
 
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace kx {
 namespace {
@@ -92,6 +97,65 @@ TEST_F(MakeLoopDialogTest, OpensFromTheMenuMovesBordersAndApplies) {
     Button("Close")->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->MakeLoop);
+}
+
+TEST_F(MakeLoopDialogTest, TakesASoundFileDroppedOnIt) {
+    // An empty A2: the dialog opens without a sound.
+    form->Slots[2].Header = SampleHeader{};
+    form->SlotData[2].clear();
+    form->MakeLoop1.Click();
+    QCoreApplication::processEvents();
+    ASSERT_NE(Dialog(), nullptr);
+    TMakeLoop& m = *form->MakeLoop;
+    ASSERT_FALSE(m.HasSound());
+    for (const char* b : {"Find loop points", "Preview", "Loop only", "Apply", "Zoom to seam"})
+        EXPECT_FALSE(Button(b)->isEnabled()) << b;
+    const auto shown = [&](const QString& text) {
+        for (QLabel* l : Dialog()->findChildren<QLabel*>())
+            if (l->text().contains(text)) return true;
+        return false;
+    };
+    // A 16-bit recording at 44.1 kHz, one second: the channel's rate is
+    // 15625 Hz.
+    const std::string wav = (dir.path() + "/engine.wav").toStdString();
+    test::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 44100,
+                         [](int i, int) { return 0.5 * std::sin(2 * std::numbers::pi * 45.0 * i / 44100); });
+    const std::string text = (dir.path() + "/notes.txt").toStdString();
+    test::WriteBytes(text, {'h', 'i', '\n'});
+
+    // Dropped on the seam view, not on the waveform: anywhere on the dialog.
+    const auto drop = [&](const std::string& path, QWidget* target) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        const QPoint at = target->mapTo(Dialog(), target->rect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Dialog(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Dialog(), &dropped);
+        QCoreApplication::processEvents();
+    };
+    drop(wav, Dialog()->WaveView());
+    EXPECT_EQ(m.SoundName(), wav);
+    EXPECT_NEAR(double(m.Sound().size()), 15625.0, 2.0);
+    for (const char* b : {"Find loop points", "Preview", "Loop only", "Apply", "Zoom to seam"})
+        EXPECT_TRUE(Button(b)->isEnabled()) << b;
+    // The name, not the folder, which could stretch the dialog.
+    EXPECT_TRUE(shown("engine.wav (15625 Hz)"));
+    EXPECT_FALSE(shown(dir.path()));
+
+    // What libsndfile cannot read is refused, said in the dialog, and the
+    // sound stays.
+    drop(text, Dialog());
+    EXPECT_EQ(m.SoundName(), wav);
+    EXPECT_TRUE(shown("notes.txt"));
+
+    // A drag that carries no file is not taken.
+    QMimeData words;
+    words.setText("engine.wav");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Dialog(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 }  // namespace
