@@ -93,42 +93,55 @@ void TPtyLink::WatchPeers() {
     slave_ = -1;
 }
 
-void TPtyLink::ReadPeerEvents() {
+void TPtyLink::TakePeerEvents() {
     alignas(inotify_event) char buf[4096];
-    std::vector<std::uint32_t> events;
     for (ssize_t n; (n = ::read(notify_, buf, sizeof buf)) > 0;)
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
             at += ssize_t(sizeof(inotify_event) + e->len);
-            events.push_back(e->mask);
+            peerEvents_.push_back(e->mask);
         }
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        if (events[i] & IN_OPEN) ++peers_;
-        if (!(events[i] & IN_CLOSE) || peers_ == 0 || --peers_ > 0) continue;
-        // A program that opened since may have written already, and made
-        // the line its own: what the line holds and its claim are then its.
-        const bool reopened = std::any_of(events.begin() + std::ptrdiff_t(i) + 1, events.end(),
-                                          [](std::uint32_t m) { return (m & IN_OPEN) != 0; });
-        PeerGone(!reopened);
+}
+
+bool TPtyLink::OpenedSince() const {
+    return std::any_of(peerEvents_.begin(), peerEvents_.end(), [](std::uint32_t m) { return (m & IN_OPEN) != 0; });
+}
+
+void TPtyLink::ReadPeerEvents() {
+    TakePeerEvents();
+    while (!peerEvents_.empty()) {
+        const std::uint32_t m = peerEvents_.front();
+        peerEvents_.pop_front();
+        if (m & IN_OPEN) ++peers_;
+        if (!(m & IN_CLOSE) || peers_ == 0 || --peers_ > 0) continue;
+        PeerGone();
     }
 }
 
-void TPtyLink::PeerGone(bool noOneSince) {
-    // What the PC wrote before it closed is the module's still.
+void TPtyLink::PeerGone() {
+    // What the PC wrote before it closed is the module's still. The line is
+    // read before looking once more for a program that opened since: bytes
+    // read after such an open may be that program's, and then they are its
+    // first command, heard after the module forgot the old exchange.
+    std::vector<std::uint8_t> left;
     std::uint8_t buf[4096];
-    if (noOneSince)
-        for (ssize_t n; (n = ::read(master_, buf, sizeof buf)) > 0;) Received(buf, std::size_t(n), NowUs());
+    if (!OpenedSince())
+        for (ssize_t n; (n = ::read(master_, buf, sizeof buf)) > 0;) left.insert(left.end(), buf, buf + n);
+    TakePeerEvents();
+    const bool reopened = OpenedSince();
+    if (!reopened && !left.empty()) Received(left.data(), left.size(), NowUs());
     FlushRxTrace();
     pending_.clear();
     module_.Reset();
     // A program that died cannot end its exclusive claim; a real device
-    // forgets it on the last close.
+    // forgets it on the last close. A program that opened since owns it.
     int exclusive = 0;
-    if (noOneSince && ::ioctl(slave_, TIOCGEXCL, &exclusive) == 0 && exclusive) ::ioctl(slave_, TIOCNXCL);
+    if (!reopened && ::ioctl(slave_, TIOCGEXCL, &exclusive) == 0 && exclusive) ::ioctl(slave_, TIOCNXCL);
     if (trace_) {
         std::fputs(exclusive ? "CLOSED CLAIM-ENDED\n" : "CLOSED\n", trace_);
         std::fflush(trace_);
     }
+    if (reopened && !left.empty()) Received(left.data(), left.size(), NowUs());
 }
 
 void TPtyLink::TraceLine(const char* dir, const std::uint8_t* data, std::size_t n) {

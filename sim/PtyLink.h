@@ -40,10 +40,12 @@ private:
     // Follows the PC side's opens and closes of the terminal.
     void WatchPeers();
     void ReadPeerEvents();
+    void TakePeerEvents();
+    bool OpenedSince() const;  // an open among the events not yet handled
     // The PC side's last close: what a real device forgets then. Unless
     // another program opened the line since, the bytes left on it are taken
     // first and a claim left on it is ended.
-    void PeerGone(bool noOneSince);
+    void PeerGone();
     void Received(const std::uint8_t* data, std::size_t n, long long nowUs);
     void WriteDue(long long nowUs);
     void WriteAll(const std::vector<std::uint8_t>& bytes);
@@ -59,6 +61,7 @@ private:
     int slave_ = -1;
     int notify_ = -1;
     int peers_ = 0;
+    std::deque<std::uint32_t> peerEvents_;
     std::string path_;
     std::FILE* trace_ = nullptr;
     std::vector<std::uint8_t> rxTrace_;
