@@ -103,6 +103,9 @@ TEST_F(DropAndPlayTest, SpaceBarAutoRepeatKeepsTheSlotPlaying) {
     QTest::mouseMove(panel, panel->rect().center());
     QCoreApplication::processEvents();
 
+    // The output holds after a few pieces, as a full buffer does, so the
+    // sound cannot end by itself meanwhile.
+    sound->holdAt = 4096;
     QTest::keyPress(window.get(), Qt::Key_Space);
     ASSERT_TRUE(test::Eventually([&] { return sound->Size() > 0; }));
     auto opensAndFlushes = [&] {
@@ -121,8 +124,12 @@ TEST_F(DropAndPlayTest, SpaceBarAutoRepeatKeepsTheSlotPlaying) {
     EXPECT_FALSE(form->PcPlayer->Stopping()) << "a repeated release is no release";
     EXPECT_EQ(opensAndFlushes(), before) << "a repeated press starts nothing again";
 
+    sound->holdAt = SIZE_MAX;
     QTest::keyRelease(window.get(), Qt::Key_Space);
-    ASSERT_TRUE(test::Eventually([&] { return !form->PcPlayer->Playing(); }));
+    ASSERT_TRUE(test::Eventually([&] {
+        QCoreApplication::processEvents();
+        return !form->PcPlayer->Playing();
+    }));
     EXPECT_LT(sound->Size(), 400000u);
 }
 
