@@ -1,6 +1,7 @@
 #include "FileWrite.h"
 
 #include "files/FileNames.h"
+#include "platform/PathParts.h"
 
 #include <atomic>
 #include <cerrno>
@@ -22,11 +23,6 @@ namespace {
 constexpr int kMaxLinks = 40;  // as the kernel's own limit
 constexpr std::size_t kBufferSize = 64 * 1024;
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string BaseOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -211,6 +207,13 @@ std::string SaveName(const std::string& chosen, const std::string& ext) {
     struct stat st {};
     if (FileExtension(chosen).empty() && ::stat(chosen.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return chosen;
     return WithDefaultExtension(chosen, ext);
+}
+
+std::string DialogSaveName(const std::string& returned, const std::string& ext) {
+    if (ext.empty() || returned.size() <= ext.size() || returned.compare(returned.size() - ext.size(), ext.size(), ext) != 0)
+        return returned;
+    const std::string typed = returned.substr(0, returned.size() - ext.size());
+    return SaveName(typed, ext) == typed ? typed : returned;
 }
 
 TFileWriter::TFileWriter(const std::string& path) : check_(CheckWrite(path)) {

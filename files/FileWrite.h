@@ -50,6 +50,11 @@ std::string WriteRefusal(int error);
 // beside it ("/dev/full" stays "/dev/full", never "/dev/full.KXP").
 std::string SaveName(const std::string& chosen, const std::string& ext);
 
+// What a toolkit's save dialog returned, as the user named it: a dialog that
+// appends ext by itself turns "/dev/full" into "/dev/full.KXP"; when the name
+// without it is no regular file, that name is the one meant.
+std::string DialogSaveName(const std::string& returned, const std::string& ext);
+
 // One file being written: checked and begun at construction, filled with
 // Write, put in place by Commit. The bytes go to a hidden file in the
 // target's folder, created with O_EXCL under an unpredictable short name

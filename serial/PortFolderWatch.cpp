@@ -1,5 +1,7 @@
 #include "PortFolderWatch.h"
 
+#include "platform/PathParts.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -14,11 +16,6 @@ constexpr const char* kDevFolder = "/dev";
 constexpr const char* kSerialFolder = "/dev/serial";
 constexpr const char* kByIdFolder = "/dev/serial/by-id";
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string Join(const std::string& folder, const std::string& name) {
     if (folder == ".") return name;

@@ -1,5 +1,7 @@
 #include "QtApplication.h"
 
+#include "files/FileWrite.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -217,7 +219,10 @@ std::optional<std::string> TQtApplication::FileDialog(const TFileDialog& dlg, bo
     if (!dlg.DefaultExt.empty()) fd.setDefaultSuffix(QString::fromStdString(dlg.DefaultExt));
     if (!dlg.FileName.empty()) fd.selectFile(QString::fromStdString(dlg.FileName));
     if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return std::nullopt;
-    return fd.selectedFiles().first().toStdString();
+    const std::string chosen = fd.selectedFiles().first().toStdString();
+    // The suffix Qt adds keeps its own overwrite question right, but must not
+    // turn a device the user named into a new file beside it.
+    return save && !dlg.DefaultExt.empty() ? DialogSaveName(chosen, "." + dlg.DefaultExt) : chosen;
 }
 
 std::optional<std::string> TQtApplication::OpenFile(const TFileDialog& dlg) { return FileDialog(dlg, false); }

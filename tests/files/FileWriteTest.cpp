@@ -203,6 +203,14 @@ TEST(FileWriteTest, ASaveNameKeepsWhatTheUserNamedWhenItIsNoRegularFile) {
     EXPECT_EQ(SaveName(dir.File("plain"), ".KXP"), dir.File("plain.KXP"));
     EXPECT_EQ(SaveName(dir.File("absent"), ".KXS"), dir.File("absent.KXS"));
     EXPECT_EQ(SaveName(dir.File("absent.bak"), ".KXS"), dir.File("absent.bak"));
+
+    // A dialog that appended the extension itself gives back the name typed
+    // when that is no regular file; any other name stays as returned.
+    EXPECT_EQ(DialogSaveName("/dev/full.KXP", ".KXP"), "/dev/full");
+    EXPECT_EQ(DialogSaveName(dir.File("folder.KXP"), ".KXP"), dir.File("folder"));
+    EXPECT_EQ(DialogSaveName(dir.File("plain.KXP"), ".KXP"), dir.File("plain.KXP"));
+    EXPECT_EQ(DialogSaveName(dir.File("absent.KXS"), ".KXS"), dir.File("absent.KXS"));
+    EXPECT_EQ(DialogSaveName("/dev/full.wav", ".KXP"), "/dev/full.wav");
 }
 
 }  // namespace
