@@ -76,7 +76,9 @@ std::string SettingsReadPath(const std::string& programDir) {
 
 TSettings ReadSettings(const std::string& path) {
     TIniFile ini = TIniFile::Load(path);
-    TSettings s{ini.ReadInteger(kSection, "AUTO", 0) > 0, ini.ReadInteger(kSection, "LINE", 0) > 0};
+    TSettings s;
+    s.AutoScan = ini.ReadInteger(kSection, "AUTO", 0) > 0;
+    s.Lines = ini.ReadInteger(kSection, "LINE", 0) > 0;
     s.SoundFolder = ini.ReadString(kFolders, "SOUND").value_or("");
     s.SampleFolder = ini.ReadString(kFolders, "SAMPLE").value_or("");
     s.ProjectFolder = ini.ReadString(kFolders, "PROJECT").value_or("");

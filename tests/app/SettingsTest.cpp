@@ -18,6 +18,14 @@
 namespace kx {
 namespace {
 
+// The two switches, the folders left empty.
+TSettings Flags(bool autoScan, bool lines) {
+    TSettings s;
+    s.AutoScan = autoScan;
+    s.Lines = lines;
+    return s;
+}
+
 using test::ReadText;
 using test::TempDir;
 using test::WriteText;
@@ -29,11 +37,11 @@ TEST(SettingsTest, ValuesAboveZeroAreOnAnythingElseIsOff) {
         TSettings expect;
     };
     const Case cases[] = {
-        {"[GLOBAL]\nAUTO=2\nLINE=-1\n", {true, false}},
-        {"[GLOBAL]\nAUTO=0\nLINE=1\n", {false, true}},
-        {"[GLOBAL]\nAUTO=on\nLINE=1.0\n", {false, false}},
-        {"[OTHER]\nAUTO=1\nLINE=1\n", {false, false}},
-        {"", {false, false}},
+        {"[GLOBAL]\nAUTO=2\nLINE=-1\n", Flags(true, false)},
+        {"[GLOBAL]\nAUTO=0\nLINE=1\n", Flags(false, true)},
+        {"[GLOBAL]\nAUTO=on\nLINE=1.0\n", Flags(false, false)},
+        {"[OTHER]\nAUTO=1\nLINE=1\n", Flags(false, false)},
+        {"", Flags(false, false)},
     };
     for (const Case& c : cases) {
         WriteText(dir.File("KX+Vaze.Ini"), c.text);
@@ -46,32 +54,32 @@ TEST(SettingsTest, WritingKeepsOtherKeysAndLeavesAReadOnlyFileAlone) {
     TempDir dir;
     std::string path = dir.File("KX+Vaze.Ini");
     WriteText(path, "[GLOBAL]\nAUTO=2\nLINE=-1\nMORE=x\n[PORTS]\nLAST=3\n");
-    EXPECT_TRUE(WriteSettings(path, TSettings{true, false}));
+    EXPECT_TRUE(WriteSettings(path, Flags(true, false)));
     EXPECT_EQ(ReadText(path), "[GLOBAL]\nAUTO=1\nLINE=0\nMORE=x\n[PORTS]\nLAST=3\n");
 
     // Marked read-only: kept from root too.
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-    EXPECT_FALSE(WriteSettings(path, TSettings{false, true}));
+    EXPECT_FALSE(WriteSettings(path, Flags(false, true)));
     EXPECT_EQ(ReadText(path), "[GLOBAL]\nAUTO=1\nLINE=0\nMORE=x\n[PORTS]\nLAST=3\n");
 
     // A FIFO in its place is neither read nor written: nothing blocks.
     const std::string fifo = dir.File("fifo.ini");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_FALSE(WriteSettings(fifo, TSettings{true, true}));
+    EXPECT_FALSE(WriteSettings(fifo, Flags(true, true)));
     EXPECT_EQ(ReadSettings(fifo), TSettings{});
 }
 
 TEST(SettingsTest, AMissingFileIsCreated) {
     TempDir dir;
     std::string path = dir.File("KX+Vaze.Ini");
-    EXPECT_TRUE(WriteSettings(path, TSettings{false, true}));
-    EXPECT_EQ(ReadSettings(path), (TSettings{false, true}));
+    EXPECT_TRUE(WriteSettings(path, Flags(false, true)));
+    EXPECT_EQ(ReadSettings(path), Flags(false, true));
 }
 
 TEST(SettingsTest, FoldersGoToTheirOwnSectionAndLeaveTheFlagsAsTheyWere) {
     TempDir dir;
     std::string path = dir.File("KX+Vaze.Ini");
-    EXPECT_TRUE(WriteSettings(path, TSettings{true, false}));
+    EXPECT_TRUE(WriteSettings(path, Flags(true, false)));
     std::ifstream first(path);
     const std::string flagsOnly((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
     EXPECT_EQ(flagsOnly.find("FOLDERS"), std::string::npos) << "no folder known, none written";
@@ -132,9 +140,9 @@ TEST(SettingsTest, ProgramDirectoryWhenWritableElseTheUsersConfigurationFolder) 
 
     // Until the user has a file, the one shipped beside the program is read.
     EXPECT_EQ(SettingsReadPath(installed), installed + "/KX+Vaze.Ini");
-    EXPECT_TRUE(WriteSettings(SettingsWritePath(installed), TSettings{true, true}));
+    EXPECT_TRUE(WriteSettings(SettingsWritePath(installed), Flags(true, true)));
     EXPECT_EQ(SettingsReadPath(installed), userFile);
-    EXPECT_EQ(ReadSettings(userFile), (TSettings{true, true}));
+    EXPECT_EQ(ReadSettings(userFile), Flags(true, true));
 }
 
 TEST(SettingsTest, NoProbeFileAndNoFileWithoutAUserFolder) {
@@ -143,7 +151,7 @@ TEST(SettingsTest, NoProbeFileAndNoFileWithoutAUserFolder) {
     TempDir installed;
     std::filesystem::permissions(installed.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_EQ(SettingsWritePath(installed.Path()), "");
-    EXPECT_FALSE(WriteSettings(SettingsWritePath(installed.Path()), TSettings{true, true}));
+    EXPECT_FALSE(WriteSettings(SettingsWritePath(installed.Path()), Flags(true, true)));
     EXPECT_TRUE(std::filesystem::is_empty(installed.Path()));
 }
 
@@ -154,7 +162,7 @@ TEST(SettingsTest, WritingThroughALinkKeepsTheLinkAndTheMode) {
     WriteText(real, "[GLOBAL]\nAUTO=0\n");
     std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::create_symlink(real, dir.File("KX+Vaze.Ini"));
-    EXPECT_TRUE(WriteSettings(dir.File("KX+Vaze.Ini"), TSettings{true, false}));
+    EXPECT_TRUE(WriteSettings(dir.File("KX+Vaze.Ini"), Flags(true, false)));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("KX+Vaze.Ini")));
     EXPECT_EQ(ReadText(real), "[GLOBAL]\nAUTO=1\nLINE=0\n");
     EXPECT_EQ(std::filesystem::status(real).permissions(),

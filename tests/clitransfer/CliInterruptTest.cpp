@@ -140,7 +140,9 @@ TEST_F(CliInterrupt, DuringTheDetectionAndWhilePlaying) {
         ASSERT_TRUE(Closed(1));
         // A module that was playing was told to stop.
         const Bytes rx = ReceivedBytes(ReadTrace(trace));
-        if (row.neverSent >= 0) EXPECT_EQ(std::count(rx.begin(), rx.end(), row.neverSent), 0) << Hex(rx);
+        if (row.neverSent >= 0) {
+            EXPECT_EQ(std::count(rx.begin(), rx.end(), row.neverSent), 0) << Hex(rx);
+        }
         if (std::find(rx.begin(), rx.end(), *TestPlay(1)) != rx.end()) {
             EXPECT_EQ(rx.back(), *TestStop(1)) << Hex(rx);
             EXPECT_NE(r.Out.find("stopped A1"), std::string::npos) << r.Out;

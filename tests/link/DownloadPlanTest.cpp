@@ -158,7 +158,9 @@ TEST(SlotPlacement, FirstSlotThatDoesNotFit) {
     for (const auto& c : cases) {
         const auto cut = FirstSlotCut(c.h, 4096, c.memory);
         EXPECT_EQ(cut.Slot, c.wantSlot) << c.what;
-        if (c.wantSlot != 0) EXPECT_EQ(cut.Start, c.wantStart) << c.what;
+        if (c.wantSlot != 0) {
+            EXPECT_EQ(cut.Start, c.wantStart) << c.what;
+        }
     }
 }
 
