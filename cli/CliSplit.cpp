@@ -8,7 +8,7 @@
 #include "convert/LoopSample.h"
 #include "convert/LoopSplit.h"
 #include "convert/ModuleWav.h"
-#include "convert/TimeSpec.h"
+#include "convert/TimeText.h"
 #include "files/FileNames.h"
 #include "files/FileWrite.h"
 #include "files/PhaseSplice.h"

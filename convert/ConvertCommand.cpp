@@ -1,7 +1,7 @@
 #include "convert/ConvertCommand.h"
 
 #include "convert/ConvertToModuleWav.h"
-#include "convert/TimeSpec.h"
+#include "convert/TimeText.h"
 #include "files/FileWrite.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "convert/TimeSpec.h"
+#include "convert/TimeText.h"
 
 #include "convert/Fade.h"
 
