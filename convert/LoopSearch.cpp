@@ -82,6 +82,8 @@ double Score(std::span<const float> s, std::size_t start, std::size_t end, std::
 // through the loop's last two: the seam's bend, heard as a click when it
 // is larger than the sound's own.
 double Bend(std::span<const float> s, std::size_t start, std::size_t end) {
+    // A border at the sound's very end has no sample after it to bend.
+    if (start >= s.size() || end < 2 || end > s.size()) return 0.0;
     return std::abs(double(s[start]) - (2.0 * s[end - 1] - s[end - 2]));
 }
 
