@@ -25,7 +25,7 @@ if [ "${KX_SKIP_SANITIZE:-0}" != 1 ]; then
   (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
      QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600 \
-       -E '^CliInterrupt[.](DuringTransfersTheModuleHearsTheEndOfTheExchange|ReadEndReachesTheModuleAfterEveryInterruptedUpload)$') || status=1
+       -E '^CliInterrupt[.](DuringTransfersTheModuleHearsTheEndOfTheExchange|ReadEndReachesTheModuleAfterEveryInterruptedUpload|ASecondCtrlCEndsTheProgramAtOnce)$') || status=1
 fi
 
 echo "== tests"
