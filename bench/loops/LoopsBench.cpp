@@ -12,7 +12,7 @@
 #include "convert/Dither.h"
 #include "convert/LoopSearch.h"
 #include "convert/LoopSplit.h"
-#include "convert/Spectrum.h"
+#include "convert/HarmonicLevels.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "convert/Dither.h"
 #include "convert/Quantise.h"
-#include "convert/Spectrum.h"
+#include "convert/HarmonicLevels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "convert/Spectrum.h"
+#include "convert/HarmonicLevels.h"
 
 #include <algorithm>
 #include <cmath>
