@@ -2,11 +2,13 @@
 
 #include "app/MainForm.h"
 #include "convert/ConvertToModuleWav.h"
+#include "files/ImportBudget.h"
 #include "convert/Fade.h"
 #include "convert/LoopSample.h"
 #include "convert/ModuleWav.h"
 #include "files/PhaseSplice.h"
 #include "files/form/FileCommands.h"
+#include "model/SlotNames.h"
 #include "model/SlotSound.h"
 
 #include <algorithm>
@@ -42,7 +44,7 @@ std::string TMakeLoop::OpenFile(const std::string& path) {
     options.rate = rate_;
     const SampleHeader& h = form_.Slots[std::size_t(slot_)].Header;
     options.maxFrames = std::max<std::int64_t>(
-        BudgetRoom(filecmd::SumTotalLen(form_), h.TotalLen, form_.ModuleMemorySize) - kThreePhaseMarks, 0);
+        ImportBudgetRoom(filecmd::SumTotalLen(form_), h.TotalLen, form_.ModuleMemorySize) - kThreePhaseMarks, 0);
     std::vector<float> sound;
     const ConvertResult r = ReadSoundAtRate(path, options, sound);
     if (r.tooLong) return path + ": longer than the module's memory left for " + SlotName(slot_);
@@ -200,7 +202,7 @@ bool TMakeLoop::Apply() {
     if (!r.Ok()) return false;
     const SplicedSlot made = ThreePhaseLoopSlot(r.Phases, rate_);
     SampleDesc_T& slot = form_.Slots[std::size_t(slot_)];
-    if (BudgetExceeded(filecmd::SumTotalLen(form_), slot.Header.TotalLen, std::uint64_t(made.Header.TotalLen),
+    if (ImportBudgetExceeded(filecmd::SumTotalLen(form_), slot.Header.TotalLen, std::uint64_t(made.Header.TotalLen),
                        form_.ModuleMemorySize)) {
         filecmd::ShowFileError(form_, {FileMsg::Flash1, 0, 0});
         return false;

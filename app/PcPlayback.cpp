@@ -2,6 +2,7 @@
 // it: from the slot's pop-up menu, or with the space bar over its panel,
 // held or pressed twice as its Test button would be.
 #include "app/MainForm.h"
+#include "model/SlotNames.h"
 #include "model/SlotSound.h"
 
 #include <utility>

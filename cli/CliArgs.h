@@ -3,7 +3,7 @@
 // options.
 #pragma once
 
-#include "CliCommand.h"
+#include "CliCommandTypes.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // kxvaze-cli convert: a sound file of any common kind into the module's
 // 8-bit mono WAV.
-#include "CliCommands.h"
+#include "CliEntryPoints.h"
 
 #include "convert/ConvertCommand.h"
 

@@ -1,12 +1,14 @@
 // kxvaze-cli --port PORT download PROJECT.KXP: "Load Project", optionally
 // "Switch Control" with its three positions, then "Download samples".
-#include "CliCommands.h"
+#include "CliDialogTexts.h"
+#include "CliEntryPoints.h"
 #include "CliFiles.h"
 #include "CliProgress.h"
 #include "CliSession.h"
 #include "CliTrace.h"
 #include "CliVerify.h"
 #include "link/DownloadPlan.h"
+#include "model/SlotNames.h"
 
 #include <array>
 #include <charconv>
@@ -100,9 +102,7 @@ int RunDownload(const TCliArgs& args, TCliIO& io) {
     // The project is read before the module is looked for: a bad file is
     // the user's to mend whether a module is attached or not.
     std::size_t mark = session.App.Messages.size();
-    session.App.FileAnswers.assign(1, o.Project);
-    f.Projektladen1.Click();
-    if (auto e = ErrorShownSince(session.App, mark)) {
+    if (auto e = session.Load(TLoadAs::Project, o.Project)) {
         io.Err << WithSystemReason(f, *e) << "\n"
                << "download: " << o.Project << " is not a project that can be loaded\n";
         return kExitBadArgument;

@@ -1,4 +1,5 @@
 #include "CliFiles.h"
+#include "CliDialogTexts.h"
 
 #include "CliSession.h"
 

@@ -1,5 +1,5 @@
 // kxvaze-cli --port PORT identify: what choosing the port's COM item does.
-#include "CliCommands.h"
+#include "CliEntryPoints.h"
 #include "CliSession.h"
 
 #include <ostream>

@@ -1,10 +1,11 @@
 // kxvaze-cli --port PORT play SLOT [--seconds S]: the module plays a slot
 // for a while, as a held test button would.
-#include "CliCommands.h"
+#include "CliEntryPoints.h"
 #include "CliSession.h"
 
 #include "link/Commands.h"
 #include "serial/Quorlan_Serial2.h"
+#include "model/SlotNames.h"
 
 #include <charconv>
 #include <cmath>

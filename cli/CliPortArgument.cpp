@@ -1,6 +1,6 @@
 #include "CliPortArgument.h"
 
-#include "CliCommand.h"
+#include "CliCommandTypes.h"
 
 #include <ostream>
 

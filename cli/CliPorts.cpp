@@ -1,7 +1,7 @@
 // kxvaze-cli ports: the COM items the port scan makes, with their devices;
 // with --all, every device of the port table and why it is or is not
 // listed. Nothing is opened: listing reads udev and sysfs only.
-#include "CliCommands.h"
+#include "CliEntryPoints.h"
 #include "CliSession.h"
 
 #include "serial/ComMap.h"

@@ -1,4 +1,5 @@
 #include "CliProgress.h"
+#include "CliDialogTexts.h"
 
 #include "CliSession.h"
 
@@ -93,17 +94,6 @@ void TCliProgress::GaugeChanged() {
 
 void TCliProgress::BeginLine() {
     if (beforeLine_) beforeLine_();
-}
-
-std::optional<std::string> ErrorShownSince(const THeadlessApplication& app, std::size_t from) {
-    for (std::size_t i = from; i < app.Messages.size(); ++i)
-        if (app.Messages[i].Type == TMsgDlgType::mtError) return Trimmed(app.Messages[i].Text);
-    return std::nullopt;
-}
-
-void ReportNoticesSince(const THeadlessApplication& app, std::size_t from, std::ostream& out) {
-    for (std::size_t i = from; i < app.Messages.size(); ++i)
-        if (app.Messages[i].Type != TMsgDlgType::mtError) out << Trimmed(app.Messages[i].Text) << '\n';
 }
 
 }  // namespace kx::cli

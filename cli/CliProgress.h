@@ -2,7 +2,7 @@
 // window's dialogs.
 #pragma once
 
-#include "CliCommand.h"
+#include "CliCommandTypes.h"
 
 #include "app/MainForm.h"
 #include "platform/HeadlessApplication.h"
@@ -59,13 +59,5 @@ private:
     TClock::time_point drawn_;     // when the line was last drawn
     bool lineOpen_ = false;
 };
-
-// The text (trimmed) of the first error dialog shown from index `from` of
-// the application's dialogs on.
-std::optional<std::string> ErrorShownSince(const THeadlessApplication& app, std::size_t from);
-
-// Writes the other dialogs shown from `from` on (the information the window
-// would give) to out, trimmed, one a line.
-void ReportNoticesSince(const THeadlessApplication& app, std::size_t from, std::ostream& out);
 
 }  // namespace kx::cli

@@ -1,12 +1,13 @@
 // kxvaze-cli render FILE SLOT OUT.wav [--loops N]: what "Play on PC" plays,
 // written to a WAV file at the slot's rate.
-#include "CliCommands.h"
+#include "CliEntryPoints.h"
 #include "CliFiles.h"
 #include "CliProgress.h"
 #include "CliSession.h"
 
 #include "convert/ModuleWav.h"
 #include "files/FileNames.h"
+#include "model/SlotNames.h"
 #include "model/SlotSound.h"
 
 #include <charconv>
@@ -53,11 +54,7 @@ int RunRender(const TCliArgs& args, TCliIO& io) {
     // window would hold it (the channel's rate included).
     TCliSession session;
     TMainForm& f = *session.Form;
-    const std::size_t mark = session.App.Messages.size();
-    session.App.FileAnswers.assign(1, input);
-    if (ext == ".kxp") f.Projektladen1.Click();
-    else f.SlotMenuItem(slot, 4)->Click();
-    if (auto e = ErrorShownSince(session.App, mark)) {
+    if (auto e = session.Load(LoadAsOf(input), input, slot)) {
         io.Err << *e << "\n" << "render: cannot load " << input << "\n";
         return kExitBadArgument;
     }

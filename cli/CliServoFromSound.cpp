@@ -1,7 +1,7 @@
 // kxvaze-cli servo-from-sound IN OUT.srv: A1's servo curve made from the
 // loudness of a sound, written as the servo companion file, as "Servo from
 // sound…" on A1's pop-up menu makes it.
-#include "CliCommands.h"
+#include "CliEntryPoints.h"
 #include "CliFiles.h"
 #include "CliProgress.h"
 #include "CliSession.h"
@@ -75,12 +75,7 @@ int RunServoFromSound(const TCliArgs& args, TCliIO& io) {
     // "Load Project", a sample as "Load sample", a WAV as "Load phase1".
     TCliSession session;
     TMainForm& f = *session.Form;
-    const std::size_t mark = session.App.Messages.size();
-    session.App.FileAnswers.assign(1, input);
-    if (ext == ".kxp") f.Projektladen1.Click();
-    else if (ext == ".kxs") f.POLoad.Click();
-    else f.POPhase1.Click();
-    if (auto e = ErrorShownSince(session.App, mark)) {
+    if (auto e = session.Load(LoadAsOf(input), input, 1)) {
         io.Err << WithSystemReason(f, *e) << "\n" << "servo-from-sound: cannot load " << input << "\n";
         return kExitBadArgument;
     }

@@ -1,5 +1,9 @@
 #include "CliSession.h"
+#include "CliDialogTexts.h"
 
+#include "app/controls/FileDialog.h"
+#include "files/FileNames.h"
+#include "files/form/FileCommands.h"
 #include "serial/ComMap.h"
 #include "serial/PortListing.h"
 #include "serial/SerialErrors.h"
@@ -23,12 +27,6 @@ std::string ProgramDir() {
 }
 
 }  // namespace
-
-std::string Trimmed(const std::string& s) {
-    auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 TCliSession::TCliSession(const std::optional<TPortChoice>& port) : port_(port) {
     if (port_) {
@@ -74,6 +72,27 @@ std::vector<std::string> TCliSession::DialogTexts() const {
     std::vector<std::string> texts;
     for (const auto& m : App.Messages) texts.push_back(Trimmed(m.Text));
     return texts;
+}
+
+TLoadAs LoadAsOf(const std::string& path) {
+    const std::string ext = LowerAscii(FileExtension(path));
+    if (ext == ".kxp") return TLoadAs::Project;
+    if (ext == ".kxs") return TLoadAs::Sample;
+    return TLoadAs::Sound;
+}
+
+std::optional<std::string> TCliSession::Load(TLoadAs as, const std::string& path, int slot) {
+    const std::size_t mark = App.Messages.size();
+    const std::string name = DialogFileName(path, Form->OpenDialog1.DefaultExt);
+    switch (as) {
+        case TLoadAs::Project: Form->LoadProject(name); break;
+        case TLoadAs::Sample: Form->LoadSample(slot, name); break;
+        case TLoadAs::Sound:
+            Form->StopAllTests();
+            filecmd::LoadPhaseFile(*Form, slot, 1, name);
+            break;
+    }
+    return ErrorShownSince(App, mark);
 }
 
 int TCliSession::SelectPort(std::ostream& err) {

@@ -3,7 +3,7 @@
 // Commands that talk to the module build one and select their port here.
 #pragma once
 
-#include "CliCommand.h"
+#include "CliCommandTypes.h"
 #include "CliInterrupt.h"
 #include "CliPortArgument.h"
 
@@ -16,6 +16,14 @@
 #include <string>
 
 namespace kx::cli {
+
+// How a command takes in a file: as "Load Project", as a slot's "Load
+// sample", or as a slot's "Load phase1".
+enum class TLoadAs { Project, Sample, Sound };
+
+// By the extension, in any letter case: .KXP a project, .KXS a sample,
+// anything else a sound.
+TLoadAs LoadAsOf(const std::string& path);
 
 class TCliSession {
 public:
@@ -43,6 +51,11 @@ public:
     // when one ended the detection.
     int SelectPort(std::ostream& err);
 
+    // Loads path (into slot, for a sample or a sound) by the window's own
+    // load command, with the name completed as its open dialog completes
+    // it. The error the window shows, trimmed; nullopt when none was shown.
+    std::optional<std::string> Load(TLoadAs as, const std::string& path, int slot = 1);
+
     // The texts of the dialogs shown so far, trimmed.
     std::vector<std::string> DialogTexts() const;
 
@@ -52,8 +65,5 @@ private:
     std::string tableError_;  // what was wrong with KXVAZE_PORTS
     bool envReplaced_ = false;
 };
-
-// Trims spaces on both sides (the program's texts carry padding).
-std::string Trimmed(const std::string& s);
 
 }  // namespace kx::cli

@@ -1,9 +1,10 @@
 // kxvaze-cli split IN OUT.KXS: a sound cut into start, loop and end with
 // seamless seams, written as a "3 phases loop" sample.
-#include "CliCommands.h"
+#include "CliEntryPoints.h"
 #include "CliFiles.h"
 
 #include "convert/ConvertToModuleWav.h"
+#include "files/ImportBudget.h"
 #include "convert/Fade.h"
 #include "convert/LoopSample.h"
 #include "convert/LoopSplit.h"
@@ -90,7 +91,7 @@ int RunSplit(const TCliArgs& args, TCliIO& io) {
     if (auto problem = ReadProblem(input)) return Bad(io, *problem);
     if (auto problem = WriteProblem(output)) return Bad(io, *problem);
 
-    read.maxFrames = std::max<std::int64_t>(BudgetRoom(0, 0, kStartMemorySize) - kThreePhaseMarks, 0);
+    read.maxFrames = std::max<std::int64_t>(ImportBudgetRoom(0, 0, kStartMemorySize) - kThreePhaseMarks, 0);
     std::vector<float> sound;
     const ConvertResult r = ReadSoundAtRate(input, read, sound);
     if (r.tooLong)
@@ -101,7 +102,7 @@ int RunSplit(const TCliArgs& args, TCliIO& io) {
     const SplitResult split = SplitIntoPhases(sound, settings);
     if (!split.Ok()) return Bad(io, input + ": " + split.Error);
     const SplicedSlot slot = ThreePhaseLoopSlot(split.Phases, rate);
-    if (BudgetExceeded(0, 0, std::uint64_t(slot.Header.TotalLen), kStartMemorySize))
+    if (ImportBudgetExceeded(0, 0, std::uint64_t(slot.Header.TotalLen), kStartMemorySize))
         return Bad(io, input + ": does not fit into the module's memory");
 
     const WriteResult w = WriteWholeFile(output, EncodeSampleFile(slot.Header, slot.Image));

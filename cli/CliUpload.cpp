@@ -1,6 +1,7 @@
 // kxvaze-cli --port PORT upload PROJECT.KXP: "Upload all samples", then
 // "Save Project" to the path.
-#include "CliCommands.h"
+#include "CliDialogTexts.h"
+#include "CliEntryPoints.h"
 #include "CliFiles.h"
 #include "CliProgress.h"
 #include "CliSession.h"

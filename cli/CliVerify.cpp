@@ -1,8 +1,10 @@
 #include "CliVerify.h"
+#include "CliDialogTexts.h"
 
 #include "CliProgress.h"
 #include "link/Commands.h"
 #include "link/DownloadPlan.h"
+#include "model/SlotNames.h"
 
 #include <algorithm>
 #include <cstdio>

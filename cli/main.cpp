@@ -1,6 +1,6 @@
 // kxvaze-cli: the program's commands without a window.
 #include "CliArgs.h"
-#include "CliCommand.h"
+#include "CliCommandTypes.h"
 #include "CliPrefixBuf.h"
 
 #include "platform/Version.h"

@@ -80,15 +80,4 @@ SplicedSlot SplicePhase(const SampleHeader& h, std::span<const std::uint8_t> ima
     return out;
 }
 
-bool BudgetExceeded(std::int64_t sumTotalLen, std::int64_t replacedLen, std::uint64_t newLen,
-                    std::int64_t moduleMemorySize) {
-    // A data chunk can announce up to 4 GiB: keep the sum exact.
-    if (newLen > std::uint64_t(INT64_MAX / 2)) return true;
-    return std::int64_t(newLen) > BudgetRoom(sumTotalLen, replacedLen, moduleMemorySize);
-}
-
-std::int64_t BudgetRoom(std::int64_t sumTotalLen, std::int64_t replacedLen, std::int64_t moduleMemorySize) {
-    return moduleMemorySize - 768 - sumTotalLen + replacedLen;
-}
-
 }  // namespace kx

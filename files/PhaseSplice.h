@@ -26,11 +26,4 @@ struct SplicedSlot {
 SplicedSlot SplicePhase(const SampleHeader& h, std::span<const std::uint8_t> image, int phase,
                         std::span<const std::uint8_t> samples);
 
-// The import's memory test: 768 + the five TotalLen - the length of the
-// phase being replaced + the new length must not exceed the module's memory.
-bool BudgetExceeded(std::int64_t sumTotalLen, std::int64_t replacedLen, std::uint64_t newLen,
-                    std::int64_t moduleMemorySize);
-// The longest new phase that the same budget takes (may be negative).
-std::int64_t BudgetRoom(std::int64_t sumTotalLen, std::int64_t replacedLen, std::int64_t moduleMemorySize);
-
 }  // namespace kx

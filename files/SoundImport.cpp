@@ -1,6 +1,7 @@
 #include "SoundImport.h"
 
 #include "FileNames.h"
+#include "ImportBudget.h"
 #include "PhaseSplice.h"
 #include "WaveCheck.h"
 
@@ -13,7 +14,7 @@ SoundKind SoundKindOf(std::string_view path) {
     return SoundKind::None;
 }
 
-SoundRead ReadSoundFile(const TByteSource& file, SoundKind kind, const BudgetFigures& budget) {
+SoundRead ReadSoundFile(const TByteSource& file, SoundKind kind, const ImportBudgetFigures& budget) {
     SoundRead r;
     std::uint64_t n = 0, offset = 0;
     if (kind == SoundKind::Wave) {
@@ -32,7 +33,7 @@ SoundRead ReadSoundFile(const TByteSource& file, SoundKind kind, const BudgetFig
     } else {
         n = file.Size();
     }
-    if (BudgetExceeded(budget.SumTotalLen, budget.ReplacedLen, n, budget.ModuleMemorySize)) {
+    if (ImportBudgetExceeded(budget.SumTotalLen, budget.ReplacedLen, n, budget.ModuleMemorySize)) {
         r.Error = {FileMsg::Flash1, 0, 0};
         return r;
     }

@@ -4,6 +4,7 @@
 
 #include "ByteSource.h"
 #include "FileError.h"
+#include "ImportBudget.h"
 
 #include <cstdint>
 #include <string_view>
@@ -17,12 +18,6 @@ enum class SoundKind { None, Wave, Raw };
 // ".pcm" headerless bytes; anything else None.
 SoundKind SoundKindOf(std::string_view path);
 
-struct BudgetFigures {
-    std::int64_t SumTotalLen = 0;     // TotalLen over the five slots
-    std::int64_t ReplacedLen = 0;     // current length of the phase replaced
-    std::int64_t ModuleMemorySize = 0;
-};
-
 struct SoundRead {
     FileError Error;                    // Msg None: Samples hold the phase
     std::vector<std::uint8_t> Samples;  // as in the file, not yet mapped
@@ -34,6 +29,6 @@ struct SoundRead {
 
 // Checks (WAV), tests the budget and reads the sample bytes. Samples empty
 // with no error: an empty RAW/PCM file, which loads nothing.
-SoundRead ReadSoundFile(const TByteSource& file, SoundKind kind, const BudgetFigures& budget);
+SoundRead ReadSoundFile(const TByteSource& file, SoundKind kind, const ImportBudgetFigures& budget);
 
 }  // namespace kx

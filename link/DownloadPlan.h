@@ -1,5 +1,7 @@
 // The rules of a download that need no port: where each slot goes in module
-// memory, which bytes of a slot go out, and the progress figures.
+// memory, which bytes of a slot go out, and the progress figures. This is
+// the download budget, what the module really holds; the gauge
+// (model/GaugeBudget.h) and the imports (files/ImportBudget.h) estimate it.
 #pragma once
 
 #include "model/SampleDesc.h"

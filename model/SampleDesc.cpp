@@ -1,6 +1,5 @@
 #include "SampleDesc.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace kx {
@@ -63,19 +62,6 @@ std::int64_t ImageLength(const SampleHeader& h) {
     std::int64_t n = std::int64_t(h.Phase1Len) + 1;
     if (h.ThreePhases == 1) n += std::int64_t(h.Phase2Len) + h.Phase3Len + 2;
     return n;
-}
-
-const char* SlotName(int slot) {
-    static const char* const names[] = {"", "A1", "A2", "B1", "B2", "A3"};
-    return (slot >= 1 && slot <= kSlotCount) ? names[slot] : "";
-}
-
-int SlotNumber(std::string_view name) {
-    if (name.size() != 2) return 0;
-    const char upper[2] = {char(std::toupper(static_cast<unsigned char>(name[0]))), name[1]};
-    for (int s = 1; s <= kSlotCount; ++s)
-        if (std::string_view(upper, 2) == SlotName(s)) return s;
-    return 0;
 }
 
 }  // namespace kx

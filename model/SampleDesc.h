@@ -72,9 +72,4 @@ struct SampleDesc_T {
     TBitmap WaveBitmap{kWaveWidth, kWaveHeight};
 };
 
-// Slot names by number (1..5); "" for others.
-const char* SlotName(int slot);
-// The slot a name gives ("A1", "b2": any letter case); 0 for no slot.
-int SlotNumber(std::string_view name);
-
 }  // namespace kx

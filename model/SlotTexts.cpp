@@ -1,6 +1,6 @@
 #include "SlotTexts.h"
 
-#include "MemoryBudget.h"
+#include "GaugeBudget.h"
 #include "NumberText.h"
 
 namespace kx {

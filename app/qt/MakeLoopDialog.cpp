@@ -3,6 +3,7 @@
 
 #include "app/MainForm.h"
 #include "app/MakeLoop.h"
+#include "model/SlotNames.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

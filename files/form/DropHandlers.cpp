@@ -4,6 +4,7 @@
 #include "FileCommands.h"
 #include "convert/ConvertToModuleWav.h"
 #include "convert/ModuleWav.h"
+#include "files/ImportBudget.h"
 #include "files/FileNames.h"
 #include "files/PhaseExport.h"
 #include "files/PhaseSplice.h"
@@ -32,7 +33,7 @@ bool LoadConverted(TMainForm& f, int s, const std::string& path, std::string& re
     const SampleHeader& slot = f.Slots[std::size_t(s)].Header;
     options.rate = SlotRate(slot);
     options.maxFrames =
-        std::max<std::int64_t>(BudgetRoom(SumTotalLen(f), PhaseLength(slot, 1), ImportMemory(f)), 0);
+        std::max<std::int64_t>(ImportBudgetRoom(SumTotalLen(f), PhaseLength(slot, 1), ImportMemory(f)), 0);
     std::vector<std::uint8_t> samples;
     f.Status.SetPanelText(0, f.Daten1.Caption());
     f.App.SetCursor(TCursor::crHourGlass);

@@ -47,7 +47,7 @@ bool filecmd::LoadPhaseFile(TMainForm& f, int s, int phase, const std::string& p
 bool filecmd::LoadPhaseFrom(TMainForm& f, int s, int phase, const TByteSource& file, SoundKind kind,
                             const std::string& path) {
     SampleDesc_T& slot = f.Slots[std::size_t(s)];
-    const BudgetFigures budget{SumTotalLen(f), PhaseLength(slot.Header, phase), ImportMemory(f)};
+    const ImportBudgetFigures budget{SumTotalLen(f), PhaseLength(slot.Header, phase), ImportMemory(f)};
     SoundRead read = ReadSoundFile(file, kind, budget);
     if (!read.Ok()) {
         ShowFileError(f, read.Error);

@@ -1,6 +1,6 @@
 // The memory budget, the time and size labels, and clearing a slot.
 #include "app/MainForm.h"
-#include "model/MemoryBudget.h"
+#include "model/GaugeBudget.h"
 #include "model/SlotClear.h"
 #include "model/SlotTexts.h"
 #include "model/form/OptionHandlersOff.h"
@@ -10,7 +10,7 @@ namespace kx {
 void TMainForm::ShowMemoryUsage(bool notice) {
     std::array<SampleHeader, kSlotCount> headers;
     for (int k = 1; k <= kSlotCount; ++k) headers[k - 1] = Slots[k].Header;
-    const MemoryBudget b = ComputeMemoryBudget(headers, BlockSize, ModuleMemorySize);
+    const GaugeBudget b = ComputeGaugeBudget(headers, BlockSize, ModuleMemorySize);
 
     ProgGroup.SetCaption(MemoryCaption(Mem1.Caption(), b.Total));
     // A transfer may have left its own range and colour on the gauge.

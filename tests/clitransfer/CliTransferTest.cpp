@@ -6,6 +6,7 @@
 #include "link/DownloadPlan.h"
 #include "support/SimProcess.h"
 #include "support/WriteTargets.h"
+#include "model/SlotNames.h"
 
 #include <gtest/gtest.h>
 

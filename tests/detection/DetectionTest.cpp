@@ -2,7 +2,7 @@
 #include "PtyPair.h"
 
 #include "link/Commands.h"
-#include "model/MemoryBudget.h"
+#include "model/GaugeBudget.h"
 #include "support/FakeDeviceTree.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "app/TempDir.h"
 #include "platform/HeadlessApplication.h"
+#include "model/SlotNames.h"
 
 #include <gtest/gtest.h>
 

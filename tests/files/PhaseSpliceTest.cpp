@@ -1,4 +1,5 @@
 #include "files/PhaseSplice.h"
+#include "files/ImportBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(SplicePhase, OnlyLengthsChangeInTheHeader) {
     }
 }
 
-TEST(BudgetExceeded, BoundaryAtModuleMemory) {
+TEST(ImportBudgetExceeded, BoundaryAtModuleMemory) {
     const std::int64_t mem = 1048576;
     struct Case {
         std::int64_t sum, replaced;
@@ -134,7 +135,7 @@ TEST(BudgetExceeded, BoundaryAtModuleMemory) {
         {0, 0, 0xFFFFFFFFu, true},
         {0, 0, ~std::uint64_t(0), true},
     };
-    for (const auto& c : cases) EXPECT_EQ(BudgetExceeded(c.sum, c.replaced, c.n, mem), c.exceeded) << c.n;
+    for (const auto& c : cases) EXPECT_EQ(ImportBudgetExceeded(c.sum, c.replaced, c.n, mem), c.exceeded) << c.n;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 using test::Bytes;
 
-const BudgetFigures kRoomy{0, 0, 1048576};
+const ImportBudgetFigures kRoomy{0, 0, 1048576};
 
 TEST(SoundKindOf, ByExtensionInAnyCase) {
     struct {

@@ -1,4 +1,5 @@
 #include "model/SlotSound.h"
+#include "model/SlotNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "FormFixture.h"
-#include "model/MemoryBudget.h"
+#include "model/GaugeBudget.h"
 
 namespace kx::test {
 namespace {

@@ -1,5 +1,5 @@
 // What every kxvaze-cli command shares: its arguments, its exit codes and
-// its entry in the dispatch table (CliTable.cpp).
+// its entry in the command table (CliCommandTable.cpp).
 #pragma once
 
 #include <iosfwd>

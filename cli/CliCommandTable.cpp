@@ -1,41 +1,56 @@
-#include "CliCommands.h"
+// The commands kxvaze-cli knows, in the order --help lists them.
+#include "CliEntryPoints.h"
 
 namespace kx::cli {
 
 const std::vector<TCliCommand>& CliCommands() {
     static const std::vector<TCliCommand> commands = {
-        {"ports", "ports [--all]",
-         "List the serial ports as the COM menu does, without opening any: one line\n"
+        {.Name = "ports",
+         .Synopsis = "ports [--all]",
+         .Help = "List the serial ports as the COM menu does, without opening any: one line\n"
          "\"COM<n> <device> [vendor model (serial)] [/dev/serial/by-id/...]\" each (at most 8).\n"
          "Ports this user may not open go to the error output with the reason. With --all:\n"
          "every device of the port table and whether it can be used (\"available\", or why\n"
          "not: no UART behind it, permission denied, busy, ...).",
-         false, RunPorts, {{"all", nullptr, "every device of the port table"}}},
-        {"identify", "--port PORT identify",
-         "Choose PORT as the COM menu does and detect the module; prints its memory size,\n"
+         .NeedsPort = false,
+         .Run = RunPorts,
+         .Options = {{"all", nullptr, "every device of the port table"}}},
+        {.Name = "identify",
+         .Synopsis = "--port PORT identify",
+         .Help = "Choose PORT as the COM menu does and detect the module; prints its memory size,\n"
          "block size and firmware text.",
-         true, RunIdentify},
-        {"play", "--port PORT play SLOT [--seconds S]",
-         "Detect the module, make it play SLOT (A1, A2, B1, B2, A3) for S seconds (default 2), then stop it.",
-         true, RunPlay, {{"seconds", "S", "how long it plays, 0 to 3600 (default 2)"}}, 1, 1, "SLOT"},
-        {"convert",
-         "convert INPUT OUTPUT.wav [--rate 15625|7812] [--normalize] [--dither none|tpdf|shaped] [--fade-in MS] "
+         .NeedsPort = true,
+         .Run = RunIdentify},
+        {.Name = "play",
+         .Synopsis = "--port PORT play SLOT [--seconds S]",
+         .Help = "Detect the module, make it play SLOT (A1, A2, B1, B2, A3) for S seconds (default 2), then stop it.",
+         .NeedsPort = true,
+         .Run = RunPlay,
+         .Options = {{"seconds", "S", "how long it plays, 0 to 3600 (default 2)"}},
+         .MinOperands = 1,
+         .MaxOperands = 1,
+         .OperandName = "SLOT"},
+        {.Name = "convert",
+         .Synopsis = "convert INPUT OUTPUT.wav [--rate 15625|7812] [--normalize] [--dither none|tpdf|shaped] [--fade-in MS] "
          "[--fade-out MS]",
-         "Turn a sound file (WAV of any depth and channel count, FLAC, OGG) into the module's\n"
+         .Help = "Turn a sound file (WAV of any depth and channel count, FLAC, OGG) into the module's\n"
          "format: 8-bit mono at 15625 Hz (default) or 7812 Hz, channels mixed down, resampled;\n"
          "--normalize brings the loudest sample to full scale. The 8-bit rounding is dithered\n"
          "(tpdf by default) so that quiet parts turn into soft noise, not distortion.",
-         false, RunConvert,
-         {{"rate", "RATE", "15625 (default) or 7812"},
+         .NeedsPort = false,
+         .Run = RunConvert,
+         .Options = {{"rate", "RATE", "15625 (default) or 7812"},
           {"normalize", nullptr, "loudest sample to full scale"},
           {"dither", "KIND", "none, tpdf (default) or shaped (noise moved above ~3 kHz)"},
           {"fade-in", "MS", "fade the start in over MS milliseconds"},
           {"fade-out", "MS", "fade the end out over MS milliseconds"}},
-         2, 2, "INPUT and OUTPUT.wav"},
-        {"split",
-         "split IN OUT.KXS [--loop START:END | --auto] [--crossfade MS] [--rate 15625|7812] "
+         .MinOperands = 2,
+         .MaxOperands = 2,
+         .OperandName = "INPUT and OUTPUT.wav"},
+        {.Name = "split",
+         .Synopsis = "split IN OUT.KXS [--loop START:END | --auto] [--crossfade MS] [--rate 15625|7812] "
          "[--dither none|tpdf|shaped] [--fade-in MS] [--fade-out MS] [--normalize]",
-         "Cut a sound file into start, loop and end and write them as a \"3 phases loop\"\n"
+         .Help = "Cut a sound file into start, loop and end and write them as a \"3 phases loop\"\n"
          "sample at the rate (default 15625). Times are milliseconds (\"200\", \"12.5ms\") or\n"
          "samples at the rate (\"3125smp\"). With --auto, or without --loop, the borders move\n"
          "by up to 100 ms to where the loop's end meets its start seamlessly (both at rising\n"
@@ -43,8 +58,9 @@ const std::vector<TCliCommand>& CliCommands() {
          "from a loop over the middle three fifths. --crossfade blends the loop's last MS with\n"
          "what comes before its start, and the end phase's first MS with what the loop ends\n"
          "on. Prints the loop points and the seam quality (1 = the same waveform).",
-         false, RunSplit,
-         {{"loop", "START:END", "the loop's borders (with --auto: where the search starts)"},
+         .NeedsPort = false,
+         .Run = RunSplit,
+         .Options = {{"loop", "START:END", "the loop's borders (with --auto: where the search starts)"},
           {"auto", nullptr, "find the loop points near the borders"},
           {"crossfade", "MS", "crossfade length, 0 (default) for none"},
           {"rate", "RATE", "15625 (default) or 7812"},
@@ -52,49 +68,68 @@ const std::vector<TCliCommand>& CliCommands() {
           {"fade-in", "MS", "fade the start phase in"},
           {"fade-out", "MS", "fade the end phase out"},
           {"normalize", nullptr, "loudest sample to full scale"}},
-         2, 2, "IN and OUT.KXS"},
-        {"render", "render PROJECT.KXP|SAMPLE.KXS SLOT OUT.wav [--loops N]",
-         "Write what \"Play on PC\" plays for SLOT (A1, A2, B1, B2, A3) of the project or sample\n"
+         .MinOperands = 2,
+         .MaxOperands = 2,
+         .OperandName = "IN and OUT.KXS"},
+        {.Name = "render",
+         .Synopsis = "render PROJECT.KXP|SAMPLE.KXS SLOT OUT.wav [--loops N]",
+         .Help = "Write what \"Play on PC\" plays for SLOT (A1, A2, B1, B2, A3) of the project or sample\n"
          "as a WAV file at the slot's rate: phase 1, the loop N times (default 1), phase 3.\n"
          "A sample is loaded into SLOT as \"Load sample\" does.",
-         false, RunRender, {{"loops", "N", "how often the loop plays, 0 to 100000 (default 1)"}}, 3, 3,
-         "PROJECT.KXP or SAMPLE.KXS, SLOT and OUT.wav"},
-        {"servo-from-sound",
-         "servo-from-sound IN OUT.srv [--low PERCENT] [--high PERCENT] [--threshold DB] [--attack MS] "
+         .NeedsPort = false,
+         .Run = RunRender,
+         .Options = {{"loops", "N", "how often the loop plays, 0 to 100000 (default 1)"}},
+         .MinOperands = 3,
+         .MaxOperands = 3,
+         .OperandName = "PROJECT.KXP or SAMPLE.KXS, SLOT and OUT.wav"},
+        {.Name = "servo-from-sound",
+         .Synopsis = "servo-from-sound IN OUT.srv [--low PERCENT] [--high PERCENT] [--threshold DB] [--attack MS] "
          "[--release MS] [--lead MS] [--invert]",
-         "Make A1's servo curve from the loudness of a sound, as \"Servo from sound...\" does, and\n"
+         .Help = "Make A1's servo curve from the loudness of a sound, as \"Servo from sound...\" does, and\n"
          "write it as the servo companion file OUT.srv. IN is a sample (.KXS), a project (.KXP,\n"
          "its A1) or a module WAV. The servo rests at --low (default -100) in silence and below\n"
          "--threshold (dB, default -40), and reaches --high (default 100) at the loudest; --attack\n"
          "and --release (ms, default 5 and 60) shape the envelope; --lead (ms, default 100) moves\n"
          "the servo that much before the sound; --invert swaps rest and loud.",
-         false, RunServoFromSound,
-         {{"low", "PERCENT", "where the servo rests, -125..125 (default -100)"},
+         .NeedsPort = false,
+         .Run = RunServoFromSound,
+         .Options = {{"low", "PERCENT", "where the servo rests, -125..125 (default -100)"},
           {"high", "PERCENT", "where it goes at the loudest, -125..125 (default 100)"},
           {"threshold", "DB", "quieter counts as silence, -90..0 (default -40)"},
           {"attack", "MS", "how fast the envelope rises, 0..5000 (default 5)"},
           {"release", "MS", "how fast it falls, 0..5000 (default 60)"},
           {"lead", "MS", "how much earlier the servo moves, 0..2000 (default 100)"},
           {"invert", nullptr, "loud towards --low, silence at --high"}},
-         2, 2, "IN and OUT.srv"},
-        {"download", "--port PORT download PROJECT.KXP [--switch-control] [--positions P,N,Z] [--verify] [--trace]",
-         "Load the project as \"Load Project\" does and send it as \"Download samples\" does.\n"
+         .MinOperands = 2,
+         .MaxOperands = 2,
+         .OperandName = "IN and OUT.srv"},
+        {.Name = "download",
+         .Synopsis = "--port PORT download PROJECT.KXP [--switch-control] [--positions P,N,Z] [--verify] [--trace]",
+         .Help = "Load the project as \"Load Project\" does and send it as \"Download samples\" does.\n"
          "--switch-control chooses \"Switch Control\" first (the module must report a firmware\n"
          "text); --positions sets its three switch positions in percent, -125..125 (default\n"
          "0,0,0). --verify reads every slot back and names the first byte that differs.\n"
          "--trace writes every byte sent (->) and received (<-) to the error output.",
-         true, RunDownload,
-         {{"switch-control", nullptr, "choose Switch Control before the download"},
+         .NeedsPort = true,
+         .Run = RunDownload,
+         .Options = {{"switch-control", nullptr, "choose Switch Control before the download"},
           {"positions", "P,N,Z", "the three switch positions in percent"},
           {"verify", nullptr, "read every slot back and compare"},
           {"trace", nullptr, "every byte sent and received, on the error output"}},
-         1, 1, "PROJECT.KXP"},
-        {"upload", "--port PORT upload PROJECT.KXP [--trace]",
-         "\"Upload all samples\", then \"Save Project\" to PROJECT.KXP. In switch control the\n"
+         .MinOperands = 1,
+         .MaxOperands = 1,
+         .OperandName = "PROJECT.KXP"},
+        {.Name = "upload",
+         .Synopsis = "--port PORT upload PROJECT.KXP [--trace]",
+         .Help = "\"Upload all samples\", then \"Save Project\" to PROJECT.KXP. In switch control the\n"
          "three switch positions, which a project does not hold, are printed. The file is\n"
          "checked first: one that cannot be written stops the command before anything is sent.",
-         true, RunUpload, {{"trace", nullptr, "every byte sent and received, on the error output"}}, 1, 1,
-         "PROJECT.KXP"},
+         .NeedsPort = true,
+         .Run = RunUpload,
+         .Options = {{"trace", nullptr, "every byte sent and received, on the error output"}},
+         .MinOperands = 1,
+         .MaxOperands = 1,
+         .OperandName = "PROJECT.KXP"},
     };
     return commands;
 }

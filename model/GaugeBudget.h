@@ -1,5 +1,7 @@
-// The memory budget shown under the channels: how many bytes of module
-// memory the five slots will take, and how the gauge shows it.
+// The gauge budget: the memory use shown under the channels, counted in
+// whole blocks of audio bytes, and how the gauge shows it. (Imports test the
+// records' TotalLen instead, files/ImportBudget.h; the download's own
+// placement is link/DownloadPlan.h.)
 #pragma once
 
 #include "Bitmap.h"
@@ -22,9 +24,9 @@ std::int64_t SlotAudioBytes(const SampleHeader& h);
 // blocks, an exact multiple getting one block more; 0 for an empty slot.
 // A block size of 0 or less (a module may report one) counts the audio
 // bytes as they are instead of dividing by it.
-std::int64_t BudgetBytes(const SampleHeader& h, std::int32_t blockSize);
+std::int64_t GaugeBudgetBytes(const SampleHeader& h, std::int32_t blockSize);
 
-struct MemoryBudget {
+struct GaugeBudget {
     std::int64_t Total = 0;   // bytes, summed over the slots
     int Percent = 0;          // of the module memory, halves to even
     int GaugeProgress = 0;    // Percent held at 0..100
@@ -32,7 +34,7 @@ struct MemoryBudget {
     bool OverLimit = false;   // total strictly above the module memory
 };
 
-MemoryBudget ComputeMemoryBudget(std::span<const SampleHeader> slots, std::int32_t blockSize,
+GaugeBudget ComputeGaugeBudget(std::span<const SampleHeader> slots, std::int32_t blockSize,
                                  std::int32_t moduleMemorySize);
 
 // Green below 67 percent, yellow up to 90, red above.

@@ -1,9 +1,9 @@
 // The entry points of the commands, one file each (Cli<Name>.cpp). Add a
 // command: declare it here, define it in its own file, list it in
-// CliTable.cpp.
+// CliCommandTable.cpp.
 #pragma once
 
-#include "CliCommand.h"
+#include "CliCommandTypes.h"
 
 namespace kx::cli {
 

@@ -1,4 +1,4 @@
-#include "MemoryBudget.h"
+#include "GaugeBudget.h"
 
 #include "NumberText.h"
 
@@ -12,7 +12,7 @@ std::int64_t SlotAudioBytes(const SampleHeader& h) {
     return n;
 }
 
-std::int64_t BudgetBytes(const SampleHeader& h, std::int32_t blockSize) {
+std::int64_t GaugeBudgetBytes(const SampleHeader& h, std::int32_t blockSize) {
     std::int64_t n = SlotAudioBytes(h);
     if (n <= 0) return 0;
     if (blockSize <= 0) return n;
@@ -25,10 +25,10 @@ TColor GaugeColorFor(int percent) {
     return kGaugeRed;
 }
 
-MemoryBudget ComputeMemoryBudget(std::span<const SampleHeader> slots, std::int32_t blockSize,
+GaugeBudget ComputeGaugeBudget(std::span<const SampleHeader> slots, std::int32_t blockSize,
                                  std::int32_t moduleMemorySize) {
-    MemoryBudget b;
-    for (const SampleHeader& h : slots) b.Total += BudgetBytes(h, blockSize);
+    GaugeBudget b;
+    for (const SampleHeader& h : slots) b.Total += GaugeBudgetBytes(h, blockSize);
     if (moduleMemorySize > 0) {
         std::int64_t p = RoundHalfEven(double(b.Total) * 100.0 / double(moduleMemorySize));
         b.Percent = int(std::min<std::int64_t>(p, 1'000'000'000));
