@@ -14,12 +14,13 @@ if [ "${KX_SKIP_FUZZ:-0}" != 1 ]; then
   bash scripts/fuzz.sh || status=1
 fi
 
+# A new compiler warning in the project's own code fails the run.
 echo "== build"
-bash scripts/build.sh || exit 1
+bash scripts/build.sh -DKX_WERROR=ON || exit 1
 
 if [ "${KX_SKIP_SANITIZE:-0}" != 1 ]; then
   echo "== build with ASan and UBSan"
-  KX_BUILD_DIR=build-asan bash scripts/build.sh -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF || exit 1
+  KX_BUILD_DIR=build-asan bash scripts/build.sh -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF -DKX_WERROR=ON || exit 1
   echo "== tests with ASan and UBSan"
   # Leak reports from the toolkit's own libraries are not ours to fix.
   (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
