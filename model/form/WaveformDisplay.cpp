@@ -20,12 +20,16 @@ void TMainForm::RedrawWaveform(int s) {
     WaveformScene scene;
     scene.Header = Slots[s].Header;
     scene.Image = SlotData[s];
-    scene.Background = box.Color() == clDefault ? clBtnFace : box.Color();
+    scene.Colours = PictureColours();
+    scene.Background = box.Color() == clDefault ? scene.Colours.Background : box.Color();
     scene.OutOfUse = (s == 2 || s == 4) && Slots[s].Available == 0;
     scene.ServoLines = s == 1 && A1Hilf.Checked() && SteuerMem.Checked();
     scene.SwitchFunction = A1Schalt.Checked();
     FitServoCurve();
     scene.ServoCurve = ServoCurve;
+    // Made anew when the picture's height changed with the screen's scale.
+    if (!WaveSummaries[s].Describes(SlotData[s], canvas.Height))
+        WaveSummaries[s] = SummariseWaveform(SlotData[s], canvas.Height);
     scene.Summary = &WaveSummaries[s];
 
     TBitmap picture(canvas.Width, canvas.Height);
@@ -52,6 +56,11 @@ void TMainForm::A1PaintPaint(TObject*) {
     }
     for (int s = 1; s <= 4; ++s) {
         TPaintBox& box = *SlotPaint(s);
+        // A picture kept at another scale is drawn anew at the box's.
+        if (box.Canvas().Width != Slots[s].WaveBitmap.Width || box.Canvas().Height != Slots[s].WaveBitmap.Height) {
+            RedrawWaveform(s);
+            continue;
+        }
         if (box.Canvas() != Slots[s].WaveBitmap) {
             box.Canvas() = Slots[s].WaveBitmap;
             box.Invalidate();
@@ -60,6 +69,17 @@ void TMainForm::A1PaintPaint(TObject*) {
 }
 
 void TMainForm::A3PaintPaint(TObject*) { DrawWaveform(5); }
+
+WavePalette TMainForm::PictureColours() const { return WavePaletteFor(WindowColor, WindowTextColor); }
+
+void TMainForm::SetWindowColors(TColor window, TColor text) {
+    const WavePalette was = PictureColours();
+    WindowColor = window;
+    WindowTextColor = text;
+    if (PictureColours() == was) return;
+    for (int s = 1; s <= kSlotCount; ++s) RedrawWaveform(s);
+    A1ServoArm.Invalidate();
+}
 
 void TMainForm::ShowSlotCaptions() {
     const bool memory = SteuerMem.Checked(), switched = SteuerSchalt.Checked();

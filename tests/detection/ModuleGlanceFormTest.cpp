@@ -1,0 +1,79 @@
+// The module at a glance in the status bar: what is found, lost and found
+// again on the port in use.
+#include "FormFixture.h"
+#include "PtyPair.h"
+
+#include "serial/PortFolderWatch.h"
+
+#include <memory>
+
+namespace kx::test {
+namespace {
+
+class ModuleGlanceFormTest : public FormFixture {
+protected:
+    std::string Glance() const { return form->Status.PanelText(TMainForm::kModulePanel); }
+    void WatchFolders() {
+        const auto table = ComPortTable();
+        watch = MakePortFolderWatch(PortFolders(table), table);
+        ASSERT_GE(watch->Fd(), 0);
+        ASSERT_TRUE(app.WatchDescriptor(watch->Fd(), [this] {
+            if (!watch->Receive().empty()) form->FormDeviceChange();
+            return TDescriptorWait{};
+        }));
+    }
+    void TearDown() override {
+        if (watch) app.UnwatchDescriptor(watch->Fd());
+        FormFixture::TearDown();
+    }
+    std::unique_ptr<TTtyEventSource> watch;
+};
+
+// Unplugged and plugged in again, now with another module on the cable:
+// the panel says so each time, by itself.
+TEST_F(ModuleGlanceFormTest, FollowsDetectionUnplugAndReplug) {
+    const std::string link = dir.File("ttyKX");
+    auto sim = std::make_unique<TSimProcess>(
+        std::vector<std::string>{"--link", link, "--memory", "524288", "--firmware", "KX+ v1.2"});
+    ASSERT_TRUE(sim->Started()) << sim->Error();
+    ShowForm({{3, link}});
+    form->Autosuchen1.SetChecked(true);
+    WatchFolders();
+    EXPECT_EQ(Glance(), "no module");
+    ComItem(3)->Click();
+    EXPECT_EQ(Glance(), "COM3 \u00B7 KX+ v1.2 \u00B7 512 KiB");
+    // The control mode keeps its own panel.
+    EXPECT_EQ(form->Status.PanelText(1), " ");
+
+    sim->Stop();
+    ASSERT_TRUE(app.RunUntil([&] { return form->PortGone; }, 3000));
+    EXPECT_EQ(Glance(), "no module");
+
+    sim = std::make_unique<TSimProcess>(
+        std::vector<std::string>{"--link", link, "--memory", "2097152", "--no-firmware"});
+    ASSERT_TRUE(sim->Started()) << sim->Error();
+    EXPECT_TRUE(app.RunUntil([&] { return form->DownLoad.Enabled() && form->WaitDepth == 0; }, 10000))
+        << form->Status.PanelText(0);
+    EXPECT_EQ(Glance(), "COM3 \u00B7 Nicht erkannt! (Erst ab V1.11) \u00B7 2 MiB");
+}
+
+// A port without a module, and a module whose memory size cannot be used,
+// after a module was found elsewhere.
+TEST_F(ModuleGlanceFormTest, NoModuleAndUnusableSizes) {
+    PtyPair silent;
+    TSimProcess sim({"--firmware", "V1.11"});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    TSimProcess odd({"--memory", "16777216", "--block", "4096", "--firmware", "V1.11"});
+    ASSERT_TRUE(odd.Started()) << odd.Error();
+    ShowForm({{3, sim.DevicePath()}, {4, silent.SlavePath()}, {5, odd.DevicePath()}});
+    ComItem(3)->Click();
+    EXPECT_EQ(Glance(), "COM3 \u00B7 V1.11 \u00B7 1 MiB");
+    ComItem(4)->Click();
+    EXPECT_EQ(Glance(), "no module");
+    app.Messages.clear();
+    ComItem(5)->Click();
+    EXPECT_EQ(Glance(), "COM5 \u00B7 V1.11 \u00B7 16 MiB");
+}
+
+}  // namespace
+}  // namespace kx::test
