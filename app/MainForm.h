@@ -568,6 +568,9 @@ public:
     // The folder each file dialog starts in: the one last used for that kind
     // of file, kept in the settings file.
     std::string SoundFolder, SampleFolder, ProjectFolder;
+    // The project last loaded or saved: its name is what Save Project
+    // suggests, its folder where a dialog starts that has none of its own.
+    std::string ProjectInUse;
 
     void FormCreate();
     void FormShow();
