@@ -45,6 +45,9 @@ public:
     void SetScale(double v);
     int CanvasWidth() const;
     int CanvasHeight() const;
+    // Whether the picture has the size Canvas gives it (false after a
+    // change of Scale or size, until Canvas is next asked for).
+    bool CanvasFits() const { return canvas_.Width == CanvasWidth() && canvas_.Height == CanvasHeight(); }
 
 private:
     TBitmap canvas_;

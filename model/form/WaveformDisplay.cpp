@@ -49,6 +49,14 @@ void TMainForm::RedrawWaveform(int s) {
 }
 
 void TMainForm::A1PaintPaint(TObject*) {
+    // A picture made at another scale (the window moved to another screen,
+    // or the first paint on a dense one) is drawn anew at the box's.
+    for (int s = 1; s <= 4; ++s) {
+        const TPaintBox& box = *SlotPaint(s);
+        if (!box.CanvasFits() || Slots[s].WaveBitmap.Width != box.CanvasWidth() ||
+            Slots[s].WaveBitmap.Height != box.CanvasHeight())
+            RedrawWaveform(s);
+    }
     if (FirstPaint) {
         for (int s = 1; s <= kSlotCount; ++s) Slots[s].WaveBitmap = SlotPaint(s)->Canvas();
         FirstPaint = false;
@@ -56,11 +64,6 @@ void TMainForm::A1PaintPaint(TObject*) {
     }
     for (int s = 1; s <= 4; ++s) {
         TPaintBox& box = *SlotPaint(s);
-        // A picture kept at another scale is drawn anew at the box's.
-        if (box.Canvas().Width != Slots[s].WaveBitmap.Width || box.Canvas().Height != Slots[s].WaveBitmap.Height) {
-            RedrawWaveform(s);
-            continue;
-        }
         if (box.Canvas() != Slots[s].WaveBitmap) {
             box.Canvas() = Slots[s].WaveBitmap;
             box.Invalidate();
