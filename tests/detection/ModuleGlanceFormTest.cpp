@@ -40,10 +40,10 @@ TEST_F(ModuleGlanceFormTest, FollowsDetectionUnplugAndReplug) {
     form->Autosuchen1.SetChecked(true);
     WatchFolders();
     EXPECT_EQ(Glance(), "no module");
+    const std::string mode = form->Status.PanelText(1);
     ComItem(3)->Click();
     EXPECT_EQ(Glance(), "COM3 \u00B7 KX+ v1.2 \u00B7 512 KiB");
-    // The control mode keeps its own panel.
-    EXPECT_EQ(form->Status.PanelText(1), " ");
+    EXPECT_EQ(form->Status.PanelText(1), mode) << "the control mode keeps its own panel";
 
     sim->Stop();
     ASSERT_TRUE(app.RunUntil([&] { return form->PortGone; }, 3000));

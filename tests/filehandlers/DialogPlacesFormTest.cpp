@@ -10,6 +10,9 @@ namespace kx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Bytes;
+using test::ReadBytes;
+using test::WriteBytes;
 
 class DialogPlacesTest : public test::FileFormTest {
 protected:
@@ -37,6 +40,7 @@ protected:
     void FillThree(int k) {
         SampleHeader& h = form->Slots[std::size_t(k)].Header;
         h.ThreePhases = 1;
+        h.Loop = 1;
         h.Phase1Len = 300, h.Phase2Len = 200, h.Phase3Len = 100;
         h.TotalLen = 300 + 200 + 100 + 3;
         Bytes& d = form->SlotData[std::size_t(k)];

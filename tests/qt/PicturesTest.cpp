@@ -34,19 +34,19 @@ protected:
     }
     ~PicturesTest() override { QApplication::setPalette(QPalette()); }
 
-    // A1: a few hundred bytes of steep slopes, so that lines run across
-    // many columns, with the servo curve drawn over it.
+    // A1: slow waves, so that lines run across many columns, with the
+    // servo curve drawn over it (A1 long enough for the sliders to be used).
     void FillA1() {
-        const int n = 1200;
+        const int n = 6000;
         SampleHeader& h = form->Slots[1].Header;
         h.Phase1Len = n;
         h.TotalLen = n + 1;
         auto& d = form->SlotData[1];
         d.clear();
         for (int i = 0; i < n; ++i)
-            d.push_back(std::uint8_t(128 + std::lround(110 * std::sin(i * 0.037) * std::cos(i * 0.011))));
+            d.push_back(std::uint8_t(128 + std::lround(110 * std::sin(i * 0.008) * std::cos(i * 0.0023))));
         d.push_back(0x00);
-        for (int j = 0; j < 8; ++j) form->ServoCurve[std::size_t(j)] = std::uint8_t(40 + 25 * j);
+        for (int j = 0; j < 24; ++j) form->ServoCurve[std::size_t(j)] = std::uint8_t(40 + 7 * j);
         form->Slots[1].ServoLoaded = 1;  // the curve stays as set
         form->A1Hilf.SetChecked(true);
         form->ShowSlotOptions(1);
