@@ -29,16 +29,15 @@ protected:
     std::unique_ptr<TTtyEventSource> watch;
 };
 
-// Unplugged and plugged in again, now with another module on the cable:
-// the panel says so each time, by itself.
+// Unplugged (the terminal hangs up) and plugged in again, now with another
+// module on the cable, found again by a scan: the panel says so each time.
 TEST_F(ModuleGlanceFormTest, FollowsDetectionUnplugAndReplug) {
     const std::string link = dir.File("ttyKX");
     auto sim = std::make_unique<TSimProcess>(
         std::vector<std::string>{"--link", link, "--memory", "524288", "--firmware", "KX+ v1.2"});
     ASSERT_TRUE(sim->Started()) << sim->Error();
     ShowForm({{3, link}});
-    form->Autosuchen1.SetChecked(true);
-    WatchFolders();
+    form->Autosuchen1.SetChecked(false);
     EXPECT_EQ(Glance(), "no module");
     const std::string mode = form->Status.PanelText(1);
     ComItem(3)->Click();
@@ -52,9 +51,32 @@ TEST_F(ModuleGlanceFormTest, FollowsDetectionUnplugAndReplug) {
     sim = std::make_unique<TSimProcess>(
         std::vector<std::string>{"--link", link, "--memory", "2097152", "--no-firmware"});
     ASSERT_TRUE(sim->Started()) << sim->Error();
+    form->Neusuchen1.Click();
     EXPECT_TRUE(app.RunUntil([&] { return form->DownLoad.Enabled() && form->WaitDepth == 0; }, 10000))
         << form->Status.PanelText(0);
     EXPECT_EQ(Glance(), "COM3 \u00B7 Nicht erkannt! (Erst ab V1.11) \u00B7 2 MiB");
+}
+
+// The same with the device watch of the window and automatic scans: the
+// replug is found by itself.
+TEST_F(ModuleGlanceFormTest, FollowsAReplugFoundByTheDeviceWatch) {
+    const std::string link = dir.File("ttyKX");
+    auto sim = std::make_unique<TSimProcess>(std::vector<std::string>{"--link", link, "--firmware", "V1.11"});
+    ASSERT_TRUE(sim->Started()) << sim->Error();
+    ShowForm({{3, link}});
+    form->Autosuchen1.SetChecked(true);
+    WatchFolders();
+    ComItem(3)->Click();
+    EXPECT_EQ(Glance(), "COM3 \u00B7 V1.11 \u00B7 1 MiB");
+    sim->Stop();
+    ASSERT_TRUE(app.RunUntil([&] { return form->PortGone; }, 3000));
+    EXPECT_EQ(Glance(), "no module");
+    sim = std::make_unique<TSimProcess>(
+        std::vector<std::string>{"--link", link, "--memory", "65536", "--firmware", "V1.20"});
+    ASSERT_TRUE(sim->Started()) << sim->Error();
+    EXPECT_TRUE(app.RunUntil([&] { return Glance() != "no module" && form->WaitDepth == 0; }, 10000))
+        << form->Status.PanelText(0);
+    EXPECT_EQ(Glance(), "COM3 \u00B7 V1.20 \u00B7 64 KiB");
 }
 
 // A port without a module, and a module whose memory size cannot be used,
