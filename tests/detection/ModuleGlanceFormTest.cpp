@@ -5,7 +5,10 @@
 
 #include "serial/PortFolderWatch.h"
 
+#include "link/Commands.h"
+
 #include <memory>
+#include <thread>
 
 namespace kx::test {
 namespace {
@@ -95,6 +98,29 @@ TEST_F(ModuleGlanceFormTest, NoModuleAndUnusableSizes) {
     app.Messages.clear();
     ComItem(5)->Click();
     EXPECT_EQ(Glance(), "COM5 \u00B7 V1.11 \u00B7 16 MiB");
+}
+
+// A module whose firmware text fills the whole wait: its own text shows,
+// not the one of the module found before.
+TEST_F(ModuleGlanceFormTest, AFirmwareTextThatFillsTheWaitIsItsOwn) {
+    TSimProcess sim({"--firmware", "OLD V1"});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    ShowForm({{3, sim.DevicePath()}, {4, pty.SlavePath()}});
+    ComItem(3)->Click();
+    ASSERT_EQ(Glance(), "COM3 \u00B7 OLD V1 \u00B7 1 MiB");
+    const std::string text(kFirmwareReplyWait, 'W');
+    std::thread module([&] {
+        if (pty.Receive(1, 5000) != std::string(1, char(kModuleIdentify))) return;
+        const auto reply = EncodeIdentify(IdentifyReply{65536, 4096});
+        pty.Send(std::string(reply.begin(), reply.end()));
+        if (pty.Receive(1, 5000) != std::string(1, char(kFirmwareQuery))) return;
+        pty.Send(text);
+    });
+    ComItem(4)->Click();
+    module.join();
+    EXPECT_EQ(Glance(), "COM4 \u00B7 " + text + " \u00B7 64 KiB");
 }
 
 }  // namespace
