@@ -5,7 +5,6 @@
 #include "files/FileWrite.h"
 
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace kx::filecmd {
 
@@ -26,11 +25,14 @@ bool ExecuteFrom(TMainForm& f, TFileDialogBase& dlg, std::string& kindFolder, in
 }
 
 bool MayReplace(TMainForm& f, const std::string& target, const std::string& companion) {
-    auto exists = [](const std::string& path) {
-        struct stat st {};
-        return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+    // Only a file the save would really replace is asked about: one it will
+    // refuse (a folder, a device, a read-only file) is said so by the write.
+    auto replaced = [](const std::string& path) {
+        if (path.empty()) return false;
+        const WriteCheck c = CheckWrite(path);
+        return c.Ok() && c.Kind == FileKind::Regular;
     };
-    const std::string question = ReplaceQuestion(target, exists(target), companion, exists(companion));
+    const std::string question = ReplaceQuestion(target, replaced(target), companion, replaced(companion));
     if (question.empty()) return true;
     TMessageBox box;
     box.Text = question;

@@ -64,8 +64,8 @@ std::string DialogStart(const TMainForm& f, const std::string& kindFolder, int s
 bool ExecuteFrom(TMainForm& f, TFileDialogBase& dlg, std::string& kindFolder, int s = 0);
 
 // Before a save writes target and, when not empty, its servo companion:
-// asks whether to replace what of them exists (No is pressed by Enter).
-// True when nothing exists or the user agreed.
+// asks whether to replace those of them that exist and may be written (No
+// is pressed by Enter). True when there are none or the user agreed.
 bool MayReplace(TMainForm& f, const std::string& target, const std::string& companion);
 
 }  // namespace kx::filecmd

@@ -31,9 +31,8 @@ void TMainForm::POSampleClick(TObject* Sender) {
     const bool chosen =
         s != 0 && Slots[std::size_t(s)].Header.Phase1Len > 0 && ExecuteFrom(*this, SaveDialog1, SampleFolder, s);
     SaveDialog1.ConfirmOverwrite = true;
-    if (chosen && MayReplace(*this, SaveName(SaveDialog1.FileName, ".KXS"),
-                             CompanionName(SaveName(SaveDialog1.FileName, ".KXS")))) {
-        const std::string name = SaveName(SaveDialog1.FileName, ".KXS");
+    const std::string name = chosen ? SaveName(SaveDialog1.FileName, ".KXS") : std::string();
+    if (chosen && MayReplace(*this, name, CompanionName(name))) {
         const auto content = EncodeSampleFile(Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]);
         WriteResult w = WriteWholeFile(name, content);
         if (w.Error == 0)

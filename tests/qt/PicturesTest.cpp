@@ -4,8 +4,8 @@
 // and the percentages under the sliders clear of each other.
 //
 // Built twice: once at the screen's plain scale and once under
-// QT_SCALE_FACTOR=2 (KX_EXPECT_DPR says which, so that neither runs at
-// the other's scale unnoticed).
+// QT_SCALE_FACTOR=2 (KX_SCALE says which; the first test makes sure that
+// neither runs at the other's scale unnoticed).
 #include "app/qt/ControlWidgets.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/QtApplication.h"
@@ -20,6 +20,9 @@
 
 namespace kx {
 namespace {
+
+// Before the test program's QApplication is made.
+const bool kScaleSet = qputenv("QT_SCALE_FACTOR", QByteArray::number(KX_SCALE));
 
 class PicturesTest : public ::testing::Test {
 protected:
@@ -93,7 +96,8 @@ protected:
 class KX_SUITE : public PicturesTest {};
 
 TEST_F(KX_SUITE, RunsAtTheScaleItIsBuiltFor) {
-    EXPECT_EQ(Dpr(), qEnvironmentVariableIntValue("KX_EXPECT_DPR"));
+    ASSERT_TRUE(kScaleSet);
+    EXPECT_EQ(Dpr(), KX_SCALE);
 }
 
 TEST_F(KX_SUITE, WaveformAndServoCurveAreDrawnInTheScreensPixels) {
