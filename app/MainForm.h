@@ -21,6 +21,7 @@
 #include "convert/ServoFromSound.h"
 #include "model/SampleDesc.h"
 #include "model/ServoCurve.h"
+#include "model/WaveformRaster.h"
 #include "model/WaveformSummary.h"
 #include "platform/Application.h"
 
@@ -371,6 +372,13 @@ public:
     // The text of a failed wait: "Timeout!", or why the port went away.
     std::string WaitFailureText() const;
 
+    // The module at a glance: status panel 2 names the port, firmware and
+    // memory of the module found on the open port, else "no module".
+    static constexpr int kModulePanel = 2;
+    bool ModuleFound = false;
+    std::string ModuleFirmware;  // this detection's text, "" when none came
+    void ShowModuleGlance();
+
     // ===================================================================
     // link: upload and download
     // ===================================================================
@@ -460,6 +468,12 @@ public:
 
     void DrawWaveform(int s);
     void RedrawWaveform(int s);
+    // The colours of the window as the desktop shows it (the view tells):
+    // the pictures follow a dark one.
+    TColor WindowColor = clBtnFace;
+    TColor WindowTextColor = clBtnText;
+    WavePalette PictureColours() const;
+    void SetWindowColors(TColor window, TColor text);
     void A1PaintPaint(TObject* Sender);
     void A3PaintPaint(TObject* Sender);
     void ShowSlotCaptions();
@@ -554,6 +568,9 @@ public:
     // The folder each file dialog starts in: the one last used for that kind
     // of file, kept in the settings file.
     std::string SoundFolder, SampleFolder, ProjectFolder;
+    // The project last loaded or saved: its name is what Save Project
+    // suggests, its folder where a dialog starts that has none of its own.
+    std::string ProjectInUse;
 
     void FormCreate();
     void FormShow();

@@ -2,6 +2,7 @@
 // and handlers of every control. States are set before the handlers are
 // attached, so that building the window fires no handler.
 #include "MainForm.h"
+#include "link/ModuleGlance.h"
 
 namespace kx {
 
@@ -204,8 +205,11 @@ void TMainForm::BuildLayout() {
     Place(DownLoad, 224, 636, 137, 25, "     Download samples     ");
     Place(Status, 0, 660, 585, 16);
     Status.SetSizeGrip(false);
-    Status.AddPanel(460, "");
-    Status.AddPanel(200, " ");
+    // Panel 2 keeps the module found in view; the first two give it room
+    // within the window's width.
+    Status.AddPanel(285, "");
+    Status.AddPanel(120, " ");
+    Status.AddPanel(180, kNoModuleText);
 
     // Every button starts disabled.
     for (TButton* b : {&AUpload, &BUpload, &A1SetToZero, &DownLoad})

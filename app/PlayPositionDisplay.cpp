@@ -40,16 +40,20 @@ void TMainForm::DrawPlayPosition(int s, TBitmap& picture) {
     if (s != PlayCursorSlot || PlayCursorAt < 0) return;
     const int column = CursorColumn(PlayCursorAt, ImageLength(Slots[s].Header), picture.Width);
     if (column < 0) return;
-    DrawPlayCursor(picture, column);
+    const WavePalette colours = PictureColours();
+    const double scale = SlotPaint(s)->Scale();
+    DrawPlayCursor(picture, column, colours.Cursor, scale);
     // The marker sits on the curve, so it shows where the curve does.
     if (s == 1 && A1Hilf.Checked() && SteuerMem.Checked())
-        if (auto v = ServoNow(*this)) DrawServoMarker(picture, column, *v, A1Schalt.Checked());
+        if (auto v = ServoNow(*this)) DrawServoMarker(picture, column, *v, A1Schalt.Checked(), colours.Servo, scale);
 }
 
 void TMainForm::A1ServoArmPaint(TObject*) {
     TBitmap& canvas = A1ServoArm.Canvas();
+    const WavePalette colours = PictureColours();
     DrawServoArm(canvas, ServoNow(*this), A1Schalt.Checked(),
-                 A1ServoArm.Color() == clDefault ? clBtnFace : A1ServoArm.Color());
+                 A1ServoArm.Color() == clDefault ? colours.Background : A1ServoArm.Color(), colours.Arm,
+                 A1ServoArm.Scale());
 }
 
 }  // namespace kx

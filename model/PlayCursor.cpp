@@ -15,14 +15,22 @@ int CursorColumn(std::int64_t offset, std::int64_t imageLength, int width) {
     return int(double(offset) * (double(width) / double(imageLength)));
 }
 
-void DrawPlayCursor(TBitmap& bmp, int column) {
-    for (int y = 0; y < bmp.Height; ++y) bmp.Set(column, y, kWaveCursor);
+namespace {
+// Pixels of a picture drawn at scale for n pixels of one drawn at 1.
+int Scaled(double n, double scale) { return std::max(1, int(std::lround(n * scale))); }
+}  // namespace
+
+void DrawPlayCursor(TBitmap& bmp, int column, TColor colour, double scale) {
+    const int w = Scaled(1, scale);
+    for (int y = 0; y < bmp.Height; ++y)
+        for (int dx = 0; dx < w; ++dx) bmp.Set(column + dx, y, colour);
 }
 
-void DrawServoMarker(TBitmap& bmp, int column, std::uint8_t v, bool switchFunction) {
+void DrawServoMarker(TBitmap& bmp, int column, std::uint8_t v, bool switchFunction, TColor colour, double scale) {
     const int y = WaveY(switchFunction ? SwitchFunctionByte(v) : v, bmp.Height);
-    for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) bmp.Set(column + dx, y + dy, kWaveServo);
+    const int r = Scaled(2, scale);
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) bmp.Set(column + dx, y + dy, colour);
 }
 
 namespace {
@@ -35,28 +43,31 @@ void Disc(TBitmap& bmp, double cx, double cy, double r, TColor c) {
 }
 }  // namespace
 
-void DrawServoArm(TBitmap& bmp, std::optional<std::uint8_t> v, bool switchFunction, TColor background) {
+void DrawServoArm(TBitmap& bmp, std::optional<std::uint8_t> v, bool switchFunction, TColor background, TColor arm,
+                  double scale) {
     std::fill(bmp.Pixels.begin(), bmp.Pixels.end(), background);
     const double w = bmp.Width, h = bmp.Height;
     if (switchFunction) {
         const bool on = v && SwitchFunctionByte(*v) > kServoCentre;
-        Disc(bmp, w / 2, h / 2, std::min(w, h) / 2 - 1, on ? kLampOn : kLampOff);
+        Disc(bmp, w / 2, h / 2, std::min(w, h) / 2 - scale, on ? kLampOn : kLampOff);
         return;
     }
     // The pivot at the bottom middle; straight up is the centre position.
-    const double cx = w / 2, cy = h - 3, len = std::min(w / 2, h) - 4;
+    const double cx = w / 2, cy = h - 3 * scale, len = std::min(w / 2, h) - 4 * scale;
     if (v) {
         const double percent = std::clamp(int(*v) - kServoCentre, kServoMin, kServoMax);
         const double angle = percent / kServoMax * (75.0 * kPi / 180.0);
         const double ex = cx + len * std::sin(angle), ey = cy - len * std::cos(angle);
         const int steps = int(len * 2);
+        const int thick = Scaled(2, scale);
         for (int i = 0; i <= steps; ++i) {
             const double t = double(i) / steps;
             const double x = cx + (ex - cx) * t, y = cy + (ey - cy) * t;
-            for (int d = -1; d <= 0; ++d) bmp.Set(int(std::floor(x)) + d, int(std::floor(y)), kServoArm);
+            for (int d = -thick / 2; d < thick - thick / 2; ++d)
+                bmp.Set(int(std::floor(x)) + d, int(std::floor(y)), arm);
         }
     }
-    Disc(bmp, cx, cy, 2.5, kWaveServo);
+    Disc(bmp, cx, cy, 2.5 * scale, kWaveServo);
 }
 
 std::string ServoNowText(std::optional<std::uint8_t> v, bool switchFunction) {

@@ -177,23 +177,23 @@ void Walk(Pen& pen, TBitmap& bmp, const WaveformScene& s) {
             draw(i, last + 1);
             i = last + 1;
         };
-        auto colour = [&](TColor c) { pen.SetColor(s.OutOfUse ? kWaveOutOfUse : c); };
+        auto colour = [&](TColor c) { pen.SetColor(s.OutOfUse ? s.Colours.OutOfUse : c); };
 
         if (h.Phase1Len >= 1) {
-            colour(kWavePhase1);
+            colour(s.Colours.Phase1);
             take(h.Phase1Len);
         } else {
             i = 1;
         }
         if (h.ThreePhases == 1) {
             if (h.Phase2Len >= 1) {
-                colour(kWavePhase2);
+                colour(s.Colours.Phase2);
                 take(std::int64_t(h.Phase1Len) + h.Phase2Len + 1);
             } else {
                 ++i;
             }
             if (h.Phase3Len >= 1) {
-                colour(kWavePhase3);
+                colour(s.Colours.Phase3);
                 take(std::int64_t(h.Phase1Len) + h.Phase2Len + h.Phase3Len + 2);
             }
         }
@@ -203,7 +203,7 @@ void Walk(Pen& pen, TBitmap& bmp, const WaveformScene& s) {
     if (n > 0 && s.ServoLines && !s.ServoCurve.empty()) {
         const std::int64_t m = std::int64_t(h.TotalLen) / 256 + 1;
         if (m > 1) {
-            pen.SetColor(kWaveServo);
+            pen.SetColor(s.Colours.Servo);
             const double xs2 = double(width) / double(m);
             auto mapped = [&](std::uint8_t v) { return s.SwitchFunction ? SwitchFunctionByte(v) : v; };
             int lastY = yOf[mapped(s.ServoCurve[0])];
@@ -223,6 +223,30 @@ void Walk(Pen& pen, TBitmap& bmp, const WaveformScene& s) {
 }
 
 }  // namespace
+
+int Lightness(TColor c) {
+    const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+    return (std::max({r, g, b}) + std::min({r, g, b})) / 2;
+}
+
+WavePalette WavePaletteFor(TColor window, TColor text) {
+    WavePalette p;
+    window &= 0xFFFFFF;
+    text &= 0xFFFFFF;
+    if (Lightness(window) >= 128) return p;
+    p.Background = window;
+    // A text colour too close to the window's would hide the trace.
+    p.Phase1 = Lightness(text) - Lightness(window) >= 96 ? text : 0xFFFFFF;
+    p.Phase2 = 0x8CA8FF;  // light blue for navy
+    p.Phase3 = 0x6CD46C;  // light green
+    // Halfway between window and trace: present, but plainly out of use.
+    auto mid = [&](int shift) { return (((window >> shift) & 0xFF) + ((p.Phase1 >> shift) & 0xFF)) / 2; };
+    p.OutOfUse = TColor(mid(16)) << 16 | TColor(mid(8)) << 8 | TColor(mid(0));
+    p.Servo = 0xFF5A5A;
+    p.Cursor = 0x4CB4FF;
+    p.Arm = p.Phase1;
+    return p;
+}
 
 void DrawWaveform(TBitmap& bmp, const WaveformScene& scene) {
     ColumnSpanPen pen(bmp);

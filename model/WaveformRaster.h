@@ -17,10 +17,33 @@ constexpr TColor kWavePhase3 = 0x008000;  // green
 constexpr TColor kWaveOutOfUse = 0xC0C0C0;  // silver
 constexpr TColor kWaveServo = 0xFF0000;   // red
 
+// The colours of a waveform picture and what is drawn over it.
+struct WavePalette {
+    TColor Background = 0xF0F0F0;
+    TColor Phase1 = kWavePhase1;
+    TColor Phase2 = kWavePhase2;
+    TColor Phase3 = kWavePhase3;
+    TColor OutOfUse = kWaveOutOfUse;
+    TColor Servo = kWaveServo;
+    TColor Cursor = 0x0000FF;  // blue
+    TColor Arm = 0x000000;
+    bool operator==(const WavePalette&) const = default;
+};
+
+// HSL lightness, 0..255, as toolkits measure it.
+int Lightness(TColor c);
+
+// The colours for a window of these colours: the fixed ones on a light
+// window; on a dark one (lightness below 128) the window's own background
+// and text colour, and light tones of the fixed colours that stand out
+// from it.
+WavePalette WavePaletteFor(TColor window, TColor text);
+
 struct WaveformScene {
     SampleHeader Header;
     std::span<const std::uint8_t> Image;  // the slot's stored bytes
     TColor Background = 0xF0F0F0;
+    WavePalette Colours;          // the line colours; Background above
     bool OutOfUse = false;        // A2/B2 not available: all in silver
     bool ServoLines = false;      // slot A1 with "Lines" under Memory Control
     bool SwitchFunction = false;  // curve read as a switch

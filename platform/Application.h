@@ -38,6 +38,9 @@ struct TFileDialog {
     std::string DefaultExt;
     std::string FileName;
     std::string InitialDir;
+    // false: the program asks itself before it replaces anything (it knows
+    // of more files than the one named).
+    bool ConfirmOverwrite = true;
 };
 
 using TimerId = int;

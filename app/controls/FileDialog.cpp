@@ -12,7 +12,7 @@ bool TFileDialogBase::HasOption(TOpenOption o) const {
 }
 
 TFileDialog TFileDialogBase::Settings() const {
-    return TFileDialog{Title, Filter, DefaultExt, FileName, InitialDir};
+    return TFileDialog{Title, Filter, DefaultExt, FileName, InitialDir, ConfirmOverwrite};
 }
 
 std::string DialogFileName(const std::string& answer, const std::string& defaultExt) {

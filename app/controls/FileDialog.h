@@ -22,6 +22,7 @@ public:
     std::string DefaultExt;
     std::string InitialDir;
     std::vector<TOpenOption> Options;
+    bool ConfirmOverwrite = true;  // a save's own question; false: the caller asks
 
     bool HasOption(TOpenOption o) const;
 

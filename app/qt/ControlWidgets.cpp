@@ -8,6 +8,8 @@
 #include <QStyleOptionSlider>
 #include <QStylePainter>
 
+#include <cmath>
+
 namespace kx {
 
 namespace {
@@ -47,6 +49,8 @@ bool TPaintBoxWidget::Painting() { return g_painting > 0; }
 
 void TPaintBoxWidget::paintEvent(QPaintEvent*) {
     ++g_painting;
+    // The picture is drawn in the screen's own pixels.
+    box_.SetScale(devicePixelRatioF());
     box_.Paint();
     --g_painting;
     const TBitmap& canvas = box_.Canvas();
@@ -56,9 +60,15 @@ void TPaintBoxWidget::paintEvent(QPaintEvent*) {
         for (int x = 0; x < canvas.Width; ++x) line[x] = 0xFF000000u | canvas.At(x, y);
     }
     QPainter p(this);
-    // Crisp pixels at any scale.
+    // Crisp pixels at any scale: one picture pixel to one screen pixel when
+    // the picture was drawn at the screen's scale.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(rect(), image);
+    if (canvas.Width == box_.CanvasWidth() && canvas.Height == box_.CanvasHeight()) {
+        image.setDevicePixelRatio(box_.Scale());
+        p.drawImage(QPointF(0, 0), image);
+    } else {
+        p.drawImage(rect(), image);
+    }
 }
 
 TGaugeWidget::TGaugeWidget(TGauge& gauge, QWidget* parent) : QWidget(parent), gauge_(gauge) {}
@@ -70,13 +80,17 @@ void TGaugeWidget::paintEvent(QPaintEvent*) {
     p.fillRect(r, QtColor(gauge_.BackColor()));
     int percent = gauge_.PercentDone();
     long long range = (long long)gauge_.MaxValue() - gauge_.MinValue();
-    int filled = range > 0 ? int(((long long)gauge_.Progress() - gauge_.MinValue()) * r.width() / range) : 0;
-    QRect bar = r;
-    if (gauge_.Kind() == TGaugeKind::gkHorizontalBar) bar.setWidth(filled);
-    else {
-        int h = range > 0 ? int(((long long)gauge_.Progress() - gauge_.MinValue()) * r.height() / range) : 0;
-        bar.setTop(r.bottom() - h + 1);
-    }
+    // The bar ends on the screen's own pixel, finer than the layout's on a
+    // dense screen.
+    const double dpr = devicePixelRatioF();
+    auto fraction = [&](int length) {
+        if (range <= 0) return 0.0;
+        const double device = double((long long)gauge_.Progress() - gauge_.MinValue()) * length * dpr / double(range);
+        return std::floor(device) / dpr;
+    };
+    QRectF bar = r;
+    if (gauge_.Kind() == TGaugeKind::gkHorizontalBar) bar.setWidth(fraction(r.width()));
+    else bar.setTop(r.top() + r.height() - fraction(r.height()));
     p.fillRect(bar, QtColor(gauge_.ForeColor()));
     if (!gauge_.ShowText()) return;
     // The text in the fore colour over the empty part and in the back
@@ -116,7 +130,11 @@ void TStatusBarWidget::Sync() {
     for (std::size_t i = 0; i < panels.size(); ++i) {
         int w = panels[i].Width;
         panels_[i]->setGeometry(x, 0, w - 2, height());
-        panels_[i]->setText(QString::fromStdString(panels[i].Text));
+        const QString text = QString::fromStdString(panels[i].Text);
+        panels_[i]->setText(text);
+        // A text cut by its panel shows whole as a tool tip.
+        const bool cut = panels_[i]->fontMetrics().horizontalAdvance(text) > panels_[i]->contentsRect().width() - 4;
+        panels_[i]->setToolTip(cut ? text : QString());
         x += w;
     }
 }

@@ -23,6 +23,12 @@
 
 namespace kx {
 
+namespace {
+// Room a fixed-size label leaves beside its text: two centred texts on
+// labels 29 wide and 28 apart are then at least 3 pixels apart.
+constexpr int kLabelGap = 4;
+}  // namespace
+
 TQtMainWindow::TQtMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent), form_(form) {
     setWindowTitle(QtCaption(form.Caption()).replace("&&", "&"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -52,6 +58,7 @@ TQtMainWindow::TQtMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(par
     move(form.Left(), form.Top());
     TakeDropsAndPlayKeys();
     InstallMakeLoopDialog(form, this);
+    TellWindowColors();
     form_.RunServoFromSound = [this](TServoFromSoundDialog& d) { ShowServoFromSoundDialog(d, this); };
 }
 
@@ -238,9 +245,10 @@ void TQtMainWindow::SyncControl(TControl& c) {
         const QString text = QString::fromStdString(c.Caption());
         label->setText(text);
         // A fixed-size label keeps its text whole ("-125%" under a slider)
-        // with a smaller font rather than cutting it.
+        // with a smaller font rather than cutting it, and clear of its
+        // neighbours: the servo labels overlap by a pixel.
         QFont font = central_->font();
-        while (font.pixelSize() > 7 && QFontMetrics(font).horizontalAdvance(text) > label->width())
+        while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(text) + kLabelGap > label->width())
             font.setPixelSize(font.pixelSize() - 1);
         if (label->font() != font) label->setFont(font);
         Qt::Alignment h = l->Alignment() == TAlignment::taCenter        ? Qt::AlignHCenter

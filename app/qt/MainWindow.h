@@ -42,6 +42,9 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // The desktop's colours reach the form's pictures (WindowColors.cpp).
+    void changeEvent(QEvent* e) override;
+    void TellWindowColors();
     bool eventFilter(QObject* watched, QEvent* e) override;
     // Dropped files and the space bar (DropAndPlay.cpp).
     void dragEnterEvent(QDragEnterEvent* e) override;

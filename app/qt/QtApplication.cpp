@@ -217,6 +217,7 @@ std::optional<std::string> TQtApplication::FileDialog(const TFileDialog& dlg, bo
     QStringList filters = QtNameFilters(dlg.Filter);
     if (!filters.isEmpty()) fd.setNameFilters(filters);
     if (!dlg.DefaultExt.empty()) fd.setDefaultSuffix(QString::fromStdString(dlg.DefaultExt));
+    if (save && !dlg.ConfirmOverwrite) fd.setOption(QFileDialog::DontConfirmOverwrite);
     if (!dlg.FileName.empty()) fd.selectFile(QString::fromStdString(dlg.FileName));
     if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return std::nullopt;
     const std::string chosen = fd.selectedFiles().first().toStdString();

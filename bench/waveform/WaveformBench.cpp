@@ -1,5 +1,6 @@
 // Draws a 1 MiB and a 16 MiB slot three ways: from the slot's summary (what
-// a repaint costs; the goal is under 1 ms at 16 MiB), by column spans over
+// a repaint costs; the goal is under 1 ms at 16 MiB, on a screen of scale 1
+// or 2, where the picture has four times the pixels), by column spans over
 // every byte, and by plain segments; prints the times, the time to make the
 // summary (once per change of the slot) and whether the pixels agree.
 #include "model/ServoCurve.h"
@@ -20,7 +21,7 @@ struct BigSlot {
     std::vector<std::uint8_t> curve;
     kx::WaveformScene scene;
 
-    kx::WaveformSummary summary;
+    kx::WaveformSummary summary, summary2x;
 
     BigSlot(bool noise, std::size_t bytes) : image(bytes), curve(kx::kServoCurveLength) {
         const int n = int(image.size()) - 1;
@@ -39,11 +40,12 @@ struct BigSlot {
         scene.ServoLines = true;
         scene.ServoCurve = curve;
         summary = kx::SummariseWaveform(image, kx::kWaveHeight);
+        summary2x = kx::SummariseWaveform(image, 2 * kx::kWaveHeight);
     }
 
-    kx::WaveformScene Summarised() const {
+    kx::WaveformScene Summarised(int scale = 1) const {
         kx::WaveformScene s = scene;
-        s.Summary = &summary;
+        s.Summary = scale == 2 ? &summary2x : &summary;
         return s;
     }
 };
@@ -57,14 +59,18 @@ const BigSlot& Slot(bool noise = false, bool big = false) {
 }
 
 void BM_DrawWaveformSummary(benchmark::State& state) {
-    kx::TBitmap bmp(kx::kWaveWidth, kx::kWaveHeight);
-    const kx::WaveformScene scene = Slot(state.range(0), state.range(1)).Summarised();
+    const int scale = int(state.range(2));
+    kx::TBitmap bmp(kx::kWaveWidth * scale, kx::kWaveHeight * scale);
+    const kx::WaveformScene scene = Slot(state.range(0), state.range(1)).Summarised(scale);
     for (auto _ : state) {
         kx::DrawWaveform(bmp, scene);
         benchmark::DoNotOptimize(bmp.Pixels.data());
     }
 }
-BENCHMARK(BM_DrawWaveformSummary)->ArgNames({"noise", "16MiB"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawWaveformSummary)
+    ->ArgNames({"noise", "16MiB", "scale"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DrawWaveformColumns(benchmark::State& state) {
     kx::TBitmap bmp(kx::kWaveWidth, kx::kWaveHeight);
@@ -122,6 +128,15 @@ int main(int argc, char** argv) {
                         big ? 16 : 1, noise ? "noise" : "tone", fromSummary, spans, segments, making,
                         a == b && c == b ? "yes" : "NO");
             same = same && a == b && c == b;
+
+            // At scale 2 from the summary made for that height.
+            kx::TBitmap a2(2 * kx::kWaveWidth, 2 * kx::kWaveHeight), c2 = a2;
+            const kx::WaveformScene summarised2x = slot.Summarised(2);
+            const double fromSummary2x = BestOf(20, [&] { kx::DrawWaveform(c2, summarised2x); });
+            kx::DrawWaveform(a2, slot.scene);
+            std::printf("%2d MiB slot (%s) at scale 2: from summary %.3f ms; same pixels: %s\n", big ? 16 : 1,
+                        noise ? "noise" : "tone", fromSummary2x, a2 == c2 ? "yes" : "NO");
+            same = same && a2 == c2;
         }
     }
     return same ? 0 : 1;

@@ -50,3 +50,22 @@ bool LoadPhaseFile(TMainForm& f, int s, int phase, const std::string& path);
 bool LoadPhaseFrom(TMainForm& f, int s, int phase, const TByteSource& file, SoundKind kind, const std::string& path);
 
 }  // namespace kx::filecmd
+
+namespace kx::filecmd {
+
+// Where a file dialog starts: the folder last used for its kind of file;
+// when there is none (or it is gone), the folder of the file slot s came
+// from (0: no slot), of the project in use, of the other kinds, and last
+// the home folder, never the process's working folder.
+std::string DialogStart(const TMainForm& f, const std::string& kindFolder, int s = 0);
+
+// Shows dlg starting at DialogStart; on OK kindFolder becomes the chosen
+// file's folder.
+bool ExecuteFrom(TMainForm& f, TFileDialogBase& dlg, std::string& kindFolder, int s = 0);
+
+// Before a save writes target and, when not empty, its servo companion:
+// asks whether to replace those of them that exist and may be written (No
+// is pressed by Enter). True when there are none or the user agreed.
+bool MayReplace(TMainForm& f, const std::string& target, const std::string& companion);
+
+}  // namespace kx::filecmd

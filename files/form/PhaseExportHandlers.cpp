@@ -1,6 +1,7 @@
 // "Save phases": each phase of a slot to a WAV or raw file, and the servo
 // companion beside the first.
 #include "FileCommands.h"
+#include "files/DialogSuggestions.h"
 #include "files/FileNames.h"
 #include "files/FileWrite.h"
 #include "files/PhaseExport.h"
@@ -19,22 +20,26 @@ std::string SavePhase(TMainForm& f, int s, int phase, TMenuItem& title) {
     SampleDesc_T& slot = f.Slots[std::size_t(s)];
     f.SaveDialog1.Title = title.Caption();
     f.SaveDialog1.Filter = f.Filt1.Caption() + kSoundPatterns;
-    f.SaveDialog1.FileName.clear();
+    std::string& field = phase == 1 ? slot.Phase1File : phase == 2 ? slot.Phase2File : slot.Phase3File;
+    f.SaveDialog1.FileName = SuggestedPhaseName(field, slot.Phase1File, SlotName(s), phase);
     f.SaveDialog1.DefaultExt.clear();  // the phase keeps the name as chosen
-    if (PhaseLength(slot.Header, phase) <= 0 || !f.SaveDialog1.ExecuteIn(f.SoundFolder)) return {};
+    // The name gets its extension after the dialog, and phase 1 its servo
+    // file: the question about replacing is asked here, about those.
+    f.SaveDialog1.ConfirmOverwrite = false;
+    const bool ok = PhaseLength(slot.Header, phase) > 0 && ExecuteFrom(f, f.SaveDialog1, f.SoundFolder, s);
+    f.SaveDialog1.ConfirmOverwrite = true;
+    if (!ok) return {};
 
     const std::string chosen = f.SaveDialog1.FileName;
     const std::string name = SaveName(chosen, DefaultExtensionFromFilter(f.SaveDialog1.Filter));
+    if (!MayReplace(f, name, phase == 1 ? CompanionName(name) : std::string())) return {};
     const auto content = PhaseFileContent(name, slot.Header, f.SlotData[std::size_t(s)], phase);
     // Every failure is shown, the file that could not be created too: a save
     // that wrote nothing must not end with "Ok.". The other phases are still
     // offered.
     const WriteResult w = WriteWholeFile(name, content);
     if (w.Error != 0) ShowFileError(f, IoError(w.Error));
-    else {
-        std::string& field = phase == 1 ? slot.Phase1File : phase == 2 ? slot.Phase2File : slot.Phase3File;
-        field = chosen;
-    }
+    else field = chosen;
     return name;
 }
 

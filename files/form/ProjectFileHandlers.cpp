@@ -1,6 +1,7 @@
 // "Save Project" and "Load Project": the five slots and the servo curve in
 // one ".KXP" file.
 #include "FileCommands.h"
+#include "files/DialogSuggestions.h"
 #include "files/FileNames.h"
 #include "files/FileWrite.h"
 #include "files/ProjectFile.h"
@@ -21,17 +22,18 @@ void TMainForm::Projektspeichern1Click(TObject*) {
     Status.SetPanelText(0, Speicher6.Caption() + "...");
     SaveDialog1.Title = Speicher5.Caption();
     SaveDialog1.Filter = Filt3.Caption() + kProjectPatterns;
-    SaveDialog1.FileName.clear();
+    SaveDialog1.FileName = FileNamePart(ProjectInUse);
     // The dialog adds it before it asks about overwriting: the question is
     // about the file that will be written.
     SaveDialog1.DefaultExt = "KXP";
-    if (SaveDialog1.ExecuteIn(ProjectFolder)) {
+    if (ExecuteFrom(*this, SaveDialog1, ProjectFolder)) {
         const std::string name = SaveName(SaveDialog1.FileName, ".KXP");
         std::array<ProjectSlot, kSlotCount> slots;
         for (int s = 1; s <= kSlotCount; ++s)
             slots[std::size_t(s - 1)] = {Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]};
         WriteResult w = WriteWholeFile(name, EncodeProjectFile(slots, ServoCurve));
         if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
+        else ProjectInUse = name;
     }
     ShowSlotCaptions();
     ShowCommandOutcome(errors);
@@ -49,7 +51,7 @@ void TMainForm::LoadProject(const std::string& givenPath) {
         OpenDialog1.Title = Load2.Caption();
         OpenDialog1.Filter = Filt3.Caption() + kProjectPatterns;
         OpenDialog1.FileName.clear();
-        if (OpenDialog1.ExecuteIn(ProjectFolder)) path = OpenDialog1.FileName;
+        if (ExecuteFrom(*this, OpenDialog1, ProjectFolder)) path = OpenDialog1.FileName;
     }
     if (!path.empty()) {
         TFileSource file(path);
@@ -73,6 +75,7 @@ void TMainForm::LoadProject(const std::string& givenPath) {
                     slot.Phase2File.clear();
                     slot.Phase3File.clear();
                 }
+                ProjectInUse = path;
                 ExtendServoCurve(ServoCurve, project.ServoCurve.size());
                 std::copy(project.ServoCurve.begin(), project.ServoCurve.end(), ServoCurve.begin());
                 ShowServoCurve(1);

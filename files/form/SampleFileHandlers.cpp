@@ -1,6 +1,7 @@
 // "Save sample" and "Load sample": one slot to and from a ".KXS" file with
 // its servo companion.
 #include "FileCommands.h"
+#include "files/DialogSuggestions.h"
 #include "files/FileNames.h"
 #include "files/FileWrite.h"
 #include "files/SampleFile.h"
@@ -21,13 +22,17 @@ void TMainForm::POSampleClick(TObject* Sender) {
     const int s = SlotOf(Sender);
     SaveDialog1.Title = Speicher5.Caption();
     SaveDialog1.Filter = Filt2.Caption() + kSamplePatterns;
-    SaveDialog1.FileName.clear();
+    SaveDialog1.FileName = s != 0 ? SuggestedSampleName(Slots[std::size_t(s)].Phase1File, SlotName(s)) : "";
     // The dialog adds it before it asks about overwriting: the question is
     // about the file that will be written.
     SaveDialog1.DefaultExt = "KXS";
-
-    if (s != 0 && Slots[std::size_t(s)].Header.Phase1Len > 0 && SaveDialog1.ExecuteIn(SampleFolder)) {
-        const std::string name = SaveName(SaveDialog1.FileName, ".KXS");
+    // The servo file beside it is replaced too: the question names both.
+    SaveDialog1.ConfirmOverwrite = false;
+    const bool chosen =
+        s != 0 && Slots[std::size_t(s)].Header.Phase1Len > 0 && ExecuteFrom(*this, SaveDialog1, SampleFolder, s);
+    SaveDialog1.ConfirmOverwrite = true;
+    const std::string name = chosen ? SaveName(SaveDialog1.FileName, ".KXS") : std::string();
+    if (chosen && MayReplace(*this, name, CompanionName(name))) {
         const auto content = EncodeSampleFile(Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]);
         WriteResult w = WriteWholeFile(name, content);
         if (w.Error == 0)
@@ -57,7 +62,7 @@ void TMainForm::LoadSample(int s, const std::string& givenPath) {
         OpenDialog1.Title = Load1.Caption();
         OpenDialog1.Filter = Filt2.Caption() + kSamplePatterns;
         OpenDialog1.FileName.clear();
-        if (OpenDialog1.ExecuteIn(SampleFolder)) path = OpenDialog1.FileName;
+        if (ExecuteFrom(*this, OpenDialog1, SampleFolder, s)) path = OpenDialog1.FileName;
     }
 
     if (!path.empty()) {

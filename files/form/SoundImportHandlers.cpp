@@ -89,7 +89,7 @@ void LoadPhase(TMainForm& f, TObject* Sender, int phase) {
     f.OpenDialog1.Title = title.Caption();
     f.OpenDialog1.Filter = f.Filt1.Caption() + kSoundPatterns;
     f.OpenDialog1.FileName.clear();
-    if (!f.OpenDialog1.ExecuteIn(f.SoundFolder)) return;
+    if (!ExecuteFrom(f, f.OpenDialog1, f.SoundFolder, s)) return;
     LoadPhaseFile(f, s, phase, f.OpenDialog1.FileName);
 }
 

@@ -104,6 +104,7 @@ void TMainForm::ScanPorts() {
     // A port that went away is still gone after the scan.
     const std::string tableError = ComPortTableError();
     Status.SetPanelText(0, PortGone ? PortGoneText : tableError.empty() ? Ok1.Caption() : tableError);
+    ShowModuleGlance();
     App.SetCursor(TCursor::crDefault);
     UnlockWindow();
     if (cameBack)
@@ -117,6 +118,8 @@ void TMainForm::MICOM1Click(TObject* Sender) {
     ++WaitDepth;
     PortGone = false;
     PortGoneText.clear();
+    ModuleFound = false;
+    ShowModuleGlance();
     Status.SetPanelText(0, Suche1.Caption());
     for (int i = kFirstPortItem; i < MCOM.Count(); ++i) MCOM.Items(i)->SetChecked(false);
 
@@ -160,6 +163,8 @@ bool TMainForm::DetectModule() {
         timedOut ? std::nullopt : DecodeIdentify(std::span<const std::uint8_t>(RxBuffer.data(), kIdentifyReplySize));
     if (!reply || !IsModuleIdentify(*reply)) {
         ModuleMemoryKnown = false;
+        ModuleFound = false;
+        ShowModuleGlance();
         const std::string text = PortGone ? PortGoneText : Modul1.Caption();
         Status.SetPanelText(0, text);
         ShowMessageDialog(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
@@ -200,7 +205,13 @@ bool TMainForm::DetectModule() {
             SwitchControlAvailable = true;
         else
             FirmwareText = kNoFirmwareText;
+        ModuleFirmware = FirmwareText;
+    } else {
+        // A reply that filled the wait: the last module's text would be wrong.
+        ModuleFirmware = FirmwareTextFrom(RxBuffer, RxCount);
     }
+    ModuleFound = true;
+    ShowModuleGlance();
     return true;
 }
 
@@ -275,6 +286,7 @@ void TMainForm::SelectedPortGone(const std::string& reason) {
     if (!Serial1) return;
     PortGone = true;
     PortGoneText = "COM" + std::to_string(Serial1->Port()) + " went away (" + reason + ")";
+    ModuleFound = false;
     Serial1->OnRxData = nullptr;
     Serial1->OnMessage = nullptr;
     Serial1->OnHangUp = nullptr;
@@ -297,6 +309,7 @@ void TMainForm::SelectedPortGone(const std::string& reason) {
     for (TMenuItem* item : {&POUpload, &Upload1, &Upload2, &Upload3, &Upload4, &MIUploadall, &MIDownload})
         item->SetEnabled(false);
     Status.SetPanelText(0, PortGoneText);
+    ShowModuleGlance();
 }
 
 std::string TMainForm::WaitFailureText() const { return PortGone ? PortGoneText : Zeit2.Caption(); }

@@ -20,12 +20,16 @@ void TMainForm::RedrawWaveform(int s) {
     WaveformScene scene;
     scene.Header = Slots[s].Header;
     scene.Image = SlotData[s];
-    scene.Background = box.Color() == clDefault ? clBtnFace : box.Color();
+    scene.Colours = PictureColours();
+    scene.Background = box.Color() == clDefault ? scene.Colours.Background : box.Color();
     scene.OutOfUse = (s == 2 || s == 4) && Slots[s].Available == 0;
     scene.ServoLines = s == 1 && A1Hilf.Checked() && SteuerMem.Checked();
     scene.SwitchFunction = A1Schalt.Checked();
     FitServoCurve();
     scene.ServoCurve = ServoCurve;
+    // Made anew when the picture's height changed with the screen's scale.
+    if (!WaveSummaries[s].Describes(SlotData[s], canvas.Height))
+        WaveSummaries[s] = SummariseWaveform(SlotData[s], canvas.Height);
     scene.Summary = &WaveSummaries[s];
 
     TBitmap picture(canvas.Width, canvas.Height);
@@ -45,6 +49,14 @@ void TMainForm::RedrawWaveform(int s) {
 }
 
 void TMainForm::A1PaintPaint(TObject*) {
+    // A picture made at another scale (the window moved to another screen,
+    // or the first paint on a dense one) is drawn anew at the box's.
+    for (int s = 1; s <= 4; ++s) {
+        const TPaintBox& box = *SlotPaint(s);
+        if (!box.CanvasFits() || Slots[s].WaveBitmap.Width != box.CanvasWidth() ||
+            Slots[s].WaveBitmap.Height != box.CanvasHeight())
+            RedrawWaveform(s);
+    }
     if (FirstPaint) {
         for (int s = 1; s <= kSlotCount; ++s) Slots[s].WaveBitmap = SlotPaint(s)->Canvas();
         FirstPaint = false;
@@ -60,6 +72,17 @@ void TMainForm::A1PaintPaint(TObject*) {
 }
 
 void TMainForm::A3PaintPaint(TObject*) { DrawWaveform(5); }
+
+WavePalette TMainForm::PictureColours() const { return WavePaletteFor(WindowColor, WindowTextColor); }
+
+void TMainForm::SetWindowColors(TColor window, TColor text) {
+    const WavePalette was = PictureColours();
+    WindowColor = window;
+    WindowTextColor = text;
+    if (PictureColours() == was) return;
+    for (int s = 1; s <= kSlotCount; ++s) RedrawWaveform(s);
+    A1ServoArm.Invalidate();
+}
 
 void TMainForm::ShowSlotCaptions() {
     const bool memory = SteuerMem.Checked(), switched = SteuerSchalt.Checked();

@@ -133,9 +133,14 @@ TEST_F(MainFormTest, ControlsStartWithTheirLayout) {
     EXPECT_EQ(form->PageControl1.ActivePage(), &form->MemSheet);
     EXPECT_EQ(form->ProgGroup.Caption(), "    Memory usage: 0kB");
     EXPECT_EQ(form->Gauge.ForeColor(), clGreen);
-    ASSERT_EQ(form->Status.Panels().size(), 2u);
-    EXPECT_EQ(form->Status.Panels()[0].Width, 460);
+    // Panel 2 keeps the module in view; all three fit the window's width.
+    ASSERT_EQ(form->Status.Panels().size(), 3u);
     EXPECT_EQ(form->Status.PanelText(1), " ");
+    EXPECT_EQ(form->Status.PanelText(2), "no module");
+    int widths = 0;
+    for (const auto& p : form->Status.Panels()) widths += p.Width;
+    EXPECT_LE(widths, form->Status.Width());
+    EXPECT_GE(form->Status.Panels()[0].Width, 250);
     EXPECT_FALSE(form->Timer1.Enabled());
     EXPECT_FALSE(form->Timer2.Enabled());
     EXPECT_EQ(form->Timer2.Interval(), 750u);

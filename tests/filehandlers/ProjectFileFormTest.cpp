@@ -128,12 +128,13 @@ TEST_F(ProjectFileTest, DialogsStartInTheFolderLastUsedForProjects) {
     Load();
     ASSERT_EQ(app.FileDialogs.size(), 2u);
     EXPECT_EQ(app.FileDialogs[1].InitialDir, dir.File("shows"));
-    // Samples keep their own folder; the project's is kept across runs.
+    // Samples have no folder of their own yet: they start where the
+    // project in use is. The project's folder is kept across runs.
     TMenuItem item("Load");
     item.Tag = 2;
     Cancel();
     form->POLoadClick(&item);
-    EXPECT_EQ(app.FileDialogs.back().InitialDir, "");
+    EXPECT_EQ(app.FileDialogs.back().InitialDir, dir.File("shows"));
     form->Close();
     form = std::make_unique<TMainForm>(app, TFormEnvironment{dir.Path()});
     form->FormShow();

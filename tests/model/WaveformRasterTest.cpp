@@ -382,3 +382,33 @@ TEST(WaveformRaster, SummaryOnlyForItsOwnImage) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(WavePaletteTest, LightWindowsKeepTheFixedColoursDarkOnesGetTheirOwn) {
+    const WavePalette fixed;
+    EXPECT_EQ(fixed.Background, 0xF0F0F0u);
+    EXPECT_EQ(fixed.Phase1, kWavePhase1);
+    EXPECT_EQ(fixed.Servo, kWaveServo);
+    // Light: whatever grey the desktop gives, the fixed look.
+    for (TColor window : {0xFFFFFFu, 0xEFEFEFu, 0x808080u, 0xD4D0C8u}) EXPECT_EQ(WavePaletteFor(window, 0), fixed);
+
+    const WavePalette dark = WavePaletteFor(0x2B2B2B, 0xE6E6E6);
+    EXPECT_EQ(dark.Background, 0x2B2B2Bu);
+    EXPECT_EQ(dark.Phase1, 0xE6E6E6u);
+    // Every line stands out from the ground.
+    for (TColor c : {dark.Phase1, dark.Phase2, dark.Phase3, dark.Servo, dark.Cursor, dark.Arm})
+        EXPECT_GE(Lightness(c) - Lightness(dark.Background), 80) << std::hex << c;
+    // Out of use: visible, but dimmer than the trace.
+    EXPECT_GT(Lightness(dark.OutOfUse), Lightness(dark.Background) + 40);
+    EXPECT_LT(Lightness(dark.OutOfUse), Lightness(dark.Phase1) - 40);
+    // A text colour that would not show is not taken.
+    EXPECT_EQ(WavePaletteFor(0x303030, 0x404040).Phase1, 0xFFFFFFu);
+    EXPECT_EQ(Lightness(0x7F7F7F), 127);
+    EXPECT_EQ(WavePaletteFor(0x7F7F7F, 0xFFFFFF).Background, 0x7F7F7Fu);
+    EXPECT_EQ(WavePaletteFor(0x808080, 0xFFFFFF).Background, 0xF0F0F0u);
+}
+
+}  // namespace
+}  // namespace kx

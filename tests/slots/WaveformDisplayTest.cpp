@@ -74,6 +74,54 @@ TEST_F(SlotsWaveform, ChannelBoxesAreRepaintedFromTheStoredPictures) {
     EXPECT_EQ(form->B2Paint.Canvas(), drawn);
 }
 
+// The window moves to a screen of twice the density (or is first shown on
+// one): the next paint draws every stored picture anew at that scale, from
+// the summary made for its height, and the same at 1 again.
+TEST_F(SlotsWaveform, APaintAtAnotherScaleDrawsThePicturesAnew) {
+    form->A1Paint.Paint();
+    for (int k = 1; k <= 4; ++k) {
+        Fill(k, 3000 + 1000 * k, std::uint8_t(0x30 + 0x20 * k));
+        for (int i = 0; i < 3000; i += 7) form->SlotData[k][std::size_t(i)] = std::uint8_t(0x10 + i % 200);
+        form->ShowSlotOptions(k);
+        form->ApplySlotOptions(k);
+    }
+    for (double scale : {2.0, 1.5, 1.0}) {
+        SCOPED_TRACE(scale);
+        for (int k = 1; k <= 4; ++k) form->SlotPaint(k)->SetScale(scale);
+        form->A1Paint.Paint();  // any of the four boxes repaints all four
+        for (int k = 1; k <= 4; ++k) {
+            const TBitmap& canvas = form->SlotPaint(k)->Canvas();
+            ASSERT_EQ(canvas.Width, int(256 * scale)) << k;
+            ASSERT_EQ(canvas.Height, int(64 * scale)) << k;
+            WaveformScene scene;
+            scene.Header = form->Slots[k].Header;
+            scene.Image = form->SlotData[k];
+            scene.ServoLines = k == 1 && form->A1Hilf.Checked();
+            scene.ServoCurve = form->ServoCurve;
+            TBitmap reference(canvas.Width, canvas.Height);
+            DrawWaveformBySegments(reference, scene);
+            EXPECT_EQ(canvas, reference) << k;
+            EXPECT_EQ(form->Slots[k].WaveBitmap, canvas) << k;
+            EXPECT_TRUE(form->WaveSummaries[k].Describes(form->SlotData[k], canvas.Height)) << k;
+        }
+    }
+}
+
+// A dark window: the background is the window's, the trace its text
+// colour; a light one keeps the fixed colours whatever its exact grey.
+TEST_F(SlotsWaveform, PicturesFollowADarkWindow) {
+    Fill(3, 800, 0x20);
+    form->ApplySlotOptions(3);
+    form->SetWindowColors(0x202428, 0xDDDDDD);
+    EXPECT_EQ(form->B1Paint.Canvas().At(0, 0), 0x202428u);
+    EXPECT_GT(Count(form->B1Paint.Canvas(), 0xDDDDDD), 100);
+    EXPECT_EQ(Count(form->B1Paint.Canvas(), kWavePhase1), 0);
+    EXPECT_EQ(form->Slots[3].WaveBitmap, form->B1Paint.Canvas());
+    form->SetWindowColors(0xEFEFEF, 0x000000);
+    EXPECT_EQ(form->B1Paint.Canvas().At(0, 0), clBtnFace);
+    EXPECT_GT(Count(form->B1Paint.Canvas(), kWavePhase1), 100);
+}
+
 TEST_F(SlotsWaveform, CaptionsUnderMemoryControl) {
     form->Slots[1].Phase1File = "/sounds/engine##2.wav";
     form->Slots[2].Phase1File = "/sounds/horn.wav";
