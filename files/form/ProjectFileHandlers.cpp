@@ -15,7 +15,11 @@ namespace {
 const char* const kProjectPatterns = " (*.KXP) |*.KXP";
 }
 
-void TMainForm::Projektspeichern1Click(TObject*) {
+void TMainForm::Projektspeichern1Click(TObject*) { SaveProject(); }
+
+bool TMainForm::SaveProject() {
+    FinishSliderStep();
+    bool written = false;
     StopAllTests();
     const std::size_t errors = ErrorCount();
     Status.SetPanelText(0, Speicher6.Caption() + "...");
@@ -32,14 +36,23 @@ void TMainForm::Projektspeichern1Click(TObject*) {
             slots[std::size_t(s - 1)] = {Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]};
         WriteResult w = WriteWholeFile(name, EncodeProjectFile(slots, ServoCurve));
         if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
+        written = w.Error == 0;
+        if (written) {
+            ProjectPath = name;
+            History.MarkSaved();
+            NoteRecentProject(name);
+            ShowEditState();
+        }
     }
     ShowSlotCaptions();
     ShowCommandOutcome(errors);
+    return written;
 }
 
-void TMainForm::Projektladen1Click(TObject*) { LoadProject({}); }
+void TMainForm::Projektladen1Click(TObject*) { RequestLoadProject({}); }
 
 void TMainForm::LoadProject(const std::string& givenPath) {
+    TEditStep step(*this, "Load project");
     TMemoryNoticeOnce once(*this);
     StopAllTests();
     const std::size_t errors = ErrorCount();
@@ -52,6 +65,7 @@ void TMainForm::LoadProject(const std::string& givenPath) {
         if (OpenDialog1.ExecuteIn(ProjectFolder)) path = OpenDialog1.FileName;
     }
     if (!path.empty()) {
+        step.Rename("Load project " + FileNamePart(path));
         TFileSource file(path);
         int err = file.OpenError();
         if (err == 0) {
@@ -76,6 +90,10 @@ void TMainForm::LoadProject(const std::string& givenPath) {
                 ExtendServoCurve(ServoCurve, project.ServoCurve.size());
                 std::copy(project.ServoCurve.begin(), project.ServoCurve.end(), ServoCurve.begin());
                 ShowServoCurve(1);
+                // What is shown is the file's now: nothing to save.
+                step.MarkSaved();
+                ProjectPath = path;
+                NoteRecentProject(path);
             }
         }
         if (err != 0) ShowFileError(*this, IoError(err));
