@@ -132,7 +132,10 @@ void TMainForm::ServoSliderPressed(TTrackBar& slider) {
 
 void TMainForm::OpenSliderStep() {
     if (!historyLive_ || restoring_) return;
-    if (!sliderStep_ && editDepth_ == 0) sliderStep_ = std::make_unique<TEditStep>(*this, "Move servo slider");
+    if (!sliderStep_ && editDepth_ == 0) {
+        sliderStep_ = std::make_unique<TEditStep>(*this, "Move servo slider");
+        ShowEditState();
+    }
     if (sliderStep_ && !sliderDragged_) {
         sliderStepEnd_.SetEnabled(false);
         sliderStepEnd_.SetEnabled(true);

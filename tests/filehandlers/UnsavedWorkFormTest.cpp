@@ -122,7 +122,9 @@ TEST_F(UnsavedWorkTest, EachWayInAsksOnlyWhenSomethingWouldBeLost) {
             if (r.reply == Reply::SaveFails) {
                 EXPECT_EQ(app.Messages.back().Type, TMsgDlgType::mtError);
             }
-            if (!closing && r.goesOn) EXPECT_FALSE(form->UnsavedChanges()) << "a load clears the mark";
+            if (!closing && r.goesOn) {
+                EXPECT_FALSE(form->UnsavedChanges()) << "a load clears the mark";
+            }
         }
 }
 
