@@ -152,11 +152,9 @@ void TMainForm::FinishSliderStep() {
     sliderStepEnd_.SetEnabled(false);
     if (!sliderStep_) return;
     // The curve the sliders ask for is built now, not after the timer's
-    // delay: the step holds the curve the move made.
-    if (Timer2.Enabled()) {
-        Timer2Timer(&Timer2);
-        Timer2.SetEnabled(false);
-    }
+    // delay: the step holds the curve the move made. The timer runs on as
+    // it would and builds the same curve again.
+    if (Timer2.Enabled()) Timer2Timer(&Timer2);
     sliderDragged_ = false;
     sliderStep_.reset();
 }

@@ -116,8 +116,7 @@ TEST_F(UndoTest, ADragIsOneStepWithItsCurve) {
     EXPECT_TRUE(form->MIUndo.Enabled());
     form->ServoSliderReleased(Slider(1));
     EXPECT_EQ(form->History.Count(), 1u);
-    EXPECT_NE(form->ServoCurve, curve);
-    EXPECT_FALSE(form->Timer2.Enabled());
+    EXPECT_NE(form->ServoCurve, curve) << "built at the release";
     form->MIUndo.Click();
     EXPECT_EQ(form->ServoCurve, curve);
     EXPECT_EQ(Slider(1).Position(), 0);

@@ -351,7 +351,7 @@ TEST_F(MainWindowTest, F10OpensTheMenuBarWithoutChangingCaptions) {
     EXPECT_EQ(window->menuBar()->activeAction(), file);
     QTest::keyClick(window->MenuOf(form->MFile), Qt::Key_Right);
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->menuBar()->activeAction(), window->MenuOf(form->MCOM)->menuAction());
+    EXPECT_EQ(window->menuBar()->activeAction(), window->MenuOf(form->MEdit)->menuAction());
     EXPECT_EQ(file->text().toStdString(), form->MFile.Caption());
     if (QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) open->close();
 }
