@@ -72,6 +72,9 @@ EditState TMainForm::CaptureEditState() const {
 void TMainForm::RestoreEditState(const EditState& s) {
     restoring_ = true;
     StopAllTests();
+    // The slots the step did not touch stay as they are, their marks too:
+    // the option rules below would mark them changed.
+    std::array<SampleDesc_T, kSlotCount + 1> untouched = Slots;
     for (int k = 1; k <= kSlotCount; ++k)
         if (const auto& slot = s.Slots[std::size_t(k)]) PutSlotState(*slot, Slots[std::size_t(k)], SlotData[std::size_t(k)]);
     if (s.ServoCurve) ServoCurve = *s.ServoCurve;
@@ -88,8 +91,14 @@ void TMainForm::RestoreEditState(const EditState& s) {
     ShowServoCurve(1);
     // The option rules mark slots as changed and may touch the curve's
     // tail: what the step held is put back exactly.
-    for (int k = 1; k <= kSlotCount; ++k)
-        if (const auto& slot = s.Slots[std::size_t(k)]) PutSlotState(*slot, Slots[std::size_t(k)], SlotData[std::size_t(k)]);
+    for (int k = 1; k <= kSlotCount; ++k) {
+        if (const auto& slot = s.Slots[std::size_t(k)]) {
+            PutSlotState(*slot, Slots[std::size_t(k)], SlotData[std::size_t(k)]);
+        } else {
+            untouched[std::size_t(k)].WaveBitmap = std::move(Slots[std::size_t(k)].WaveBitmap);
+            Slots[std::size_t(k)] = std::move(untouched[std::size_t(k)]);
+        }
+    }
     if (s.ServoCurve) ServoCurve = *s.ServoCurve;
     DrawWaveform(1);  // also ends a curve rebuild the sliders asked for
     ShowSlotCaptions();

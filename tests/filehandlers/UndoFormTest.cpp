@@ -21,6 +21,8 @@ protected:
         Fill(1, 36 * 256 - 1, 0x30);
         Fill(3, 500, 0x60);
         Sync();
+        // As after a download: an undo must not mark slots it did not touch.
+        for (int k = 1; k <= kSlotCount; ++k) form->Slots[std::size_t(k)].Changed = 0;
         form->SteuerSchalt.SetEnabled(true);
     }
     std::string Wave(const std::string& name, std::size_t n, std::uint32_t rate = 15625) {
