@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace kx {
 
@@ -54,6 +55,9 @@ void TMainForm::FormShow() {
     ScanPorts();
     TMemoryNoticeOnce once(*this);
     for (int k : {1, 2, 5, 3, 4}) ApplySlotOptions(k);
+    RecentProjects = settings.RecentProjects;
+    ShowRecentProjects();
+    historyLive_ = true;
 }
 
 void TMainForm::FormClose() {
@@ -67,39 +71,59 @@ void TMainForm::FormClose() {
     for (auto& summary : WaveSummaries) summary = WaveformSummary{};
 
     WriteSettings(SettingsPath(),
-                  TSettings{Autosuchen1.Checked(), A1Hilf.Checked(), SoundFolder, SampleFolder, ProjectFolder});
+                  TSettings{Autosuchen1.Checked(), A1Hilf.Checked(), SoundFolder, SampleFolder, ProjectFolder,
+                            RecentProjects});
     if (OnTerminate) OnTerminate(0);
 }
 
 void TMainForm::FormCloseQuery(bool& CanClose) {
-    CanClose = !ModuleExchangeRunning();
+    FinishSliderStep();
+    CanClose = !ModuleExchangeRunning() && !UnsavedChanges();
     if (CanClose || StopRequested) return;
     if (TransferDepth == 0) {
         // Nothing is cut by waiting: the exchange ends by its time-out at
-        // the latest.
-        CloseWhenIdle();
+        // the latest. Unsaved changes are asked about first.
+        RequestClose();
         return;
     }
     if (closeQuestion_ != 0) return;  // asked already
+    // With unsaved changes too, one question: the transfer stops first and
+    // the project is saved once it has, so that the file holds what the
+    // transfer left.
+    const bool unsaved = UnsavedChanges();
     TMessageBox box;
-    box.Text = "A transfer with the module is running.\rStop it after the block under way and close the window?";
     box.Type = TMsgDlgType::mtConfirmation;
-    box.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
-    box.ButtonCaptions = {DlgForm.Ja1.Caption(), DlgForm.Nein1.Caption()};
-    box.DefaultButton = 1;  // a hasty Enter keeps the transfer
+    if (unsaved) {
+        box.Text = "A transfer with the module is running, and the changes to " + UnsavedProjectName() +
+                   " are not saved.\rSave: stop the transfer after the block under way, save, then close the window."
+                   "\rDiscard: stop it and close without saving.";
+        box.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel};
+        box.ButtonCaptions = {"Save", "Discard", "Cancel"};
+        box.DefaultButton = 2;  // a hasty Enter keeps the transfer
+    } else {
+        box.Text = "A transfer with the module is running.\rStop it after the block under way and close the window?";
+        box.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
+        box.ButtonCaptions = {DlgForm.Ja1.Caption(), DlgForm.Nein1.Caption()};
+        box.DefaultButton = 1;  // a hasty Enter keeps the transfer
+    }
     // The transfer goes on while the user thinks: the module gives up an
     // exchange left alone for long, and a wait held for the answer would
     // end by its time-out.
     closeQuestion_ = -1;  // a modal realisation answers before returning
-    const TApplication::TQuestionId id = App.AskMessage(box, [this](int answer) {
+    const TApplication::TQuestionId id = App.AskMessage(box, [this, unsaved](int answer) {
         closeQuestion_ = 0;
-        if (answer != 0) return;
+        const bool save = unsaved && answer == 0;
+        const bool discard = unsaved ? answer == 1 : answer == 0;
+        if (!save && !discard) return;
         if (TransferDepth == 0) {
-            Close();  // it ended meanwhile: nothing is cut
+            // It ended meanwhile: nothing is cut.
+            if (save) SaveThen([this] { Close(); });
+            else Close();
             return;
         }
         StopRequested = true;
         CloseWhenStopped = true;
+        saveBeforeClose_ = save;
     });
     if (closeQuestion_ == -1) closeQuestion_ = id;
 }
@@ -109,6 +133,11 @@ void TMainForm::TransferEnded() {
     StopRequested = false;
     if (!CloseWhenStopped) return;
     CloseWhenStopped = false;
+    if (std::exchange(saveBeforeClose_, false) && UnsavedChanges()) {
+        // After the step of the transfer is recorded: the save marks it.
+        SaveThen([this] { Close(); });
+        return;
+    }
     Close();
 }
 
@@ -137,7 +166,7 @@ void TMainForm::CloseWhenIdle() {
     closeTimer_.SetEnabled(true);
 }
 
-void TMainForm::MIQuitClick(TObject*) { Close(); }
+void TMainForm::MIQuitClick(TObject*) { RequestClose(); }
 
 std::string TMainForm::InfoText() const { return InfoBoxText(Local1.Caption(), FirmwareText); }
 

@@ -141,6 +141,21 @@ void TIniFile::WriteInteger(const std::string& section, const std::string& key, 
     WriteString(section, key, std::to_string(value));
 }
 
+void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (auto s = SectionOf(lines_[i])) {
+            inSection = SameName(*s, section);
+            continue;
+        }
+        if (inSection)
+            if (auto k = KeyOf(lines_[i]); k && SameName(*k, key)) {
+                lines_.erase(lines_.begin() + std::ptrdiff_t(i));
+                return;
+            }
+    }
+}
+
 std::string TIniFile::Text() const {
     std::string eol = crlf_ ? "\r\n" : "\n";
     std::string out;

@@ -24,6 +24,8 @@ public:
 
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
+    // Takes the key's line out of the section, if it is there.
+    void DeleteKey(const std::string& section, const std::string& key);
 
     std::string Text() const;
     // Writes the file as WriteWholeFile does (a failed write leaves the old

@@ -9,11 +9,14 @@ TMainForm::TMainForm(TApplication& app, TFormEnvironment env)
     : TForm("MainForm"), App(app), Environment(std::move(env)) {
     BuildLayout();
     FormCreate();
+    InstallEditSteps();
 }
 
 TMainForm::~TMainForm() {
     // An unanswered question must not answer to a form that is gone.
     if (closeQuestion_ > 0) App.DropQuestion(closeQuestion_);
+    if (saveQuestion_ > 0) App.DropQuestion(saveQuestion_);
+    sliderStep_.reset();
 }
 
 namespace {

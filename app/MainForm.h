@@ -19,6 +19,7 @@
 #include "audio/PulseOutput.h"
 #include "audio/SlotPlayer.h"
 #include "convert/ServoFromSound.h"
+#include "model/EditHistory.h"
 #include "model/SampleDesc.h"
 #include "model/ServoCurve.h"
 #include "model/WaveformRaster.h"
@@ -31,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,10 @@ public:
     TMenuItem MIDownload{"MIDownload", &MFile, "Download    "};
     TMenuItem N6{"N6", &MFile, "-"};
     TMenuItem MIQuit{"MIQuit", &MFile, "Quit       "};
+    // (the recent projects "&1 name" ... follow N6, with a line after them)
+    TMenuItem MEdit{"MEdit", &MainMenu1.Items, "Edit"};
+    TMenuItem MIUndo{"MIUndo", &MEdit, "Undo"};
+    TMenuItem MIRedo{"MIRedo", &MEdit, "Redo"};
     TMenuItem MCOM{"MCOM", &MainMenu1.Items, "COM"};
     TMenuItem Autosuchen1{"Autosuchen1", &MCOM, "Scan automatically"};
     TMenuItem Neusuchen1{"Neusuchen1", &MCOM, "New scan      "};
@@ -568,9 +574,6 @@ public:
     // The folder each file dialog starts in: the one last used for that kind
     // of file, kept in the settings file.
     std::string SoundFolder, SampleFolder, ProjectFolder;
-    // The project last loaded or saved: its name is what Save Project
-    // suggests, its folder where a dialog starts that has none of its own.
-    std::string ProjectInUse;
 
     void FormCreate();
     void FormShow();
@@ -621,7 +624,108 @@ public:
     void ShowMessageDialog(const std::string& Msg, TMsgDlgType DlgType, const std::vector<TMsgDlgBtn>& Buttons,
                            const std::string& Caption);
 
+    // ===================================================================
+    // app: undo and redo (app/EditSteps.cpp), unsaved work
+    // (app/UnsavedWork.cpp), recent projects and the title
+    // (app/RecentProjectsMenu.cpp)
+    // ===================================================================
+    EditHistory History;
+    // The project file the slots were last loaded from or saved to ("":
+    // none): the title names it, Save Project suggests its name, and a
+    // dialog with no folder of its own starts in its folder.
+    std::string ProjectPath;
+    // The projects opened or saved last, most recent first (settings file).
+    std::vector<std::string> RecentProjects;
+
+    // One user action on the slots: what it changed becomes one step of the
+    // history when the outermost of these ends. MarkSaved: the state it
+    // leaves is the saved one (a load, a save, a complete upload).
+    class TEditStep {
+    public:
+        TEditStep(TMainForm& f, std::string name);
+        ~TEditStep();
+        TEditStep(const TEditStep&) = delete;
+        TEditStep& operator=(const TEditStep&) = delete;
+        void MarkSaved() { f_.editMarkSaved_ = true; }
+        // The name, once what the action works on is known.
+        void Rename(std::string name) {
+            if (outer_) f_.editName_ = std::move(name);
+        }
+
+    private:
+        TMainForm& f_;
+        bool outer_;
+    };
+    // The whole state that steps are made of, and putting one back.
+    EditState CaptureEditState() const;
+    void RestoreEditState(const EditState& s);
+    void UndoClick(TObject* Sender);
+    void RedoClick(TObject* Sender);
+    // A drag of a servo slider is one step from press to release; a move
+    // without a press (a key, the wheel) is a step of its own.
+    void ServoSliderPressed(TTrackBar& slider);
+    void ServoSliderReleased(TTrackBar& slider);
+    // The Edit items, the title and the recent list follow the history.
+    void ShowEditState();
+    // Wraps the handlers of the controls that edit the slots in steps.
+    void InstallEditSteps();
+
+    // Something would be lost by closing or loading another project.
+    bool UnsavedChanges() const { return History.Unsaved(); }
+    // Writes the project through the save dialog; true when it was written.
+    bool SaveProject();
+    // The close of the window as the user asks it (the close box, Quit):
+    // asks about a running transfer and unsaved changes, in one question
+    // when both apply.
+    void RequestClose();
+    // Load Project and a dropped project: asks first when unsaved changes
+    // would be lost; path "" shows the open dialog.
+    void RequestLoadProject(const std::string& path);
+    std::string SaveChangesQuestion() const;
+    // Work that waits for the window to be idle (a save or load asked for).
+    bool IdleWorkPending() const { return !whenIdle_.empty(); }
+    // "demo.KXP", or "the untitled project".
+    std::string UnsavedProjectName() const;
+    // Asks "Save changes…?"; then runs `go` after a successful save or a
+    // discard, nothing on Cancel.
+    void AskToSaveThen(std::function<void()> go);
+
+    // Recent projects: the list in the File menu.
+    void NoteRecentProject(const std::string& path);
+    void ShowRecentProjects();
+    void RecentProjectClick(TObject* Sender);
+
 private:
+    int editDepth_ = 0;
+    std::optional<EditState> editBefore_;
+    std::string editName_;
+    bool editMarkSaved_ = false;
+    bool restoring_ = false;
+    // Undo works on user actions only: set once the window is shown.
+    bool historyLive_ = false;
+    // A servo-slider step under way, and whether a drag holds it open.
+    std::unique_ptr<TEditStep> sliderStep_;
+    bool sliderDragged_ = false;
+    void FinishSliderStep();
+    // Opens the step of a slider move made without a press; it ends at the
+    // next round of the loop.
+    void OpenSliderStep();
+    // The specified title, before the project's name is put in front.
+    std::string titleBase_;
+    TTimer sliderStepEnd_{"SliderStepEnd", App};
+    // The open unsaved-changes question (0: none); a close asked again
+    // while it is open does not ask twice.
+    TApplication::TQuestionId saveQuestion_ = 0;
+    // After a stopped transfer: save (when asked) and close.
+    bool saveBeforeClose_ = false;
+    // Runs fn once no exchange with the module runs, the window is not
+    // locked and no step is under way; never before the next round of the
+    // loop.
+    void WhenIdle(std::function<void()> fn);
+    // Saves through the dialog, then runs go when it was written.
+    void SaveThen(std::function<void()> go);
+    std::vector<std::function<void()>> whenIdle_;
+    TTimer idleTimer_{"IdleTimer", App};
     void BuildLayout();
     bool closed_ = false;
     // A transfer or another wait for the module's answer is under way: the

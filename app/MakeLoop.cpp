@@ -197,6 +197,7 @@ void TMakeLoop::StopPreview() {
 bool TMakeLoop::Previewing() const { return form_.PcPlayer && form_.PcPlayer->Tag() == kPreviewTag; }
 
 bool TMakeLoop::Apply() {
+    TMainForm::TEditStep step(form_, "Make loop " + std::string(SlotName(slot_)));
     form_.StopAllTests();
     const SplitResult r = Split();
     if (!r.Ok()) return false;

@@ -46,6 +46,11 @@ std::string TServoFromSoundDialog::PlayCaption() const { return f_.POPlay.Captio
 void TServoFromSoundDialog::Apply() {
     if (closed_) return;
     closed_ = true;
+    // The preview changed the curve while the dialog was open: the step
+    // runs from the curve before it.
+    f_.ServoCurve = before_;
+    f_.Slots[1].ServoLoaded = beforeLoaded_;
+    TMainForm::TEditStep step(f_, "Servo from sound");
     f_.ServoFromSoundLast = settings_;
     f_.ServoCurve = ServoCurveFromSound(f_, settings_);
     f_.Slots[1].ServoLoaded = 1;

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "IniFile.h"
+#include "WindowTitle.h"
 
 #include "files/FileWrite.h"
 
@@ -20,6 +21,9 @@ namespace {
 
 constexpr const char* kSection = "GLOBAL";
 constexpr const char* kFolders = "FOLDERS";
+constexpr const char* kRecent = "RECENT";
+
+std::string RecentKey(std::size_t i) { return "FILE" + std::to_string(i + 1); }
 
 std::string Join(const std::string& dir, const std::string& name) {
     return (fs::path(dir.empty() ? "." : dir) / name).string();
@@ -82,6 +86,9 @@ TSettings ReadSettings(const std::string& path) {
     s.SoundFolder = ini.ReadString(kFolders, "SOUND").value_or("");
     s.SampleFolder = ini.ReadString(kFolders, "SAMPLE").value_or("");
     s.ProjectFolder = ini.ReadString(kFolders, "PROJECT").value_or("");
+    for (std::size_t i = 0; i < kRecentProjectCount; ++i)
+        if (auto path = ini.ReadString(kRecent, RecentKey(i)); path && StorableRecentPath(*path))
+            s.RecentProjects.push_back(*path);
     return s;
 }
 
@@ -99,6 +106,12 @@ bool WriteSettings(const std::string& path, const TSettings& settings) {
         {"SOUND", &settings.SoundFolder}, {"SAMPLE", &settings.SampleFolder}, {"PROJECT", &settings.ProjectFolder}};
     for (const auto& [key, folder] : folders)
         if (!folder->empty()) ini.WriteString(kFolders, key, *folder);
+    std::size_t written = 0;
+    for (const std::string& project : settings.RecentProjects) {
+        if (written == kRecentProjectCount) break;
+        if (StorableRecentPath(project)) ini.WriteString(kRecent, RecentKey(written++), project);
+    }
+    for (std::size_t i = written; i < kRecentProjectCount; ++i) ini.DeleteKey(kRecent, RecentKey(i));
     return ini.Save(path);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kx {
 
@@ -15,6 +16,9 @@ struct TSettings {
     std::string SoundFolder;
     std::string SampleFolder;
     std::string ProjectFolder;
+    // The projects opened or saved last, most recent first (section
+    // "RECENT", keys "FILE1".."FILE8").
+    std::vector<std::string> RecentProjects;
     bool operator==(const TSettings&) const = default;
 };
 
@@ -41,6 +45,7 @@ std::string SettingsReadPath(const std::string& programDir);
 TSettings ReadSettings(const std::string& path);
 
 // Sets "AUTO" and "LINE" in section "GLOBAL", the folders that are known,
+// the recent projects (a shorter list takes the keys past its end away),
 // and keeps everything else of the file. Written by the file writer, whose
 // rule also leaves alone a file marked read-only (no write bit at all) and
 // another user's link in a shared sticky folder; a symbolic link keeps

@@ -49,6 +49,13 @@ TMenuItem& TMenuItem::Add(std::unique_ptr<TMenuItem> item) {
 
 void TMenuItem::Insert(int index, TMenuItem& item) { Attach(item, index); }
 
+TMenuItem& TMenuItem::Insert(int index, std::unique_ptr<TMenuItem> item) {
+    TMenuItem& ref = *item;
+    owned_.push_back(std::move(item));
+    Attach(ref, index);
+    return ref;
+}
+
 void TMenuItem::Delete(int index) {
     FreeRetired();
     if (index < 0 || index >= Count()) return;
@@ -110,6 +117,11 @@ void TMenuItem::SetVisible(bool v) {
 
 void TMenuItem::SetHint(const std::string& v) {
     hint_ = v;
+    Changed();
+}
+
+void TMenuItem::SetAccessKey(bool v) {
+    accessKey_ = v;
     Changed();
 }
 

@@ -25,6 +25,7 @@ public:
     void Add(TMenuItem& item);
     TMenuItem& Add(std::unique_ptr<TMenuItem> item);
     void Insert(int index, TMenuItem& item);
+    TMenuItem& Insert(int index, std::unique_ptr<TMenuItem> item);
     // Takes the item out; an owned item is freed.
     void Delete(int index);
     void Remove(TMenuItem& item);
@@ -54,6 +55,11 @@ public:
     const std::string& ShortCut() const { return shortCut_; }
     void SetShortCut(const std::string& v);
 
+    // Whether '&' in the caption marks the item's access key ("&1 demo.KXP");
+    // otherwise it stands for itself.
+    bool AccessKey() const { return accessKey_; }
+    void SetAccessKey(bool v);
+
     TNotifyEvent OnClick;
     // The user chose the item (or a shortcut did). The item outlives its own
     // handler even when the handler removes it (a new port scan does).
@@ -76,6 +82,7 @@ private:
     bool visible_ = true;
     std::string hint_;
     std::string shortCut_;
+    bool accessKey_ = false;
 };
 
 // The window's menu bar: its Items are the menus.

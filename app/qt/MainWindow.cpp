@@ -42,6 +42,8 @@ TQtMainWindow::TQtMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(par
     setCentralWidget(central_);
     for (TControl* child : form.Controls()) Build(*child, central_);
     BuildMenuBar();
+    // The title follows the project and its unsaved changes.
+    Hook(form_);
     // F10 opens the menu bar, as desktop programs do; the arrow keys walk it.
     auto* menuKey = new QAction(this);
     menuKey->setShortcut(Qt::Key_F10);
@@ -155,6 +157,9 @@ void TQtMainWindow::Build(TControl& control, QWidget* parentWidget) {
             tb->SetPosition(v);
             SyncControl(*tb);
         });
+        // A drag is one step of the undo history.
+        connect(slider, &QSlider::sliderPressed, this, [this, tb] { form_.ServoSliderPressed(*tb); });
+        connect(slider, &QSlider::sliderReleased, this, [this, tb] { form_.ServoSliderReleased(*tb); });
         w = slider;
     } else if (auto* g = dynamic_cast<TGauge*>(&control)) {
         w = new TGaugeWidget(*g, parentWidget);
@@ -173,6 +178,10 @@ void TQtMainWindow::Build(TControl& control, QWidget* parentWidget) {
 }
 
 void TQtMainWindow::Changed(TComponent& component, TChange what) {
+    if (&component == &form_) {
+        setWindowTitle(QtCaption(form_.Caption()).replace("&&", "&"));
+        return;
+    }
     if (auto* item = dynamic_cast<TMenuItem*>(&component)) {
         if (what == TChange::Children) {
             if (QMenu* menu = MenuOf(*item)) FillMenu(menu, *item);
@@ -300,7 +309,8 @@ void TQtMainWindow::BuildMenuBar() {
 
 QAction* TQtMainWindow::AddMenuAction(QMenu* menu, TMenuItem& item) {
     if (item.IsLine()) return menu->addSeparator();
-    QAction* action = menu->addAction(QtCaption(item.Caption()));
+    QAction* action =
+        menu->addAction(item.AccessKey() ? QString::fromStdString(item.Caption()) : QtCaption(item.Caption()));
     action->setObjectName(QString::fromStdString(item.Name));
     TMenuItem* ptr = &item;
     connect(action, &QAction::triggered, this, [this, ptr, action] {
@@ -368,12 +378,16 @@ void TQtMainWindow::SyncMenuItem(TMenuItem& item) {
     QAction* a = it->second;
     a->setVisible(item.Visible());
     if (item.IsLine()) return;
-    a->setText(QtCaption(item.Caption()));
+    a->setText(item.AccessKey() ? QString::fromStdString(item.Caption()) : QtCaption(item.Caption()));
     // A shortcut of an item in a disabled menu must not run either.
     a->setEnabled(item.EffectivelyEnabled());
     a->setCheckable(item.Checked() || item.RadioItem());
     a->setChecked(item.Checked());
-    a->setShortcut(QKeySequence(QString::fromStdString(item.ShortCut())));
+    // Alternatives are separated by ';' ("Ctrl+Shift+Z;Ctrl+Y").
+    QList<QKeySequence> keys;
+    for (const QString& k : QString::fromStdString(item.ShortCut()).split(';', Qt::SkipEmptyParts))
+        keys.append(QKeySequence(k));
+    a->setShortcuts(keys);
     // A greyed item is not hovered, so its hint (why it is greyed) would
     // never reach the status bar: it shows as a tool tip instead.
     a->setToolTip(item.Enabled() ? QString() : QString::fromStdString(item.Hint()));

@@ -11,7 +11,7 @@ namespace kx::filecmd {
 std::string DialogStart(const TMainForm& f, const std::string& kindFolder, int s) {
     std::vector<std::string> candidates{kindFolder};
     if (s >= 1 && s <= kSlotCount) candidates.push_back(FolderPart(f.Slots[std::size_t(s)].Phase1File));
-    candidates.push_back(FolderPart(f.ProjectInUse));
+    candidates.push_back(FolderPart(f.ProjectPath));
     for (const std::string* other : {&f.ProjectFolder, &f.SampleFolder, &f.SoundFolder}) candidates.push_back(*other);
     if (const char* home = std::getenv("HOME")) candidates.emplace_back(home);
     return FirstExistingFolder(candidates);

@@ -68,9 +68,10 @@ void TMainForm::SlotFileDropped(int s, const std::string& path) {
     StopAllTests();
     const std::string ext = LowerAscii(FileExtension(path));
     if (ext == ".kxp") {
-        LoadProject(path);
+        RequestLoadProject(path);
         return;
     }
+    TEditStep step(*this, "Drop " + FileNamePart(path) + " onto " + SlotName(s));
     if (ext == ".kxs") {
         LoadSample(s, path);
         return;
@@ -94,7 +95,7 @@ void TMainForm::FormFileDropped(const std::string& path) {
     if (Busy()) return;
     if (LowerAscii(FileExtension(path)) == ".kxp") {
         StopAllTests();
-        LoadProject(path);
+        RequestLoadProject(path);
         return;
     }
     Status.SetPanelText(0, "Drop sounds and samples onto a slot, a project anywhere");

@@ -6,6 +6,7 @@
 #include "files/FileWrite.h"
 #include "files/PhaseExport.h"
 #include "files/SampleFile.h"
+#include "model/SlotNames.h"
 
 namespace kx {
 

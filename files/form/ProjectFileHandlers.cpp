@@ -16,13 +16,17 @@ namespace {
 const char* const kProjectPatterns = " (*.KXP) |*.KXP";
 }
 
-void TMainForm::Projektspeichern1Click(TObject*) {
+void TMainForm::Projektspeichern1Click(TObject*) { SaveProject(); }
+
+bool TMainForm::SaveProject() {
+    FinishSliderStep();
+    bool written = false;
     StopAllTests();
     const std::size_t errors = ErrorCount();
     Status.SetPanelText(0, Speicher6.Caption() + "...");
     SaveDialog1.Title = Speicher5.Caption();
     SaveDialog1.Filter = Filt3.Caption() + kProjectPatterns;
-    SaveDialog1.FileName = FileNamePart(ProjectInUse);
+    SaveDialog1.FileName = FileNamePart(ProjectPath);
     // The dialog adds it before it asks about overwriting: the question is
     // about the file that will be written.
     SaveDialog1.DefaultExt = "KXP";
@@ -33,15 +37,23 @@ void TMainForm::Projektspeichern1Click(TObject*) {
             slots[std::size_t(s - 1)] = {Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]};
         WriteResult w = WriteWholeFile(name, EncodeProjectFile(slots, ServoCurve));
         if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
-        else ProjectInUse = name;
+        written = w.Error == 0;
+        if (written) {
+            ProjectPath = name;
+            History.MarkSaved();
+            NoteRecentProject(name);
+            ShowEditState();
+        }
     }
     ShowSlotCaptions();
     ShowCommandOutcome(errors);
+    return written;
 }
 
-void TMainForm::Projektladen1Click(TObject*) { LoadProject({}); }
+void TMainForm::Projektladen1Click(TObject*) { RequestLoadProject({}); }
 
 void TMainForm::LoadProject(const std::string& givenPath) {
+    TEditStep step(*this, "Load project");
     TMemoryNoticeOnce once(*this);
     StopAllTests();
     const std::size_t errors = ErrorCount();
@@ -54,6 +66,7 @@ void TMainForm::LoadProject(const std::string& givenPath) {
         if (ExecuteFrom(*this, OpenDialog1, ProjectFolder)) path = OpenDialog1.FileName;
     }
     if (!path.empty()) {
+        step.Rename("Load project " + FileNamePart(path));
         TFileSource file(path);
         int err = file.OpenError();
         if (err == 0) {
@@ -75,10 +88,13 @@ void TMainForm::LoadProject(const std::string& givenPath) {
                     slot.Phase2File.clear();
                     slot.Phase3File.clear();
                 }
-                ProjectInUse = path;
                 ExtendServoCurve(ServoCurve, project.ServoCurve.size());
                 std::copy(project.ServoCurve.begin(), project.ServoCurve.end(), ServoCurve.begin());
                 ShowServoCurve(1);
+                // What is shown is the file's now: nothing to save.
+                step.MarkSaved();
+                ProjectPath = path;
+                NoteRecentProject(path);
             }
         }
         if (err != 0) ShowFileError(*this, IoError(err));

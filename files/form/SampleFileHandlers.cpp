@@ -6,6 +6,7 @@
 #include "files/FileWrite.h"
 #include "files/SampleFile.h"
 #include "files/ServoCompanion.h"
+#include "model/SlotNames.h"
 
 namespace kx {
 

@@ -186,6 +186,7 @@ void TMainForm::UploadSlot(int k) {
 }
 
 void TMainForm::MIUploadallClick(TObject*) {
+    TEditStep step(*this, "Upload all samples");
     TMemoryNoticeOnce once(*this);
     const std::size_t errors = ErrorCount();
     ++TransferDepth;
@@ -202,6 +203,9 @@ void TMainForm::MIUploadallClick(TObject*) {
         ApplySlotOptions(o.slot);
         if (o.slot == 1) ShowServoCurve(1);
     }
+    // Every slot in use now holds what the module holds: nothing is lost
+    // by closing.
+    if (!TransferEnding() && ErrorCount() == errors) step.MarkSaved();
     ShowCommandOutcome(errors);
     UnlockWindow();
     --TransferDepth;

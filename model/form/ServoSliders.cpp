@@ -51,12 +51,14 @@ void TMainForm::UpdateServoSliders() {
 void TMainForm::A1SrvTrkBr1Change(TObject*) {
     for (int n = 1; n <= ServoPointCount; ++n) ServoLabel(n)->SetCaption(ServoSliderText(ServoSlider(n)->Position()));
     if (SlidersLive == 1) {
+        OpenSliderStep();
         Timer2.SetEnabled(true);
         Slots[1].ServoLoaded = 0;
     }
 }
 
 void TMainForm::A1SrvTrkBr1KeyDown(TObject* Sender, unsigned short& Key, TShiftState) {
+    OpenSliderStep();
     if (Key == 0x30 || Key == 0x60) {
         if (auto* slider = dynamic_cast<TTrackBar*>(Sender)) slider->SetPosition(0);
     } else {

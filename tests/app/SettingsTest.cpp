@@ -84,12 +84,40 @@ TEST(SettingsTest, FoldersGoToTheirOwnSectionAndLeaveTheFlagsAsTheyWere) {
     const std::string flagsOnly((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
     EXPECT_EQ(flagsOnly.find("FOLDERS"), std::string::npos) << "no folder known, none written";
 
-    TSettings s{true, false, "/home/u/sounds", "", "/home/u/my shows"};
+    TSettings s{true, false, "/home/u/sounds", "", "/home/u/my shows", {}};
     EXPECT_TRUE(WriteSettings(path, s));
     EXPECT_EQ(ReadSettings(path), s);
     std::ifstream second(path);
     const std::string withFolders((std::istreambuf_iterator<char>(second)), std::istreambuf_iterator<char>());
     EXPECT_EQ(withFolders.rfind(flagsOnly, 0), 0u) << withFolders;
+}
+
+// The recent projects have a section of their own: the keys and lines
+// before it stay as they were, a shorter list takes its old keys away, and
+// a path the file could not give back as it is (a line break would make a
+// key of its own) is left out.
+TEST(SettingsTest, RecentProjectsGoToTheirOwnSectionAndLeaveTheRestAsItWas) {
+    TempDir dir;
+    const std::string path = dir.File("KX+Vaze.Ini");
+    const std::string before = "; mine\n[GLOBAL]\nAUTO=1\nLINE=0\nOTHER=x\n\n[FOLDERS]\nSOUND=/s\n";
+    WriteText(path, before);
+    TSettings s = ReadSettings(path);
+    EXPECT_TRUE(s.RecentProjects.empty());
+    for (int i = 1; i <= 9; ++i) s.RecentProjects.push_back("/shows/show " + std::to_string(i) + ".KXP");
+    s.RecentProjects.insert(s.RecentProjects.begin() + 1, "/shows/evil.KXP\nAUTO=0");
+    ASSERT_TRUE(WriteSettings(path, s));
+    const std::string text = ReadText(path);
+    EXPECT_EQ(text.rfind(before, 0), 0u) << text;
+    const TSettings back = ReadSettings(path);
+    ASSERT_EQ(back.RecentProjects.size(), 8u);
+    EXPECT_EQ(back.RecentProjects.front(), "/shows/show 1.KXP");
+    EXPECT_EQ(back.RecentProjects.back(), "/shows/show 8.KXP");
+    EXPECT_TRUE(back.AutoScan);
+
+    s.RecentProjects = {"/shows/only.KXP"};
+    ASSERT_TRUE(WriteSettings(path, s));
+    EXPECT_EQ(ReadSettings(path).RecentProjects, s.RecentProjects);
+    EXPECT_EQ(ReadText(path).find("FILE2"), std::string::npos) << ReadText(path);
 }
 
 // Sets an environment variable for one test and puts the old value back.

@@ -150,6 +150,16 @@ TEST_F(MakeLoopTest, ApplyWritesAThreePhaseLoopIntoTheSlot) {
                                           (image.size() - 3) * 1000.0 / 15625)) + "ms");
 }
 
+// Apply is one step of the undo history.
+TEST_F(MakeLoopTest, ApplyIsTakenBackByUndo) {
+    ExpectUndoRoundTrip("Make loop A2", [&] {
+        TMakeLoop& m = Open(2);
+        ASSERT_EQ(m.OpenFile(tone), "");
+        m.FindLoopPoints();
+        ASSERT_TRUE(m.Apply());
+    });
+}
+
 TEST_F(MakeLoopTest, ApplyOverTheBudgetIsRefusedAndChangesNothing) {
     form->ModuleMemorySize = 60000;
     TMakeLoop& m = Open(4);

@@ -186,8 +186,14 @@ TEST_F(DropTest, SamplesLoadIntoTheSlotAndProjectsAnywhere) {
     WriteBytes(dir.File("show.final.KXP"), EncodeProjectFile(slots, Bytes(4096, 0)));
     for (bool onSlot : {false, true}) {
         form->SlotFileDropped(4, dir.File("horn.KXS"));
+        // The sample dropped is unsaved work: the project asks first.
+        app.MessageAnswers = {1};  // Discard
         if (onSlot) form->SlotFileDropped(3, dir.File("show.final.KXP"));
         else form->FormFileDropped(dir.File("show.final.KXP"));
+        ASSERT_TRUE(app.RunUntil([&] { return app.OpenQuestions() == 0 && !form->IdleWorkPending(); }, 5000));
+        ASSERT_EQ(app.Messages.size(), 1u);
+        EXPECT_EQ(app.Messages[0].Text, "Save changes to " + std::string(onSlot ? "show.final.KXP" : "the untitled project") + "?");
+        app.Messages.clear();
         EXPECT_EQ(Phase1(2), (Bytes{0x61}));
         EXPECT_EQ(form->Slots[4].Header.TotalLen, 0) << "every slot comes from the project";
         EXPECT_EQ(form->Slots[2].Phase1File, "show 2.KXS");

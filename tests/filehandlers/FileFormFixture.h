@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -116,6 +117,55 @@ protected:
         std::vector<int> p;
         for (int n = 1; n <= ServoPointCount; ++n) p.push_back(form->ServoSlider(n)->Position());
         return p;
+    }
+
+    // The records and images as State() has them, with the controls that
+    // show them: what an undo must give back exactly.
+    struct WholeState {
+        FormState Records;
+        std::vector<int> Controls;
+        bool operator==(const WholeState&) const = default;
+    };
+    WholeState Whole() const {
+        WholeState w{State(), {}};
+        for (const TCheckBox* c : {&form->AMomentary, &form->BMomentary, &form->A1Hilf})
+            w.Controls.push_back(c->Checked());
+        for (const TRadioButton* r : {&form->A16kHz, &form->A8kHz, &form->B16kHz, &form->B8kHz, &form->A1Servo,
+                                      &form->A1Schalt})
+            w.Controls.push_back(r->Checked());
+        for (int k = 1; k <= kSlotCount; ++k) w.Controls.push_back(form->ModeGroup(k)->ItemIndex());
+        for (int n = 1; n <= ServoPointCount; ++n) w.Controls.push_back(form->ServoSlider(n)->Position());
+        w.Controls.push_back(form->SteuerSchalt.Checked());
+        w.Controls.push_back(form->SteuerMem.Checked());
+        return w;
+    }
+    static std::string Difference(const WholeState& a, const WholeState& b) {
+        std::string out = test::Difference(a.Records, b.Records);
+        for (std::size_t i = 0; i < a.Controls.size(); ++i)
+            if (a.Controls[i] != b.Controls[i]) out += " control#" + std::to_string(i);
+        return out;
+    }
+    // edit must be one step: Ctrl+Z gives back the whole state before it
+    // byte for byte, Ctrl+Shift+Z the state after it.
+    void ExpectUndoRoundTrip(const std::string& name, const std::function<void()>& edit) {
+        SCOPED_TRACE(name);
+        const WholeState before = Whole();
+        const std::size_t steps = form->History.Count();
+        edit();
+        // A slider moved by a key ends its step at the next round of the loop.
+        app.RunUntil([&] { return form->History.Count() > steps; }, 5000);
+        const WholeState after = Whole();
+        ASSERT_FALSE(after == before) << "the edit changed nothing";
+        EXPECT_EQ(form->History.Count(), steps + 1) << "one step";
+        EXPECT_EQ(form->MIUndo.Caption(), "Undo " + name);
+        EXPECT_TRUE(form->MIUndo.Enabled());
+        form->MIUndo.Click();
+        EXPECT_TRUE(Whole() == before) << Difference(Whole(), before);
+        EXPECT_EQ(form->MIRedo.Caption(), "Redo " + name);
+        EXPECT_TRUE(form->MIRedo.Enabled());
+        form->MIRedo.Click();
+        EXPECT_TRUE(Whole() == after) << Difference(Whole(), after);
+        EXPECT_FALSE(form->MIRedo.Enabled());
     }
 
     void Answer(const std::string& path) { app.FileAnswers.push_back(path); }

@@ -129,6 +129,28 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsShortcutsAndStates) {
     EXPECT_TRUE(window->ActionOf(form->MIQuit)->isEnabled());
 }
 
+// The Edit menu's keys (redo has two), the title following the project,
+// and the recent projects with their access keys.
+TEST_F(MainWindowTest, EditKeysTitleAndRecentProjectsReachTheWindow) {
+    QAction* undo = window->ActionOf(form->MIUndo);
+    QAction* redo = window->ActionOf(form->MIRedo);
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_EQ(undo->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(redo->shortcuts(), (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+    EXPECT_FALSE(undo->isEnabled());
+
+    form->ProjectPath = "/shows/demo.KXP";
+    form->ShowEditState();
+    EXPECT_EQ(window->windowTitle(), "demo.KXP - KX+Vaze - Download tool for KX+");
+
+    form->RecentProjects = {"/shows/a&b.KXP"};
+    form->ShowRecentProjects();
+    QAction* recent = window->ActionOf(*form->MFile.Items(form->MFile.IndexOf(&form->N6) + 1));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->text(), "&1 a&&b.KXP");
+}
+
 TEST_F(MainWindowTest, PortItemsAppearAndMayBeRemovedByTheirOwnHandler) {
     QMenu* com = window->MenuOf(form->MCOM);
     int clicks = 0;
@@ -351,7 +373,7 @@ TEST_F(MainWindowTest, F10OpensTheMenuBarWithoutChangingCaptions) {
     EXPECT_EQ(window->menuBar()->activeAction(), file);
     QTest::keyClick(window->MenuOf(form->MFile), Qt::Key_Right);
     QCoreApplication::processEvents();
-    EXPECT_EQ(window->menuBar()->activeAction(), window->MenuOf(form->MCOM)->menuAction());
+    EXPECT_EQ(window->menuBar()->activeAction(), window->MenuOf(form->MEdit)->menuAction());
     EXPECT_EQ(file->text().toStdString(), form->MFile.Caption());
     if (QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) open->close();
 }

@@ -122,6 +122,24 @@ TEST_F(ServoFromSoundForm, ApplyTakesTheCurveAsAServoCompanionWouldBe) {
     EXPECT_EQ(form->ServoCurve, want);
 }
 
+// Apply is one step: undo puts back the curve from before the dialog,
+// however the preview changed it meanwhile; redo the applied one.
+TEST_F(ServoFromSoundForm, ApplyIsTakenBackByUndo) {
+    A1Holds(sound);
+    const Bytes before = form->ServoCurve;
+    const std::uint8_t loadedBefore = form->Slots[1].ServoLoaded;
+    Open([&](TServoFromSoundDialog& d) { d.Apply(); });
+    const Bytes applied = form->ServoCurve;
+    ASSERT_NE(applied, before);
+    EXPECT_EQ(form->MIUndo.Caption(), "Undo Servo from sound");
+    form->MIUndo.Click();
+    EXPECT_EQ(form->ServoCurve, before);
+    EXPECT_EQ(form->Slots[1].ServoLoaded, loadedBefore);
+    form->MIRedo.Click();
+    EXPECT_EQ(form->ServoCurve, applied);
+    EXPECT_EQ(form->Slots[1].ServoLoaded, 1);
+}
+
 TEST_F(ServoFromSoundForm, ThePreviewPlaysOnThePc) {
     A1Holds(sound);
     auto played = std::make_shared<FakeSound>();

@@ -4,6 +4,7 @@
 #include "TransferFixture.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace kx::test {
 namespace {
@@ -270,6 +271,45 @@ TEST_F(StopAndCloseTest, UploadStopsAfterTheDescriptionAndBetweenBlocks) {
         form.reset();
         app.Messages.clear();
     }
+}
+
+// A close during a transfer with unsaved changes asks once, in an order
+// that loses nothing: Cancel leaves both the transfer and the window; Save
+// stops the transfer after the block under way, then saves, then closes.
+TEST_F(StopAndCloseTest, ATransferAndUnsavedChangesMakeOneQuestion) {
+    StartSim({"--paced"});
+    OpenForm();
+    Fill(1, 60000, 0x41);
+    form->B8kHz.Click();  // an edit of the user's
+    ASSERT_TRUE(form->UnsavedChanges());
+
+    CloseWhen([this] { return form->Gauge.Progress() >= 5; }, 2);
+    app.QuestionDelaysMs.clear();
+    form->DownLoadClick(&form->DownLoad);
+    app.RunUntil([&] { return app.OpenQuestions() == 0; }, 5000);
+    ASSERT_TRUE(asked);
+    ASSERT_EQ(Questions(), 1);
+    const TMessageBox& q = app.Messages[0];
+    EXPECT_EQ(q.Text.rfind("A transfer with the module is running, and the changes to the untitled project are "
+                           "not saved.", 0),
+              0u)
+        << q.Text;
+    EXPECT_EQ(q.ButtonCaptions, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
+    EXPECT_EQ(q.DefaultButton, 2) << "a hasty Enter keeps the transfer";
+    EXPECT_FALSE(terminated);
+    EXPECT_TRUE(form->UnsavedChanges());
+
+    const std::string saved = dir.File("rescued.KXP");
+    app.FileAnswers = {saved};
+    CloseWhen([this] { return form->Gauge.Progress() >= 5; }, 0);
+    app.QuestionDelaysMs.clear();
+    form->DownLoadClick(&form->DownLoad);
+    ASSERT_TRUE(app.RunUntil([&] { return terminated; }, 20000));
+    EXPECT_EQ(Questions(), 2);
+    ASSERT_EQ(app.FileDialogs.size(), 1u) << "the save dialog, once the transfer had stopped";
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    const auto stop = StopAll();
+    EXPECT_EQ(Count(Received(), Bytes(stop.begin(), stop.end())), 1u) << "stopped, then closed";
 }
 
 }  // namespace

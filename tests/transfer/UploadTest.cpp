@@ -143,6 +143,40 @@ TEST_F(TransferTest, UploadAllTakesFourOrFiveSlots) {
     EXPECT_EQ(std::count(rx.begin(), rx.end(), kPositionsRead), 1);
 }
 
+// An upload that replaced slots is one step of the undo history. "Upload
+// all samples" leaves nothing unsaved (the module holds it all); an upload
+// of one slot does not clear the mark, since the other slots may hold
+// edits that no file has.
+TEST_F(TransferTest, AnUploadIsTakenBackByUndo) {
+    StartSim();
+    Preload(0, 0, OnePhase(10), 0);
+    Preload(3, 0x10, OnePhase(20), kFlagRate8k);
+    OpenForm();
+    Fill(1, 500, 0x55);
+    form->A8kHz.Click();  // an edit of the user's
+    ASSERT_TRUE(form->UnsavedChanges());
+    const Bytes a1 = form->SlotData[1];
+    const SampleHeader a1Header = form->Slots[1].Header;
+
+    form->SlotMenuItem(4, 7)->Click();  // B2 alone
+    EXPECT_EQ(form->Slots[4].Header.TotalLen, 21);
+    EXPECT_EQ(form->MIUndo.Caption(), "Undo Upload sample B2");
+    EXPECT_TRUE(form->UnsavedChanges());
+
+    form->MIUploadall.Click();
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(form->Slots[1].Header.TotalLen, 11);
+    EXPECT_EQ(form->MIUndo.Caption(), "Undo Upload all samples");
+    EXPECT_FALSE(form->UnsavedChanges());
+
+    form->MIUndo.Click();
+    EXPECT_EQ(form->SlotData[1], a1);
+    EXPECT_EQ(form->Slots[1].Header, a1Header);
+    EXPECT_TRUE(form->UnsavedChanges());
+    form->MIUndo.Click();
+    EXPECT_EQ(form->Slots[4].Header.TotalLen, 0);
+}
+
 TEST_F(TransferTest, UploadChannelButtonsAndSlotMenu) {
     StartSim();
     OpenForm();

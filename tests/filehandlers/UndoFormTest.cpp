@@ -1,0 +1,173 @@
+// Undo and redo on a shown window: every kind of edit of the slots is one
+// step that gives back the whole state byte for byte, the Edit items name
+// it, and the title marks unsaved changes.
+#include "FileFormFixture.h"
+#include "files/ProjectFile.h"
+#include "files/SampleFile.h"
+#include "files/WaveBuilder.h"
+#include "model/ServoCurve.h"
+
+namespace kx {
+namespace {
+
+using test::Bytes;
+using test::WriteBytes;
+
+class UndoTest : public test::FileFormTest {
+protected:
+    void SetUp() override {
+        FileFormTest::SetUp();
+        // A1 long enough for the servo sliders, B1 with a sound of its own.
+        Fill(1, 36 * 256 - 1, 0x30);
+        Fill(3, 500, 0x60);
+        Sync();
+        // As after a download: an undo must not mark slots it did not touch.
+        for (int k = 1; k <= kSlotCount; ++k) form->Slots[std::size_t(k)].Changed = 0;
+        form->SteuerSchalt.SetEnabled(true);
+    }
+    std::string Wave(const std::string& name, std::size_t n, std::uint32_t rate = 15625) {
+        test::WaveLayout layout;
+        layout.rate = rate;
+        layout.samples.assign(n, 0x90);
+        const std::string path = dir.File(name);
+        WriteBytes(path, test::MakeWave(layout));
+        return path;
+    }
+    std::string Sample(const std::string& name) {
+        SampleHeader h;
+        h.Phase1Len = 700;
+        h.TotalLen = 701;
+        h.Rate8k = 1;
+        Bytes image(700, 0x22);
+        image.push_back(0);
+        const std::string path = dir.File(name);
+        WriteBytes(path, EncodeSampleFile(h, image));
+        return path;
+    }
+    std::string Project(const std::string& name) {
+        std::array<ProjectSlot, kSlotCount> slots;
+        SampleHeader h;
+        h.Phase1Len = 99;
+        h.TotalLen = 100;
+        slots[3] = {h, Bytes(100, 0x44)};
+        const std::string path = dir.File(name);
+        WriteBytes(path, EncodeProjectFile(slots, DistinctCurve()));
+        return path;
+    }
+    TTrackBar& Slider(int n) { return *form->ServoSlider(n); }
+};
+
+TEST_F(UndoTest, EveryKindOfEditIsOneStepThatComesBackByteForByte) {
+    const auto none = [] {};
+    const struct {
+        const char* name;
+        std::function<void()> prepare;  // a step of its own, before
+        std::function<void()> edit;
+    } edits[] = {
+        {"Load phase1 A2", none, [&] { Answer(Wave("a2.wav", 3000)); form->SlotMenuItem(2, 1)->Click(); }},
+        {"Load phase2 B1", [&] { form->ModeGroup(3)->SetItemIndex(2); },
+         [&] { Answer(Wave("b1p2.wav", 800)); form->SlotMenuItem(3, 2)->Click(); }},
+        {"Load sample A3", none, [&] { Answer(Sample("x.KXS")); form->SlotMenuItem(5, 4)->Click(); }},
+        {"Clear sample A1", none, [&] { form->SlotMenuItem(1, 6)->Click(); }},
+        {"Drop b2.wav onto B2", none, [&] { form->SlotFileDropped(4, Wave("b2.wav", 1200)); }},
+        {"Drop low.wav onto A1", none, [&] { form->SlotFileDropped(1, Wave("low.wav", 40 * 256, 7812)); }},
+        {"8kHz channel A", [&] { form->A16kHz.Click(); }, [&] { form->A8kHz.Click(); }},
+        {"16kHz channel B", [&] { form->B8kHz.Click(); }, [&] { form->B16kHz.Click(); }},
+        {"Momentary function channel B", none, [&] { form->BMomentary.Click(); }},
+        {"Mode of A1", none, [&] { form->ModeGroup(1)->SetItemIndex(1); }},
+        {"Switch. function A1", none, [&] { form->A1Schalt.Click(); }},
+        {"Move servo slider", none,
+         [&] {  // a drag, press to release
+             form->ServoSliderPressed(Slider(4));
+             for (int p : {-10, -40, -90}) Slider(4).SetPosition(p);
+             form->ServoSliderReleased(Slider(4));
+         }},
+        {"Move servo slider", none,
+         [&] {  // a key: a step of its own, ended by the loop
+             unsigned short key = 0x28;
+             Slider(7).KeyDown(key, {});
+             Slider(7).SetPosition(Slider(7).Position() + 1);
+         }},
+        {"Reset sliders to 0",
+         [&] {
+             form->ServoSliderPressed(Slider(2));
+             Slider(2).SetPosition(55);
+             form->ServoSliderReleased(Slider(2));
+         },
+         [&] { form->A1SetToZero.Click(); }},
+        {"Switch Control", none, [&] { form->SteuerSchalt.Click(); }},
+        {"Load project p.KXP", [&] { app.MessageAnswers = {1}; },  // unsaved changes: Discard
+         [&] { Answer(Project("p.KXP")); form->Projektladen1.Click(); }},
+    };
+    for (const auto& e : edits) {
+        e.prepare();
+        ExpectUndoRoundTrip(e.name, e.edit);
+        for (const TMessageBox& m : app.Messages)
+            EXPECT_EQ(m.Type, TMsgDlgType::mtConfirmation) << e.name << ": " << m.Text;
+        app.Messages.clear();
+    }
+}
+
+// A drag builds its curve when released, not 750 ms later: the step holds
+// the curve the sliders made, and undo takes it back at once.
+TEST_F(UndoTest, ADragIsOneStepWithItsCurve) {
+    const Bytes curve = form->ServoCurve;
+    form->ServoSliderPressed(Slider(1));
+    for (int p = 0; p >= -100; p -= 5) Slider(1).SetPosition(p);
+    EXPECT_EQ(form->History.Count(), 0u) << "the drag is still under way";
+    EXPECT_TRUE(form->MIUndo.Enabled());
+    form->ServoSliderReleased(Slider(1));
+    EXPECT_EQ(form->History.Count(), 1u);
+    EXPECT_NE(form->ServoCurve, curve) << "built at the release";
+    form->MIUndo.Click();
+    EXPECT_EQ(form->ServoCurve, curve);
+    EXPECT_EQ(Slider(1).Position(), 0);
+    EXPECT_FALSE(form->Timer2.Enabled()) << "no rebuild from the sliders after the undo";
+}
+
+TEST_F(UndoTest, TheEditItemsAreGreyWithNothingToDoAndCarryTheirKeys) {
+    EXPECT_FALSE(form->MIUndo.Enabled());
+    EXPECT_FALSE(form->MIRedo.Enabled());
+    EXPECT_EQ(form->MIUndo.Caption(), "Undo");
+    EXPECT_EQ(form->MIUndo.ShortCut(), "Ctrl+Z");
+    EXPECT_EQ(form->MIRedo.ShortCut(), "Ctrl+Shift+Z;Ctrl+Y");
+    // The Edit menu sits between File and the next menu.
+    EXPECT_EQ(form->MainMenu1.Items.IndexOf(&form->MEdit), form->MainMenu1.Items.IndexOf(&form->MFile) + 1);
+    // A click that changes nothing makes no step.
+    Cancel();
+    form->SlotMenuItem(2, 1)->Click();
+    EXPECT_FALSE(form->MIUndo.Enabled());
+    form->MIUndo.Click();  // harmless
+    EXPECT_EQ(form->History.Count(), 0u);
+}
+
+TEST_F(UndoTest, TheTitleMarksUnsavedChanges) {
+    const std::string base = "KX+Vaze - Download tool for KX+";
+    EXPECT_EQ(form->Caption(), base);
+    form->A8kHz.Click();
+    EXPECT_TRUE(form->UnsavedChanges());
+    EXPECT_EQ(form->Caption(), base) << "no project: the title as it is";
+    Answer(dir.File("demo.KXP"));
+    form->Projektspeichern1.Click();
+    EXPECT_FALSE(form->UnsavedChanges());
+    EXPECT_EQ(form->Caption(), "demo.KXP - " + base);
+    form->SlotMenuItem(3, 6)->Click();
+    EXPECT_EQ(form->Caption(), "demo.KXP* - " + base);
+    form->MIUndo.Click();
+    EXPECT_EQ(form->Caption(), "demo.KXP - " + base) << "back to the saved state";
+    form->MIRedo.Click();
+    EXPECT_EQ(form->Caption(), "demo.KXP* - " + base);
+    // A load clears the mark.
+    Answer(Project("other.KXP"));
+    app.MessageAnswers = {1};  // Discard
+    form->Projektladen1.Click();
+    ASSERT_TRUE(app.RunUntil([&] { return form->Caption() == "other.KXP - " + base; }, 5000)) << form->Caption();
+    // A save that fails keeps it.
+    form->A8kHz.Click();
+    Answer(dir.File("no/such/folder/x.KXP"));  // the write fails
+    form->Projektspeichern1.Click();
+    EXPECT_EQ(form->Caption(), "other.KXP* - " + base);
+}
+
+}  // namespace
+}  // namespace kx
