@@ -10,6 +10,7 @@
 #include "files/PhaseSplice.h"
 #include "files/SoundImport.h"
 #include "files/WaveCheck.h"
+#include "model/SlotNames.h"
 
 #include <algorithm>
 
