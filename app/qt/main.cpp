@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
     const std::string platform = kx::QtPlatformToAsk({qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
                                                       qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
                                                       qEnvironmentVariable("XDG_SESSION_TYPE").toStdString(),
+                                                      (qEnvironmentVariable("XDG_CURRENT_DESKTOP") + ":" +
+                                                       qEnvironmentVariable("XDG_SESSION_DESKTOP")).toStdString(),
                                                       !start.Screenshot.empty()});
     if (!platform.empty()) qputenv("QT_QPA_PLATFORM", platform.c_str());
 

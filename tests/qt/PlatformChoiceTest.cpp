@@ -12,15 +12,18 @@ struct Case {
     const char* asked;
 };
 
-TEST(PlatformChoice, TheUsersChoiceStandsAndAWaylandDesktopFallsBackToXcb) {
+TEST(PlatformChoice, TheUsersChoiceStandsAndWhereQtTakesWaylandItMayFallBackToXcb) {
     const Case cases[] = {
-        {"the user's choice", {"xcb", "wayland-0", "wayland", false}, ""},
-        {"the user's choice over --screenshot", {"wayland", "", "", true}, ""},
-        {"--screenshot draws off-screen", {"", "wayland-0", "wayland", true}, "offscreen"},
-        {"a Wayland display", {"", "wayland-0", "", false}, "wayland;xcb"},
-        {"a Wayland session whose display is the default one", {"", "", "wayland", false}, "wayland;xcb"},
-        {"an X11 session: Qt's own default", {"", "", "x11", false}, ""},
-        {"nothing known: Qt's own default", {"", "", "", false}, ""},
+        {"the user's choice", {"xcb", "wayland-0", "wayland", "KDE", false}, ""},
+        {"the user's choice over --screenshot", {"wayland", "", "", "", true}, ""},
+        {"--screenshot draws off-screen", {"", "wayland-0", "wayland", "KDE", true}, "offscreen"},
+        {"a Wayland session", {"", "wayland-0", "wayland", "KDE:plasma", false}, "wayland;xcb"},
+        {"a Wayland session on the default display", {"", "", "wayland", "sway", false}, "wayland;xcb"},
+        {"a compositor in another session", {"", "wayland-1", "", "", false}, "wayland;xcb"},
+        {"GNOME on Wayland: Qt's own choice", {"", "wayland-0", "wayland", "ubuntu:GNOME", false}, ""},
+        {"GNOME named as the session desktop", {"", "wayland-0", "wayland", ":gnome", false}, ""},
+        {"an X11 session", {"", "", "x11", "GNOME", false}, ""},
+        {"nothing known", {"", "", "", "", false}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(QtPlatformToAsk(c.env), c.asked) << c.what;
 }
