@@ -45,27 +45,29 @@ exec 3>&-
 wait_for '[ -s "$work/display" ]' || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
 x_display=:$(head -n1 "$work/display")
 
-# Only the X11 plugin: a system where the Wayland plugin is not installed.
+# A system where the Wayland plugin is not installed: a copy of the program
+# whose qt.conf points Qt at a plugin folder with the X11 plugin alone.
 qt_plugins=$(dirname "$(find /usr/lib -path '*/qt6/plugins/platforms/libqxcb.so' -print -quit)")
 [ -n "$qt_plugins" ] && [ "$qt_plugins" != . ] || { echo "Qt's X11 platform plugin is not installed"; exit 1; }
-mkdir -p "$work/xcb-only/platforms"
-ln -s "$qt_plugins/libqxcb.so" "$work/xcb-only/platforms/"
+mkdir -p "$work/xcb-only/plugins/platforms" "$work/xcb-only/bin"
+ln -s "$qt_plugins/libqxcb.so" "$work/xcb-only/plugins/platforms/"
+cp "$kxvaze" "$work/xcb-only/bin/kxvaze"
+printf '[Paths]\nPrefix=/usr\nPlugins=%s\n' "$work/xcb-only/plugins" >"$work/xcb-only/bin/qt.conf"
 
 fail=0
-# name | QT_QPA_PLATFORM | WAYLAND_DISPLAY | plugin folder | the display the window must reach
+# name | QT_QPA_PLATFORM | WAYLAND_DISPLAY | program | the display the window must reach
 cases=(
-  "native Wayland|wayland|kx-wayland||wayland"
-  "the fallback list on a Wayland desktop|wayland;xcb|kx-wayland||wayland"
-  "the fallback list when the compositor is gone|wayland;xcb|kx-no-such-socket||x11"
-  "the fallback list without the Wayland plugin|wayland;xcb|kx-wayland|$work/xcb-only|x11"
+  "native Wayland|wayland|kx-wayland|$kxvaze|wayland"
+  "the fallback list on a Wayland desktop|wayland;xcb|kx-wayland|$kxvaze|wayland"
+  "the fallback list when the compositor is gone|wayland;xcb|kx-no-such-socket|$kxvaze|x11"
+  "the fallback list without the Wayland plugin|wayland;xcb|kx-wayland|$work/xcb-only/bin/kxvaze|x11"
 )
 for c in "${cases[@]}"; do
-  IFS='|' read -r name platform wayland plugins reached <<<"$c"
+  IFS='|' read -r name platform wayland program reached <<<"$c"
   shot=$work/shot.png
   rm -f "$shot"
   env HOME="$work/home" KXVAZE_PORTS="" QT_QPA_PLATFORM="$platform" WAYLAND_DISPLAY="$wayland" \
-      DISPLAY="$x_display" WAYLAND_DEBUG=client ${plugins:+QT_QPA_PLATFORM_PLUGIN_PATH="$plugins"} \
-      timeout 60 "$kxvaze" --screenshot "$shot" >"$work/out.txt" 2>"$work/err.txt"
+      DISPLAY="$x_display" WAYLAND_DEBUG=client timeout 60 "$program" --screenshot "$shot" >"$work/out.txt" 2>"$work/err.txt"
   rc=$?
   if [ $rc -ne 0 ]; then
     tail -n 20 "$work/err.txt"; echo "$name: kxvaze ended with $rc"; fail=1; continue
@@ -86,8 +88,7 @@ for c in "${cases[@]}"; do
 done
 # The reason for the list: with Wayland alone and no plugin for it, Qt
 # gives up and ends the program.
-env HOME="$work/home" KXVAZE_PORTS="" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=kx-wayland \
-    QT_QPA_PLATFORM_PLUGIN_PATH="$work/xcb-only" timeout 60 "$kxvaze" --screenshot "$work/none.png" >/dev/null 2>&1
-rc=$?
+rc=$( { env HOME="$work/home" KXVAZE_PORTS="" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=kx-wayland DISPLAY="$x_display" \
+         timeout 60 "$work/xcb-only/bin/kxvaze" --screenshot "$work/none.png"; } >/dev/null 2>&1; echo $?) 2>/dev/null
 [ $rc -ne 0 ] || { echo "Qt started without a Wayland plugin on Wayland alone: the fallback case proves nothing"; fail=1; }
 exit $fail
