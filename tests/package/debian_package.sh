@@ -17,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 # The packages date themselves: a caller's SOURCE_DATE_EPOCH would hide a
 # build that does not.
 unset SOURCE_DATE_EPOCH
-(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.txt") || { cat "$work/cpack.txt"; exit 1; }
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.txt" 2>&1) || { cat "$work/cpack.txt"; exit 1; }
 
 fail=0
 packages=(kxvaze kxvaze-cli kxvaze-sim)
@@ -130,8 +130,10 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 # A second build tree of the same commit (only what the packages hold)
-# gives the same bytes.
-b2=$work/build2
+# gives the same bytes. It stands beside the first at the same depth, so
+# that the compiler cache, which takes paths relative to the source
+# folder, serves it from the first build; it is kept for the next run.
+b2=${build%/}-repro
 cmake -S "$source_dir" -B "$b2" -G Ninja -DCMAKE_BUILD_TYPE="$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")" \
   -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=OFF >"$work/b2.txt" 2>&1 \
   && cmake --build "$b2" --target kxvaze kxvaze-cli kxvaze-sim kx_compressed_docs >>"$work/b2.txt" 2>&1 \
