@@ -30,6 +30,8 @@ cleanup() {
   if [ "${KX_TRIXIE_KEEP:-0}" != 1 ]; then rm -rf --one-file-system "$root"; fi
 }
 trap cleanup EXIT
+# Interrupted, it still unmounts what it mounted.
+trap 'exit 130' INT TERM HUP
 # The tests open pseudo-terminals and read /proc; nothing else of the host
 # is shared. Mounts made inside do not come back out to the host.
 mount -t proc proc "$root/proc" && mounted+=("$root/proc")
