@@ -16,7 +16,6 @@
 #include "app/controls/StatusBar.h"
 #include "app/controls/Timer.h"
 #include "app/controls/TrackBar.h"
-#include "audio/PulseOutput.h"
 #include "audio/SlotPlayer.h"
 #include "convert/ServoFromSound.h"
 #include "model/EditHistory.h"
@@ -506,8 +505,8 @@ public:
 
     // Play on PC: a slot through the PC's sound output as the module
     // plays it; works with no module.
-    TAudioOutputFactory MakeAudioOutput{&MakePulseOutput};  // tests put in their own
-    std::unique_ptr<TSlotPlayer> PcPlayer;                   // made at the first play
+    TAudioOutputFactory MakeAudioOutput;     // the window puts in the sound server's; none: no sound device
+    std::unique_ptr<TSlotPlayer> PcPlayer;  // made at the first play
     bool NoSoundDeviceShown = false;
     int PlayKeySlot = 0;      // the slot the held space bar plays
     bool PlayToggled = false; // the playing slot waits for a second press

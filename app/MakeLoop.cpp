@@ -175,7 +175,7 @@ std::string TMakeLoop::PlayPhases(const SplitResult& r, int loops, bool loopOnly
         once = RenderSlotSound(phases, loops);
         sound.Start = once;
     }
-    if (!form_.PcPlayer) form_.PcPlayer = std::make_unique<TSlotPlayer>([f = &form_] { return f->MakeAudioOutput(); });
+    if (!form_.PcPlayer) form_.PcPlayer = std::make_unique<TSlotPlayer>(FactoryThrough(&form_.MakeAudioOutput));
     if (std::string error = form_.PcPlayer->Play(sound, kPreviewTag); !error.empty())
         return "No sound device: the PC cannot play the sample (" + error + ")";
     form_.Status.SetPanelText(0, "Playing the loop of " + std::string(SlotName(slot_)) + " on the PC (8-bit, " +

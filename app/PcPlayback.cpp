@@ -43,7 +43,7 @@ bool StartPlaying(TMainForm& f, int s, bool toggled) {
         f.Status.SetPanelText(0, std::string(SlotName(s)) + " holds no sound");
         return false;
     }
-    if (!f.PcPlayer) f.PcPlayer = std::make_unique<TSlotPlayer>([&f] { return f.MakeAudioOutput(); });
+    if (!f.PcPlayer) f.PcPlayer = std::make_unique<TSlotPlayer>(FactoryThrough(&f.MakeAudioOutput));
     if (const std::string error = f.PcPlayer->Play(sound, s, f.SlotData[std::size_t(s)]); !error.empty()) {
         ShowPlayCaptions(f);
         NoSoundDevice(f, error);

@@ -30,4 +30,10 @@ public:
 
 using TAudioOutputFactory = std::function<std::unique_ptr<TAudioOutput>()>;
 
+// A factory that asks *factory as it is at each call, so that it can be
+// swapped later; an empty one gives no output.
+inline TAudioOutputFactory FactoryThrough(const TAudioOutputFactory* factory) {
+    return [factory]() -> std::unique_ptr<TAudioOutput> { return *factory ? (*factory)() : nullptr; };
+}
+
 }  // namespace kx

@@ -4,13 +4,13 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev qt6-wayland
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
   libsndfile1-dev libsamplerate0-dev
-  libudev-dev libcli11-dev
+  libudev-dev
   libpulse-dev pulseaudio pulseaudio-utils
-  xvfb xauth strace
+  xvfb xauth strace weston
   lintian appstream desktop-file-utils shared-mime-info
 )
 missing=()

@@ -8,7 +8,9 @@
 #include "app/qt/AppIcon.h"
 #include "app/qt/DeviceWatcher.h"
 #include "app/qt/MainWindow.h"
+#include "app/qt/PlatformChoice.h"
 #include "app/qt/QtApplication.h"
+#include "audio/PulseOutput.h"
 #include "platform/Version.h"
 #include "serial/PortArgument.h"
 
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,8 +109,13 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     StartOptions start;
     if (auto rc = ReadCommandLine(arguments, start)) return *rc;
-    if (!start.Screenshot.empty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::string platform = kx::QtPlatformToAsk({qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
+                                                      qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
+                                                      qEnvironmentVariable("XDG_SESSION_TYPE").toStdString(),
+                                                      (qEnvironmentVariable("XDG_CURRENT_DESKTOP") + ":" +
+                                                       qEnvironmentVariable("XDG_SESSION_DESKTOP")).toStdString(),
+                                                      !start.Screenshot.empty()});
+    if (!platform.empty()) qputenv("QT_QPA_PLATFORM", platform.c_str());
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("KX+Vaze");
@@ -122,6 +130,7 @@ int main(int argc, char** argv) {
         env.ScreenHeight = screen->availableGeometry().height();
     }
     kx::TMainForm form(app, env);
+    form.MakeAudioOutput = &kx::MakePulseOutput;
     kx::TQtMainWindow window(form);
     app.SetDialogParent(&window);
     // Closing ends the program at once: the settings are written and the
@@ -150,7 +159,10 @@ int main(int argc, char** argv) {
         };
         app.FileHook = [](const kx::TFileDialog&, bool) { return std::optional<std::string>(); };
         window.show();
-        while (!window.FirstShowDone()) app.HandleMessage();
+        // The picture is of the window as the display shows it: a
+        // compositor maps it only after its first answer.
+        while (!window.FirstShowDone() || !(window.windowHandle() && window.windowHandle()->isExposed()))
+            app.HandleMessage();
         app.ProcessMessages();
         bool saved = window.grab().save(QString::fromStdString(start.Screenshot));
         if (!saved) std::fprintf(stderr, "kxvaze: cannot write %s\n", start.Screenshot.c_str());

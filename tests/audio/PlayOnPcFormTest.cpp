@@ -1,6 +1,7 @@
 // "Play on PC" on a shown window with no module: the pop-up menu entry, the
 // space bar held or pressed twice, and the message when there is no sound.
 #include "FakeOutput.h"
+#include "audio/PulseOutput.h"
 #include "filehandlers/FileFormFixture.h"
 #include "link/ServoAtPlayback.h"
 #include "model/PlayCursor.h"
@@ -160,6 +161,25 @@ TEST_F(PlayOnPcTest, NoSoundDeviceIsSaidOnceAndTheProgramGoesOn) {
     ASSERT_TRUE(test::Eventually([&] { return Ended(); }));
     EXPECT_EQ(sound->Bytes(), start);
     EXPECT_EQ(app.Messages.size(), 1u);
+}
+
+TEST_F(PlayOnPcTest, AFormWithNoSoundOutputSaysSoAndTheProgramGoesOn) {
+    // A form made without the window's main (the command-line program's)
+    // has no output to open.
+    Put(1, start);
+    form->PcPlayer.reset();
+    form->MakeAudioOutput = nullptr;
+    PlayItem(1).Click();
+    ASSERT_EQ(app.Messages.size(), 1u);
+    EXPECT_EQ(app.Messages[0].Text, "No sound device: the PC cannot play the sample (no audio output)");
+    EXPECT_EQ(PlayItem(1).Caption(), "Play on PC");
+
+    // The player asks the form again at each play: an output put in later
+    // is taken.
+    form->MakeAudioOutput = test::FakeFactory(sound);
+    PlayItem(1).Click();
+    ASSERT_TRUE(test::Eventually([&] { return Ended(); }));
+    EXPECT_EQ(sound->Bytes(), start);
 }
 
 int PixelsOf(const TBitmap& b, TColor c) { return int(std::count(b.Pixels.begin(), b.Pixels.end(), c)); }

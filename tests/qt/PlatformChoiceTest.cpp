@@ -1,0 +1,32 @@
+// The Qt platform the window asks for, from the environment it starts in.
+#include "app/qt/PlatformChoice.h"
+
+#include <gtest/gtest.h>
+
+namespace kx {
+namespace {
+
+struct Case {
+    const char* what;
+    TDisplayEnvironment env;
+    const char* asked;
+};
+
+TEST(PlatformChoice, TheUsersChoiceStandsAndWhereQtTakesWaylandItMayFallBackToXcb) {
+    const Case cases[] = {
+        {"the user's choice", {"xcb", "wayland-0", "wayland", "KDE", false}, ""},
+        {"the user's choice over --screenshot", {"wayland", "", "", "", true}, ""},
+        {"--screenshot draws off-screen", {"", "wayland-0", "wayland", "KDE", true}, "offscreen"},
+        {"a Wayland session", {"", "wayland-0", "wayland", "KDE:plasma", false}, "wayland;xcb"},
+        {"a Wayland session on the default display", {"", "", "wayland", "sway", false}, "wayland;xcb"},
+        {"a compositor in another session", {"", "wayland-1", "", "", false}, "wayland;xcb"},
+        {"GNOME on Wayland: Qt's own choice", {"", "wayland-0", "wayland", "ubuntu:GNOME", false}, ""},
+        {"GNOME named as the session desktop", {"", "wayland-0", "wayland", ":gnome", false}, ""},
+        {"an X11 session", {"", "", "x11", "GNOME", false}, ""},
+        {"nothing known", {"", "", "", "", false}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QtPlatformToAsk(c.env), c.asked) << c.what;
+}
+
+}  // namespace
+}  // namespace kx
