@@ -42,6 +42,7 @@ struct TCliIO {
     std::ostream& Err;  // errors: every line gets the program's prefix
     std::ostream& Log;  // progress, notices and traces, unprefixed
     bool LogIsTerminal = false;
+    int LogFd = -1;  // Log's descriptor, for the terminal's width
 };
 
 using TCliRun = int (*)(const TCliArgs& args, TCliIO& io);

@@ -54,7 +54,6 @@ int RunPorts(const TCliArgs& args, TCliIO& io) {
     }
     TCliSession session(port);
     TMainForm& f = *session.Form;
-    bool denied = false;
     int listed = 0;
     for (int i = 3; i < f.MCOM.Count(); ++i) {
         const TMenuItem& item = *f.MCOM.Items(i);
@@ -65,10 +64,8 @@ int RunPorts(const TCliArgs& args, TCliIO& io) {
             io.Out << item.Caption() << " " << item.Hint() << "\n";
         } else {
             io.Err << item.Caption() << " " << item.Hint() << "\n";
-            denied = true;
         }
     }
-    if (denied) io.Err << kDialoutAdvice << "\n";
     if (listed == 0) io.Err << "no serial ports found\n";
     if (session.Interrupted()) return session.InterruptedExit(io.Err, "");
     return kExitOk;

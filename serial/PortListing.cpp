@@ -8,9 +8,6 @@
 
 namespace kx {
 
-const char* const kDialoutAdvice =
-    "serial devices belong to the group dialout: sudo usermod -aG dialout \"$USER\", then log in again";
-
 namespace {
 // udev writes unsafe characters of USB strings as \xNN.
 std::string DecodeUdevText(const std::string& s) {
@@ -99,6 +96,8 @@ TListedPort ListedPort(const TComPortEntry& entry, const TDeviceNode& node) {
     port.Device = entry.Device;
     port.AccessError = node.AccessError;
     port.LockedBy = node.LockedBy;
+    port.AccessAdvice = node.AccessAdvice;
+    port.LockHolderCommand = node.LockHolderCommand;
     port.Adapter = AdapterName(node.Properties);
     port.ById = ByIdLink(node.Properties);
     return port;
@@ -131,10 +130,13 @@ std::string PortDescription(const TListedPort& port) {
 }
 
 std::string PortProblem(const TListedPort& port) {
-    if (port.AccessError == EACCES || port.AccessError == EPERM)
-        return SerialErrorText(port.AccessError) + " (group dialout)";
+    if ((port.AccessError == EACCES || port.AccessError == EPERM) && !port.AccessAdvice.empty())
+        return SerialErrorText(port.AccessError) + " (" + port.AccessAdvice + ")";
     if (port.AccessError != 0) return SerialErrorText(port.AccessError);
-    if (port.LockedBy > 0) return SerialErrorText(EBUSY) + " (held by process " + std::to_string(port.LockedBy) + ")";
+    if (port.LockedBy > 0)
+        return SerialErrorText(EBUSY) + ": held by " +
+               (port.LockHolderCommand.empty() ? "PID " + std::to_string(port.LockedBy)
+                                               : port.LockHolderCommand + " (PID " + std::to_string(port.LockedBy) + ")");
     if (port.LockedBy < 0) return SerialErrorText(EBUSY);
     return {};
 }
