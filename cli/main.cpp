@@ -30,6 +30,9 @@ int Main(int argc, char** argv) {
         case TParsedLine::TAction::Help:
             std::cout << (line.Command ? CommandHelpText(*line.Command) : HelpText());
             break;
+        case TParsedLine::TAction::CompletionTable:
+            std::cout << CompletionTable();
+            break;
         case TParsedLine::TAction::Version:
             std::cout << "kxvaze-cli " << kVersion << "\n";
             break;

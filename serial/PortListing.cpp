@@ -62,11 +62,17 @@ std::string Property(const std::map<std::string, std::string>& p, const char* ke
     return it == p.end() ? std::string() : it->second;
 }
 
+TAdapterParts AdapterParts(const std::map<std::string, std::string>& properties) {
+    TAdapterParts parts;
+    parts.Vendor = FirstOf(properties, "ID_VENDOR_ENC", "ID_VENDOR_FROM_DATABASE", "ID_VENDOR", "manufacturer");
+    parts.Model = FirstOf(properties, "ID_MODEL_ENC", "ID_MODEL_FROM_DATABASE", "ID_MODEL", "product");
+    parts.Serial = Tidy(Property(properties, "ID_SERIAL_SHORT"));
+    if (parts.Serial.empty()) parts.Serial = Tidy(Property(properties, "serial"));
+    return parts;
+}
+
 std::string AdapterName(const std::map<std::string, std::string>& properties) {
-    const std::string vendor = FirstOf(properties, "ID_VENDOR_ENC", "ID_VENDOR_FROM_DATABASE", "ID_VENDOR", "manufacturer");
-    const std::string model = FirstOf(properties, "ID_MODEL_ENC", "ID_MODEL_FROM_DATABASE", "ID_MODEL", "product");
-    std::string serial = Tidy(Property(properties, "ID_SERIAL_SHORT"));
-    if (serial.empty()) serial = Tidy(Property(properties, "serial"));
+    const auto [vendor, model, serial] = AdapterParts(properties);
     // Many models begin with their vendor's name; it is said once.
     std::string name = model.empty() || vendor.empty() || model.rfind(vendor, 0) == 0 ? model : vendor + " " + model;
     if (name.empty()) name = vendor;

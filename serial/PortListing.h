@@ -83,6 +83,11 @@ std::vector<TListedPort> ListComPorts(const std::function<void(int)>& looking = 
 
 // A udev property's value; "" when it is not set.
 std::string Property(const std::map<std::string, std::string>& p, const char* key);
+// Vendor, model and serial number of an adapter, each "" when unknown.
+struct TAdapterParts {
+    std::string Vendor, Model, Serial;
+};
+TAdapterParts AdapterParts(const std::map<std::string, std::string>& properties);
 // Vendor, model and serial number as a person knows the adapter.
 std::string AdapterName(const std::map<std::string, std::string>& properties);
 // The /dev/serial/by-id link among udev's links, empty when none.
