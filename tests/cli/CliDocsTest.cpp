@@ -168,9 +168,10 @@ TEST(CliDocs, TheCompletionTableIsTheCommandTable) {
     EXPECT_FALSE(std::getline(table, line)) << line;
 }
 
-// The bash completion, sourced and called as bash calls it, with the built
-// program first on PATH and a port table of one pseudo-terminal.
-class BashCompletion : public ::testing::Test {
+// The shell completions with the built program first on PATH, a port table
+// of one pseudo-terminal and a folder of files of every kind. The bash one
+// is sourced and called as bash calls it.
+class Completion : public ::testing::Test {
 protected:
     void SetUp() override {
         char tmpl[] = "/tmp/kx-completion-XXXXXX";
@@ -202,11 +203,45 @@ protected:
         return out;
     }
 
+    // What zsh's completion functions were asked to offer, with _arguments,
+    // compadd and _files standing in for the completion system: the specs
+    // for the command being completed, one a line.
+    Names ZshOffers(const std::vector<std::string>& words) {
+        const std::string script = R"(
+cd "$1/work" && PATH="$1/bin:$PATH"
+_arguments() {
+  if [[ $1 == -C ]]; then
+    if (( CURRENT > 2 )); then state=argument; shift words; (( CURRENT-- )); else state=command; fi
+    return 1
+  fi
+  print -rl -- "$@"
+}
+compadd() { if [[ $1 == -a ]]; then print -rl -- ${(P)2}; else print -rl -- "$@"; fi }
+_files() { print -r -- "_files $*" }
+CURRENT=$3
+shift 3
+words=("$@")
+source "$2"
+)";
+        std::vector<std::string> argv = {"/usr/bin/zsh", "-f", "-c", script, "zsh", dir_,
+                                         std::string(KX_SOURCE_DIR) + "/packaging/_kxvaze-cli",
+                                         std::to_string(words.size())};
+        argv.insert(argv.end(), words.begin(), words.end());
+        const auto r = RunProgram(argv, "1=" + pty_.SlavePath());
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");
+        Names out;
+        std::istringstream lines(r.Out);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) out.insert(line);
+        return out;
+    }
+
     std::string dir_;
     PtyPair pty_;
 };
 
-TEST_F(BashCompletion, CommandsOptionsValuesAndFilesByExtension) {
+TEST_F(Completion, CommandsOptionsValuesAndFilesByExtension) {
     Names commands;
     for (const auto& c : cli::CliCommands()) commands.insert(c.Name);
     struct Row {
@@ -251,7 +286,7 @@ TEST_F(BashCompletion, CommandsOptionsValuesAndFilesByExtension) {
     }
 }
 
-TEST_F(BashCompletion, EveryOptionOfEveryCommandCompletes) {
+TEST_F(Completion, EveryOptionOfEveryCommandCompletes) {
     for (const auto& c : cli::CliCommands()) {
         SCOPED_TRACE(c.Name);
         Names expected = OwnOptions(c);
@@ -260,7 +295,7 @@ TEST_F(BashCompletion, EveryOptionOfEveryCommandCompletes) {
     }
 }
 
-TEST_F(BashCompletion, PortsAreTheProgramsComNamesAndDevicePaths) {
+TEST_F(Completion, PortsAreTheProgramsComNamesAndDevicePaths) {
     EXPECT_TRUE(Complete({"kxvaze-cli", "--port", ""}).count("COM1"));
     EXPECT_EQ(Complete({"kxvaze-cli", "identify", "--port", "CO"}), (Names{"COM1"}));
     EXPECT_EQ(Complete({"kxvaze-cli", "identify", "--port", "=", "CO"}), (Names{"COM1"}));
@@ -269,6 +304,44 @@ TEST_F(BashCompletion, PortsAreTheProgramsComNamesAndDevicePaths) {
     const std::string slave = pty_.SlavePath();
     const std::string start = slave.substr(0, slave.size() - 1);
     EXPECT_TRUE(Complete({"kxvaze-cli", "--port", start}).count(slave));
+}
+
+TEST_F(Completion, ZshOffersCommandsOptionsOperandsAndPorts) {
+    Names commands;
+    for (const auto& c : cli::CliCommands()) commands.insert(c.Name);
+    EXPECT_EQ(ZshOffers({"kxvaze-cli", ""}), commands);
+    const Names global = {"--port=[port]:port:_kxvaze_cli_ports", "--help[help]", "--quiet[quiet]",
+                          "--verbose[verbose]", "--version[version]", "-q", "-v", "-h"};
+    Names render = global;
+    render.insert({"--loops=[loops]:value: ", "1:file:_files -g '*.(#i)(KXP|KXS)'", "2:slot:(A1 A2 B1 B2 A3)",
+                   "3:file:_files -g '*.(#i)(wav)'"});
+    EXPECT_EQ(ZshOffers({"kxvaze-cli", "render", ""}), render);
+    Names convert = global;
+    convert.insert({"--rate=[rate]:value:(15625 7812)", "--normalize[normalize]",
+                    "--dither=[dither]:value:(none tpdf shaped)", "--fade-in=[fade-in]:value: ",
+                    "--fade-out=[fade-out]:value: ", "1:file:_files", "2:file:_files -g '*.(#i)(wav)'"});
+    EXPECT_EQ(ZshOffers({"kxvaze-cli", "-q", "convert", ""}), convert);
+    // Every option of every command is among the specs.
+    for (const auto& c : cli::CliCommands()) {
+        SCOPED_TRACE(c.Name);
+        Names options;
+        for (const auto& spec : ZshOffers({"kxvaze-cli", c.Name, ""}))
+            if (spec.rfind("--", 0) == 0) options.insert(spec.substr(0, spec.find_first_of("=[")));
+        Names expected = OwnOptions(c);
+        expected.insert(GlobalOptions().begin(), GlobalOptions().end());
+        EXPECT_EQ(options, expected);
+    }
+}
+
+TEST_F(Completion, ZshPortsAreTheProgramsComNames) {
+    std::vector<std::string> argv = {"/usr/bin/zsh", "-f", "-c",
+                                     "PATH=\"$1:$PATH\"; compadd() { print -rl -- ${(P)2} }; "
+                                     "_files() { print _files }; source \"$2\" 2>/dev/null; PREFIX=; _kxvaze_cli_ports",
+                                     "zsh", dir_ + "/bin", std::string(KX_SOURCE_DIR) + "/packaging/_kxvaze-cli"};
+    const auto r = RunProgram(argv, "1=" + pty_.SlavePath());
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find("COM1\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("_files"), std::string::npos) << r.Out;
 }
 
 }  // namespace
