@@ -211,17 +211,23 @@ protected:
 cd "$1/work" && PATH="$1/bin:$PATH"
 _arguments() {
   if [[ $1 == -C ]]; then
-    if (( CURRENT > 2 )); then state=argument; shift words; (( CURRENT-- )); else state=command; fi
+    # As "*::" does: the words from the command on, options before it gone.
+    shift words; (( CURRENT-- ))
+    while (( CURRENT > 1 )) && [[ ${words[1]} == -* ]]; do
+      [[ ${words[1]} == --port ]] && { shift words; (( CURRENT-- )); }
+      shift words; (( CURRENT-- ))
+    done
+    if (( CURRENT > 1 )); then state=argument; else state=command; fi
     return 1
   fi
   print -rl -- "$@"
 }
 compadd() { if [[ $1 == -a ]]; then print -rl -- ${(P)2}; else print -rl -- "$@"; fi }
 _files() { print -r -- "_files $*" }
-CURRENT=$3
+completion=$2 CURRENT=$3
 shift 3
 words=("$@")
-source "$2"
+source "$completion"
 )";
         std::vector<std::string> argv = {"/usr/bin/zsh", "-f", "-c", script, "zsh", dir_,
                                          std::string(KX_SOURCE_DIR) + "/packaging/_kxvaze-cli",
@@ -281,7 +287,10 @@ TEST_F(Completion, CommandsOptionsValuesAndFilesByExtension) {
         SCOPED_TRACE(joined);
         Names got = Complete(r.words);
         // A folder comes back as "sub" (bash adds the slash on display).
-        if (got.erase("sub") && !r.offered.count("sub")) got.insert("sub/");
+        if (got.count("sub") && !r.offered.count("sub")) {
+            got.erase("sub");
+            got.insert("sub/");
+        }
         EXPECT_EQ(got, r.offered);
     }
 }
@@ -290,7 +299,7 @@ TEST_F(Completion, EveryOptionOfEveryCommandCompletes) {
     for (const auto& c : cli::CliCommands()) {
         SCOPED_TRACE(c.Name);
         Names expected = OwnOptions(c);
-        expected.insert(GlobalOptions().begin(), GlobalOptions().end());
+        for (const auto& g : GlobalOptions()) expected.insert(g);
         EXPECT_EQ(Complete({"kxvaze-cli", c.Name, "--"}), expected);
     }
 }
@@ -328,7 +337,7 @@ TEST_F(Completion, ZshOffersCommandsOptionsOperandsAndPorts) {
         for (const auto& spec : ZshOffers({"kxvaze-cli", c.Name, ""}))
             if (spec.rfind("--", 0) == 0) options.insert(spec.substr(0, spec.find_first_of("=[")));
         Names expected = OwnOptions(c);
-        expected.insert(GlobalOptions().begin(), GlobalOptions().end());
+        for (const auto& g : GlobalOptions()) expected.insert(g);
         EXPECT_EQ(options, expected);
     }
 }

@@ -384,9 +384,11 @@ TEST(CliUsage, ExitCodesAsTheHelpSaysForEveryBadValue) {
         {{"servo-from-sound", "in.KXS", "o.srv", "--attack", "-1"}, 2, "servo-from-sound: "},
         {{"servo-from-sound", "in.KXS", "o.srv", "--release", "5001"}, 2, "servo-from-sound: "},
         {{"servo-from-sound", "in.KXS", "o.srv", "--lead", "2001"}, 2, "servo-from-sound: "},
-        {{"--port", "COM3", "download", "a.KXP", "--switch-control", "--positions", "0,126,0"}, 2, "bad positions"},
+        {{"--port", "COM3", "download", "a.KXP", "--switch-control", "--positions", "0,126,0"}, 2,
+         "download: bad positions"},
         // Mistakes in the command line itself.
-        {{"--port", "COM3", "download", "a.KXP", "--positions", "1,2,3"}, 1, "--positions needs --switch-control"},
+        {{"--port", "COM3", "download", "a.KXP", "--positions", "1,2,3"}, 1,
+         "download: --positions needs --switch-control"},
         {{"--ver"}, 1, "option --ver is ambiguous: --verbose, --version"},
         {{"ports", "--ver"}, 1, "option --ver is ambiguous: --verbose, --version"},
         {{"--port", "COM3", "download", "a.KXP", "--ver"}, 1,
@@ -407,7 +409,7 @@ TEST(CliUsage, ExitCodesAsTheHelpSaysForEveryBadValue) {
     }
     // The help says so.
     const auto help = RunCli({"--help"}, "");
-    EXPECT_NE(help.Out.find("  2      bad argument value or invalid file\n"), std::string::npos) << help.Out;
+    EXPECT_NE(help.Out.find("  2    bad argument value or invalid file\n"), std::string::npos) << help.Out;
     EXPECT_NE(help.Out.find("unknown or ambiguous option"), std::string::npos) << help.Out;
 }
 
@@ -415,14 +417,14 @@ TEST(CliUsage, HelpExplainsCommandsPortsAndExitCodes) {
     auto r = RunCli({"--help"}, "");
     EXPECT_EQ(r.ExitCode, 0);
     for (const char* part : {"ports", "identify", "--port PORT", "COM<n>", "KXVAZE_PORTS", "/dev/ttyUSB0", "--version",
-                             "0      success", "1      usage", "2      bad argument", "3      no such port", "4      transfer",
+                             "0    success", "1    usage", "2    bad argument", "3    no such port", "4    transfer",
                              "130"})
         EXPECT_NE(r.Out.find(part), std::string::npos) << part;
     // A command's own help: its usage, its options and the exit codes.
     r = RunCli({"download", "--help"}, "");
     EXPECT_EQ(r.ExitCode, 0);
     for (const char* part : {"--switch-control", "--positions P,N,Z", "--verify", "--trace", "--port PORT",
-                             "4      transfer"})
+                             "4    transfer"})
         EXPECT_NE(r.Out.find(part), std::string::npos) << part;
     EXPECT_EQ(r.Out.find("identify"), std::string::npos);
 }
