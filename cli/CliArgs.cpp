@@ -1,4 +1,5 @@
 #include "CliArgs.h"
+#include "CliTextWrap.h"
 
 #include <getopt.h>
 
@@ -10,7 +11,9 @@ namespace {
 
 // Options every command takes, before or after its name. Their getopt codes
 // are below 256; a command's own options are numbered from kOwnOption.
-enum : int { kOptPort = 1, kOptHelp = 'h', kOptQuiet = 'q', kOptVerbose = 'v', kOptVersion = 2 };
+enum : int {
+    kOptPort = 1, kOptHelp = 'h', kOptQuiet = 'q', kOptVerbose = 'v', kOptVersion = 2, kOptCompletionTable = 3
+};
 constexpr int kOwnOption = 256;
 
 const std::vector<option> kGlobalOptions = {
@@ -19,22 +22,53 @@ const std::vector<option> kGlobalOptions = {
     {"version", no_argument, nullptr, kOptVersion},
 };
 
-const char* const kGlobalHelp =
-    "  --port PORT   the module's port: COM<n> or <n> (1..256) as in the COM menu,\n"
-    "                or a device path such as /dev/ttyUSB0 (used as COM1 for this run)\n"
-    "  -q, --quiet   errors only\n"
-    "  -v, --verbose also the window's status texts\n"
-    "  -h, --help    this text; after a command, that command's usage\n"
-    "  --version     the program's version\n";
+struct THelpRow {
+    const char* Left;
+    const char* Help;
+};
 
-const char* const kExitHelp =
-    "Exit status:\n"
-    "  0  success\n"
-    "  1  usage error (unknown command or option, missing argument)\n"
-    "  2  bad argument or invalid file\n"
-    "  3  no such port, or no module answering on it\n"
-    "  4  transfer error\n"
-    "  130  interrupted by Ctrl-C (143 SIGTERM, 129 SIGHUP); a transfer ends after the block under way\n";
+const THelpRow kGlobalHelp[] = {
+    {"--port PORT", "the module's port: COM<n> or <n> (1..256) as in the COM menu, or a device path "
+                    "such as /dev/ttyUSB0 (used as COM1 for this run)"},
+    {"-q, --quiet", "errors only"},
+    {"-v, --verbose", "also the window's status texts"},
+    {"-h, --help", "this text; after a command, that command's usage"},
+    {"--version", "the program's version"},
+};
+
+const THelpRow kExitHelp[] = {
+    {"0", "success"},
+    {"1", "usage error (unknown command, unknown or ambiguous option, an argument missing or too many, "
+          "options that do not go together)"},
+    {"2", "bad argument value or invalid file"},
+    {"3", "no such port, or no module answering on it"},
+    {"4", "transfer error"},
+    {"130", "interrupted by Ctrl-C (143 SIGTERM, 129 SIGHUP); a transfer ends after the block under way"},
+};
+
+// "  --name VALUE      what it does", the text wrapped under itself.
+std::string OptionRow(const std::string& left, const std::string& help) {
+    constexpr std::size_t kColumn = 18;
+    std::string first = "  " + left;
+    first += std::string(first.size() < kColumn ? kColumn - first.size() : 1, ' ');
+    return Wrapped(help, first, std::string(kColumn, ' '));
+}
+
+std::string GlobalHelp() {
+    std::string h;
+    for (const THelpRow& r : kGlobalHelp) h += OptionRow(r.Left, r.Help);
+    return h;
+}
+
+std::string ExitHelp() {
+    std::string h = "Exit status:\n";
+    for (const THelpRow& r : kExitHelp) {
+        std::string first = std::string("  ") + r.Left;
+        first += std::string(first.size() < 7 ? 7 - first.size() : 1, ' ');
+        h += Wrapped(r.Help, first, std::string(7, ' '));
+    }
+    return h;
+}
 
 // getopt works on a mutable char* array it may reorder.
 struct TArgv {
@@ -56,7 +90,18 @@ std::string Refused(int code, const TArgv& argv, const std::vector<option>& opti
         return word + " needs a value";
     }
     if (optopt != 0 && code == '?' && word.rfind("--", 0) != 0) return std::string("unknown option -") + char(optopt);
-    return "unknown option " + word.substr(0, word.find('='));
+    const std::string typed = word.substr(0, word.find('='));
+    // getopt takes a unique beginning of a long option; one that begins
+    // several is named as such, with them.
+    std::string candidates;
+    int count = 0;
+    for (const option& o : options)
+        if (o.name && typed.size() > 2 && std::string(o.name).rfind(typed.substr(2), 0) == 0) {
+            candidates += std::string(count++ ? ", --" : "--") + o.name;
+        }
+    if (count > 1) return "option " + typed + " is ambiguous: " + candidates;
+    if (count == 1 && word.find('=') != std::string::npos) return candidates + " takes no value";
+    return "unknown option " + typed;
 }
 
 // One getopt_long pass; false with problem set when an option is refused.
@@ -77,6 +122,7 @@ bool Pass(TArgv& argv, const std::vector<option>& longOptions, bool stopAtOperan
             case kOptQuiet: parsed.Args.Verbosity = TVerbosity::Quiet; break;
             case kOptVerbose: parsed.Args.Verbosity = TVerbosity::Verbose; break;
             case kOptVersion: parsed.Action = TParsedLine::TAction::Version; break;
+            case kOptCompletionTable: parsed.Action = TParsedLine::TAction::CompletionTable; break;
             case ':': parsed.Problem = Refused(code, argv, table, true); return false;
             case '?': parsed.Problem = Refused(code, argv, table, false); return false;
             default: {
@@ -93,7 +139,9 @@ TParsedLine ParseCommandLine(const std::vector<std::string>& words) {
     TParsedLine parsed;
     // First the options before the command, up to its name.
     TArgv line(words.empty() ? std::vector<std::string>{"kxvaze-cli"} : words);
-    if (!Pass(line, kGlobalOptions, true, parsed, nullptr)) return parsed;
+    std::vector<option> first = kGlobalOptions;
+    first.push_back({"completion-table", no_argument, nullptr, kOptCompletionTable});
+    if (!Pass(line, first, true, parsed, nullptr)) return parsed;
     if (parsed.Action != TParsedLine::TAction::Usage) return parsed;  // --help, --version
     if (optind >= line.Count()) {
         parsed.Problem = "no command given";
@@ -143,12 +191,11 @@ std::string HelpText() {
          "\n"
          "Commands:\n";
     for (const auto& c : CliCommands()) {
-        h << "  " << c.Synopsis << "\n";
-        std::istringstream lines(c.Help);
-        for (std::string line; std::getline(lines, line);) h << "      " << line << "\n";
+        h << Wrapped(c.Synopsis, "  ", "        ");
+        h << Wrapped(c.Help, "      ", "      ");
     }
     h << "\nOptions (before or after the command):\n"
-      << kGlobalHelp
+      << GlobalHelp()
       << "\n"
          "Port numbers name devices through this table:\n"
          "  COM1..COM32    /dev/ttyUSB0..31   (USB-serial adapters)\n"
@@ -159,22 +206,46 @@ std::string HelpText() {
          "\n"
          "On a terminal a transfer shows one progress line; -q keeps it quiet.\n"
          "\n"
-      << kExitHelp;
+      << ExitHelp();
     return h.str();
 }
 
 std::string CommandHelpText(const TCliCommand& command) {
     std::ostringstream h;
-    h << "Usage: kxvaze-cli " << command.Synopsis << "\n\n" << command.Help << "\n";
+    h << Wrapped(command.Synopsis, "Usage: kxvaze-cli ", std::string(18, ' ')) << "\n" << Wrapped(command.Help, "", "");
     if (!command.Options.empty()) {
         h << "\nOptions of " << command.Name << ":\n";
-        for (const TCliOption& o : command.Options) {
-            std::string left = std::string("--") + o.Name + (o.ValueName ? std::string(" ") + o.ValueName : "");
-            h << "  " << left << std::string(left.size() < 18 ? 18 - left.size() : 1, ' ') << o.Help << "\n";
-        }
+        for (const TCliOption& o : command.Options)
+            h << OptionRow(std::string("--") + o.Name + (o.ValueName ? std::string(" ") + o.ValueName : ""), o.Help);
     }
-    h << "\nOptions of every command:\n" << kGlobalHelp << "\n" << kExitHelp;
+    h << "\nOptions of every command:\n" << GlobalHelp() << "\n" << ExitHelp();
     return h.str();
+}
+
+std::string CompletionTable() {
+    std::ostringstream t;
+    const auto options = [&t](const std::vector<option>& list, const TCliCommand* command) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            t << " --" << list[i].name;
+            if (list[i].has_arg == no_argument) continue;
+            t << "=";
+            if (!command) t << (list[i].val == kOptPort ? "@port" : "");
+            else if (const char* choices = command->Options[i].Choices) t << choices;
+        }
+    };
+    t << "-";
+    options(kGlobalOptions, nullptr);
+    t << " -q -v -h\n";
+    for (const auto& c : CliCommands()) {
+        t << c.Name;
+        std::vector<option> own;
+        for (const TCliOption& o : c.Options)
+            own.push_back({o.Name, o.ValueName ? required_argument : no_argument, nullptr, 0});
+        options(own, &c);
+        for (const char* kind : c.Operands) t << " " << kind;
+        t << "\n";
+    }
+    return t.str();
 }
 
 }  // namespace kx::cli

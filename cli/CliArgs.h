@@ -11,7 +11,7 @@
 namespace kx::cli {
 
 struct TParsedLine {
-    enum class TAction { Run, Help, Version, Usage };
+    enum class TAction { Run, Help, Version, Usage, CompletionTable };
     TAction Action = TAction::Usage;
     const TCliCommand* Command = nullptr;  // Run; Help of one command
     TCliArgs Args;
@@ -25,5 +25,12 @@ TParsedLine ParseCommandLine(const std::vector<std::string>& argv);
 std::string HelpText();
 // COMMAND --help: that command's usage and options.
 std::string CommandHelpText(const TCliCommand& command);
+
+// --completion-table, which the shell completions ask for instead of keeping
+// copies: a line of the options every command takes, "- --port=@port
+// --quiet ... -q -v -h", then a line a command: its name, its options
+// ("--rate=15625|7812": a value from these; "--seconds=": any value;
+// "--all": a flag), and what each operand is (TCliCommand::Operands).
+std::string CompletionTable();
 
 }  // namespace kx::cli

@@ -6,15 +6,20 @@ namespace kx::cli {
 const std::vector<TCliCommand>& CliCommands() {
     static const std::vector<TCliCommand> commands = {
         {.Name = "ports",
-         .Synopsis = "ports [--all]",
+         .Synopsis = "ports [--all | --json]",
          .Help = "List the serial ports as the COM menu does, without opening any: one line\n"
          "\"COM<n> <device> [vendor model (serial)] [/dev/serial/by-id/...]\" each (at most 8).\n"
          "Ports this user may not open go to the error output with the reason. With --all:\n"
          "every device of the port table and whether it can be used (\"available\", or why\n"
-         "not: no UART behind it, permission denied, busy, ...).",
+         "not: no UART behind it, permission denied, busy and by which program, ...). With\n"
+         "--json: the same as a JSON array for scripts, an object a device with \"com\",\n"
+         "\"number\", \"device\", \"by_id\", \"vendor\", \"model\", \"serial\", \"usable\", \"problem\" and\n"
+         "\"holder\" ({\"pid\", \"command\"} of the program holding a busy port), null where\n"
+         "unknown.",
          .NeedsPort = false,
          .Run = RunPorts,
-         .Options = {{"all", nullptr, "every device of the port table"}}},
+         .Options = {{"all", nullptr, "every device of the port table"},
+                     {"json", nullptr, "every device of the port table, as JSON"}}},
         {.Name = "identify",
          .Synopsis = "--port PORT identify",
          .Help = "Choose PORT as the COM menu does and detect the module; prints its memory size,\n"
@@ -29,7 +34,8 @@ const std::vector<TCliCommand>& CliCommands() {
          .Options = {{"seconds", "S", "how long it plays, 0 to 3600 (default 2)"}},
          .MinOperands = 1,
          .MaxOperands = 1,
-         .OperandName = "SLOT"},
+         .OperandName = "SLOT",
+         .Operands = {"slot"}},
         {.Name = "convert",
          .Synopsis = "convert INPUT OUTPUT.wav [--rate 15625|7812] [--normalize] [--dither none|tpdf|shaped] [--fade-in MS] "
          "[--fade-out MS]",
@@ -39,14 +45,15 @@ const std::vector<TCliCommand>& CliCommands() {
          "(tpdf by default) so that quiet parts turn into soft noise, not distortion.",
          .NeedsPort = false,
          .Run = RunConvert,
-         .Options = {{"rate", "RATE", "15625 (default) or 7812"},
+         .Options = {{"rate", "RATE", "15625 (default) or 7812", "15625|7812"},
           {"normalize", nullptr, "loudest sample to full scale"},
-          {"dither", "KIND", "none, tpdf (default) or shaped (noise moved above ~3 kHz)"},
+          {"dither", "KIND", "none, tpdf (default) or shaped (noise moved above ~3 kHz)", "none|tpdf|shaped"},
           {"fade-in", "MS", "fade the start in over MS milliseconds"},
           {"fade-out", "MS", "fade the end out over MS milliseconds"}},
          .MinOperands = 2,
          .MaxOperands = 2,
-         .OperandName = "INPUT and OUTPUT.wav"},
+         .OperandName = "INPUT and OUTPUT.wav",
+         .Operands = {"file", "wav"}},
         {.Name = "split",
          .Synopsis = "split IN OUT.KXS [--loop START:END | --auto] [--crossfade MS] [--rate 15625|7812] "
          "[--dither none|tpdf|shaped] [--fade-in MS] [--fade-out MS] [--normalize]",
@@ -63,14 +70,15 @@ const std::vector<TCliCommand>& CliCommands() {
          .Options = {{"loop", "START:END", "the loop's borders (with --auto: where the search starts)"},
           {"auto", nullptr, "find the loop points near the borders"},
           {"crossfade", "MS", "crossfade length, 0 (default) for none"},
-          {"rate", "RATE", "15625 (default) or 7812"},
-          {"dither", "KIND", "none, tpdf (default) or shaped"},
+          {"rate", "RATE", "15625 (default) or 7812", "15625|7812"},
+          {"dither", "KIND", "none, tpdf (default) or shaped", "none|tpdf|shaped"},
           {"fade-in", "MS", "fade the start phase in"},
           {"fade-out", "MS", "fade the end phase out"},
           {"normalize", nullptr, "loudest sample to full scale"}},
          .MinOperands = 2,
          .MaxOperands = 2,
-         .OperandName = "IN and OUT.KXS"},
+         .OperandName = "IN and OUT.KXS",
+         .Operands = {"file", "KXS"}},
         {.Name = "render",
          .Synopsis = "render PROJECT.KXP|SAMPLE.KXS SLOT OUT.wav [--loops N]",
          .Help = "Write what \"Play on PC\" plays for SLOT (A1, A2, B1, B2, A3) of the project or sample\n"
@@ -81,7 +89,8 @@ const std::vector<TCliCommand>& CliCommands() {
          .Options = {{"loops", "N", "how often the loop plays, 0 to 100000 (default 1)"}},
          .MinOperands = 3,
          .MaxOperands = 3,
-         .OperandName = "PROJECT.KXP or SAMPLE.KXS, SLOT and OUT.wav"},
+         .OperandName = "PROJECT.KXP or SAMPLE.KXS, SLOT and OUT.wav",
+         .Operands = {"KXP|KXS", "slot", "wav"}},
         {.Name = "servo-from-sound",
          .Synopsis = "servo-from-sound IN OUT.srv [--low PERCENT] [--high PERCENT] [--threshold DB] [--attack MS] "
          "[--release MS] [--lead MS] [--invert]",
@@ -102,7 +111,8 @@ const std::vector<TCliCommand>& CliCommands() {
           {"invert", nullptr, "loud towards --low, silence at --high"}},
          .MinOperands = 2,
          .MaxOperands = 2,
-         .OperandName = "IN and OUT.srv"},
+         .OperandName = "IN and OUT.srv",
+         .Operands = {"KXS|KXP|wav", "srv"}},
         {.Name = "download",
          .Synopsis = "--port PORT download PROJECT.KXP [--switch-control] [--positions P,N,Z] [--verify] [--trace]",
          .Help = "Load the project as \"Load Project\" does and send it as \"Download samples\" does.\n"
@@ -118,7 +128,8 @@ const std::vector<TCliCommand>& CliCommands() {
           {"trace", nullptr, "every byte sent and received, on the error output"}},
          .MinOperands = 1,
          .MaxOperands = 1,
-         .OperandName = "PROJECT.KXP"},
+         .OperandName = "PROJECT.KXP",
+         .Operands = {"KXP"}},
         {.Name = "upload",
          .Synopsis = "--port PORT upload PROJECT.KXP [--trace]",
          .Help = "\"Upload all samples\", then \"Save Project\" to PROJECT.KXP. In switch control the\n"
@@ -129,7 +140,8 @@ const std::vector<TCliCommand>& CliCommands() {
          .Options = {{"trace", nullptr, "every byte sent and received, on the error output"}},
          .MinOperands = 1,
          .MaxOperands = 1,
-         .OperandName = "PROJECT.KXP"},
+         .OperandName = "PROJECT.KXP",
+         .Operands = {"KXP"}},
     };
     return commands;
 }

@@ -42,6 +42,7 @@ struct TCliIO {
     std::ostream& Err;  // errors: every line gets the program's prefix
     std::ostream& Log;  // progress, notices and traces, unprefixed
     bool LogIsTerminal = false;
+    int LogFd = -1;  // Log's descriptor, for the terminal's width
 };
 
 using TCliRun = int (*)(const TCliArgs& args, TCliIO& io);
@@ -50,6 +51,7 @@ struct TCliOption {
     const char* Name;       // long name without "--"
     const char* ValueName;  // nullptr for a flag
     const char* Help;
+    const char* Choices = nullptr;  // the values it takes, "15625|7812"; nullptr: any
 };
 
 struct TCliCommand {
@@ -62,6 +64,9 @@ struct TCliCommand {
     int MinOperands = 0;
     int MaxOperands = 0;
     const char* OperandName = "";  // named when one is missing
+    // What each operand is, for the shell completions: "slot", "file" (any
+    // file) or the extensions of the files it takes ("KXP|KXS", "wav").
+    std::vector<const char*> Operands = {};
 };
 
 // The commands, in the order --help lists them.

@@ -1,7 +1,9 @@
 // kxvaze-cli ports: the COM items the port scan makes, with their devices;
 // with --all, every device of the port table and why it is or is not
-// listed. Nothing is opened: listing reads udev and sysfs only.
+// listed; with --json the same for scripts. Nothing is opened: listing reads
+// udev, sysfs and /proc only.
 #include "CliEntryPoints.h"
+#include "CliJson.h"
 #include "CliSession.h"
 
 #include "serial/ComMap.h"
@@ -31,10 +33,43 @@ void ListAll(std::ostream& out) {
         out << "COM" << e.Number << " " << e.Device << " " << status << "\n";
     }
 }
+
+std::string JsonOrNull(const std::string& s) { return s.empty() ? "null" : JsonString(s); }
+
+// The same devices as ListAll, one object each.
+void ListJson(std::ostream& out) {
+    const bool overridden = std::getenv(kPortsEnvVar) != nullptr;
+    out << "[";
+    const char* separator = "\n  ";
+    for (const auto& e : ComPortTable()) {
+        const auto node = SystemDeviceTree().Node(e.Device);
+        if (!node && !overridden) continue;
+        const std::string why = WhyNotListed(node, overridden);
+        TListedPort port;
+        if (why.empty()) port = ListedPort(e, *node);
+        const std::string problem = why.empty() ? PortProblem(port) : why;
+        const TAdapterParts adapter = node ? AdapterParts(node->Properties) : TAdapterParts{};
+        out << separator << "{\"com\": " << JsonString("COM" + std::to_string(e.Number)) << ", \"number\": " << e.Number
+            << ", \"device\": " << JsonString(e.Device) << ", \"by_id\": " << JsonOrNull(port.ById)
+            << ", \"vendor\": " << JsonOrNull(adapter.Vendor) << ", \"model\": " << JsonOrNull(adapter.Model)
+            << ", \"serial\": " << JsonOrNull(adapter.Serial) << ", \"usable\": " << (problem.empty() ? "true" : "false")
+            << ", \"problem\": " << JsonOrNull(problem) << ", \"holder\": ";
+        if (port.LockedBy > 0)
+            out << "{\"pid\": " << port.LockedBy << ", \"command\": " << JsonOrNull(port.LockHolderCommand) << "}";
+        else if (port.LockedBy < 0)
+            out << "{\"pid\": null, \"command\": null}";
+        else
+            out << "null";
+        out << "}";
+        separator = ",\n  ";
+    }
+    out << (separator[0] == '\n' ? "]\n" : "\n]\n");
+}
 }  // namespace
 
 int RunPorts(const TCliArgs& args, TCliIO& io) {
     const bool all = args.Has("all");
+    const bool json = args.Has("json");
     std::optional<TPortChoice> port;
     if (args.Port) {
         port = ParsePortArgument(*args.Port, io.Err);
@@ -44,17 +79,17 @@ int RunPorts(const TCliArgs& args, TCliIO& io) {
         io.Err << error << "\n";
         return kExitBadArgument;
     }
-    if (all) {
+    if (all || json) {
         if (port) {
-            io.Err << "ports --all lists the whole table; it takes no --port\n";
+            io.Err << (json ? "ports --json" : "ports --all") << " lists the whole table; it takes no --port\n";
             return kExitUsage;
         }
-        ListAll(io.Out);
+        if (json) ListJson(io.Out);
+        else ListAll(io.Out);
         return kExitOk;
     }
     TCliSession session(port);
     TMainForm& f = *session.Form;
-    bool denied = false;
     int listed = 0;
     for (int i = 3; i < f.MCOM.Count(); ++i) {
         const TMenuItem& item = *f.MCOM.Items(i);
@@ -65,10 +100,8 @@ int RunPorts(const TCliArgs& args, TCliIO& io) {
             io.Out << item.Caption() << " " << item.Hint() << "\n";
         } else {
             io.Err << item.Caption() << " " << item.Hint() << "\n";
-            denied = true;
         }
     }
-    if (denied) io.Err << kDialoutAdvice << "\n";
     if (listed == 0) io.Err << "no serial ports found\n";
     if (session.Interrupted()) return session.InterruptedExit(io.Err, "");
     return kExitOk;

@@ -4,6 +4,7 @@
 #include "CliSession.h"
 
 #include <cstdio>
+#include <iterator>
 #include <ostream>
 #include <utility>
 
@@ -20,8 +21,23 @@ std::string WithThousands(std::int64_t n) {
 }
 }  // namespace
 
-std::string ProgressLine(const std::string& status, int percent, std::int64_t bytes, double seconds) {
-    char rest[96];
+std::size_t TextColumns(const std::string& text) {
+    std::size_t n = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string FirstColumns(const std::string& text, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t taken = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (taken++ == n) break;
+    }
+    return text.substr(0, i);
+}
+
+std::string ProgressLine(const std::string& status, int percent, std::int64_t bytes, double seconds, int columns) {
     const double rate = seconds > 0 ? double(bytes) / seconds : 0;
     std::string left = "--:--";
     if (percent > 0 && seconds > 0) {
@@ -30,14 +46,46 @@ std::string ProgressLine(const std::string& status, int percent, std::int64_t by
         std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
         left = buf;
     }
-    std::snprintf(rest, sizeof rest, "%3d%%  %s bytes  %.1f kB/s  %s left", percent, WithThousands(bytes).c_str(),
-                  rate / 1000, left.c_str());
-    return status.empty() ? std::string(rest) : status + "  " + rest;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%3d%%", percent);
+    const std::string percentText = buf;
+    const std::string bytesText = "  " + WithThousands(bytes) + " bytes";
+    std::snprintf(buf, sizeof buf, "  %.1f kB/s", rate / 1000);
+    const std::string rateText = buf;
+    const std::string leftText = "  " + left + " left";
+    const std::string lead = status.empty() ? std::string() : status + "  ";
+
+    // What gives way first comes first.
+    const std::string* optional[] = {&rateText, &bytesText, &leftText};
+    bool shown[3] = {true, true, true};
+    auto compose = [&](const std::string& head) {
+        std::string line = head + percentText;
+        if (shown[1]) line += bytesText;
+        if (shown[0]) line += rateText;
+        if (shown[2]) line += leftText;
+        return line;
+    };
+    std::string line = compose(lead);
+    if (columns <= 0) return line;
+    const std::size_t room = std::size_t(columns - 1);
+    for (std::size_t drop = 0; TextColumns(line) > room && drop < std::size(optional); ++drop) {
+        shown[drop] = false;
+        line = compose(lead);
+    }
+    if (TextColumns(line) <= room) return line;
+    // The status gives way to the percentage, which alone is cut last.
+    const std::size_t tail = TextColumns(compose(""));
+    // A few letters of the status say nothing.
+    constexpr std::size_t kShortestStatus = 10;
+    if (room >= tail + 2 + kShortestStatus && !status.empty())
+        return compose(FirstColumns(status, room - tail - 2) + "  ");
+    return FirstColumns(compose(""), room);
 }
 
 TCliProgress::TCliProgress(TMainForm& form, TCliIO& io, TVerbosity verbosity, bool inPlace,
                            std::function<void()> beforeLine)
-    : form_(form), io_(io), verbosity_(verbosity), inPlace_(inPlace), beforeLine_(std::move(beforeLine)) {
+    : form_(form), io_(io), verbosity_(verbosity), inPlace_(inPlace), beforeLine_(std::move(beforeLine)),
+      width_(inPlace ? io.LogFd : -1) {
     form_.Status.OnViewChange = [this](TComponent&, TChange) { StatusChanged(); };
     form_.Gauge.OnViewChange = [this](TComponent&, TChange) { GaugeChanged(); };
     if (form_.Serial1) {
@@ -88,7 +136,7 @@ void TCliProgress::GaugeChanged() {
     drawn_ = now;
     if (!lineOpen_) BeginLine();
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    io_.Log << '\r' << ProgressLine(status_, percent, bytes_, seconds) << "\033[K" << std::flush;
+    io_.Log << '\r' << ProgressLine(status_, percent, bytes_, seconds, width_.Columns()) << "\033[K" << std::flush;
     lineOpen_ = true;
 }
 

@@ -5,6 +5,7 @@
 #include "files/FileNames.h"
 #include "files/form/FileCommands.h"
 #include "serial/ComMap.h"
+#include "serial/PermissionAdvice.h"
 #include "serial/PortListing.h"
 #include "serial/SerialErrors.h"
 #include "serial/Quorlan_Serial2.h"
@@ -119,7 +120,7 @@ int TCliSession::SelectPort(std::ostream& err) {
         return kExitNoModule;
     }
     if (!item->Enabled()) {
-        err << caption << " " << item->Hint() << "\n" << kDialoutAdvice << "\n";
+        err << caption << " " << item->Hint() << "\n";
         return kExitNoModule;
     }
     // A signal before the port was chosen: nothing is opened.
@@ -133,7 +134,8 @@ int TCliSession::SelectPort(std::ostream& err) {
         err << caption << " (" << device << "): " << SerialErrorText(why);
         if (why == EBUSY) err << " (another program holds the port)";
         err << "\n";
-        if (why == EACCES || why == EPERM) err << kDialoutAdvice << "\n";
+        if (why == EACCES || why == EPERM)
+            if (const std::string advice = PermissionAdvice(device); !advice.empty()) err << advice << "\n";
         return kExitNoModule;
     }
     if (Form->Status.PanelText(0) != Form->Modul2.Caption()) {

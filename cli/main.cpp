@@ -17,7 +17,7 @@ namespace kx::cli {
 int Main(int argc, char** argv) {
     TPrefixBuf prefixed(*std::cerr.rdbuf(), "kxvaze-cli: ");
     std::ostream err(&prefixed);
-    TCliIO io{std::cout, err, std::cerr, ::isatty(STDERR_FILENO) == 1};
+    TCliIO io{std::cout, err, std::cerr, ::isatty(STDERR_FILENO) == 1, STDERR_FILENO};
 
     const TParsedLine line = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
     int rc = kExitOk;
@@ -29,6 +29,9 @@ int Main(int argc, char** argv) {
             return kExitUsage;
         case TParsedLine::TAction::Help:
             std::cout << (line.Command ? CommandHelpText(*line.Command) : HelpText());
+            break;
+        case TParsedLine::TAction::CompletionTable:
+            std::cout << CompletionTable();
             break;
         case TParsedLine::TAction::Version:
             std::cout << "kxvaze-cli " << kVersion << "\n";

@@ -17,6 +17,12 @@ int Usage(std::ostream& err, const std::string& why) {
     return 1;
 }
 
+// A value the command cannot take is a bad argument, as in every command.
+int BadValue(std::ostream& err, const std::string& why) {
+    err << "convert: " << why << "\n" << kConvertUsage << "\n";
+    return 2;
+}
+
 bool EndsWithWav(const std::string& path) {
     if (path.size() < 4) return false;
     std::string ext = path.substr(path.size() - 4);
@@ -33,25 +39,25 @@ int RunConvertCommand(const ConvertRequest& request, std::ostream& out, std::ost
         const std::string& value = *request.Rate;
         if (value == "15625") options.rate = 15625;
         else if (value == "7812") options.rate = 7812;
-        else return Usage(err, "the rate must be 15625 or 7812, not \"" + value + "\"");
+        else return BadValue(err, "the rate must be 15625 or 7812, not \"" + value + "\"");
     }
     if (request.Dither) {
         const auto kind = ParseDither(*request.Dither);
-        if (!kind) return Usage(err, "the dither must be none, tpdf or shaped, not \"" + *request.Dither + "\"");
+        if (!kind) return BadValue(err, "the dither must be none, tpdf or shaped, not \"" + *request.Dither + "\"");
         options.dither = *kind;
     }
     for (const auto& [word, name, ms] : {std::tuple{&request.FadeIn, "--fade-in", &options.fadeInMs},
                                          std::tuple{&request.FadeOut, "--fade-out", &options.fadeOutMs}}) {
         if (!*word) continue;
         const auto value = ParseMilliseconds(**word);
-        if (!value) return Usage(err, std::string(name) + " takes milliseconds (0 to 3600000), not \"" + **word + "\"");
+        if (!value) return BadValue(err, std::string(name) + " takes milliseconds (0 to 3600000), not \"" + **word + "\"");
         *ms = *value;
     }
     const std::vector<std::string>& files = request.Files;
     if (files.size() != 2) return Usage(err, "needs an INPUT and an OUTPUT file");
     // The import tells a WAV file by its extension; a WAV header under any
     // other name would be loaded as sample bytes.
-    if (!EndsWithWav(files[1])) return Usage(err, "the OUTPUT file must end in .wav");
+    if (!EndsWithWav(files[1])) return BadValue(err, "the OUTPUT file must end in .wav");
     // Found out before the input is read and converted.
     if (const WriteCheck check = CheckWrite(files[1]); !check.Ok()) {
         err << "convert: cannot write " << files[1] << ": " << WriteRefusal(check) << "\n";

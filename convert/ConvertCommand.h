@@ -22,9 +22,9 @@ struct ConvertRequest {
     std::optional<std::string> FadeOut;  // --fade-out
 };
 
-// Returns the exit code: 0 done (one summary line on out), 1 a request that
-// makes no sense (usage on err), 2 the input could not be converted or the
-// output not written (the reason on err).
+// Returns the exit code: 0 done (one summary line on out), 1 a file missing
+// or too many (usage on err), 2 a bad value, an input that could not be
+// converted or an output not written (the reason on err).
 int RunConvertCommand(const ConvertRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace kx

@@ -8,9 +8,6 @@
 
 namespace kx {
 
-const char* const kDialoutAdvice =
-    "serial devices belong to the group dialout: sudo usermod -aG dialout \"$USER\", then log in again";
-
 namespace {
 // udev writes unsafe characters of USB strings as \xNN.
 std::string DecodeUdevText(const std::string& s) {
@@ -65,11 +62,17 @@ std::string Property(const std::map<std::string, std::string>& p, const char* ke
     return it == p.end() ? std::string() : it->second;
 }
 
+TAdapterParts AdapterParts(const std::map<std::string, std::string>& properties) {
+    TAdapterParts parts;
+    parts.Vendor = FirstOf(properties, "ID_VENDOR_ENC", "ID_VENDOR_FROM_DATABASE", "ID_VENDOR", "manufacturer");
+    parts.Model = FirstOf(properties, "ID_MODEL_ENC", "ID_MODEL_FROM_DATABASE", "ID_MODEL", "product");
+    parts.Serial = Tidy(Property(properties, "ID_SERIAL_SHORT"));
+    if (parts.Serial.empty()) parts.Serial = Tidy(Property(properties, "serial"));
+    return parts;
+}
+
 std::string AdapterName(const std::map<std::string, std::string>& properties) {
-    const std::string vendor = FirstOf(properties, "ID_VENDOR_ENC", "ID_VENDOR_FROM_DATABASE", "ID_VENDOR", "manufacturer");
-    const std::string model = FirstOf(properties, "ID_MODEL_ENC", "ID_MODEL_FROM_DATABASE", "ID_MODEL", "product");
-    std::string serial = Tidy(Property(properties, "ID_SERIAL_SHORT"));
-    if (serial.empty()) serial = Tidy(Property(properties, "serial"));
+    const auto [vendor, model, serial] = AdapterParts(properties);
     // Many models begin with their vendor's name; it is said once.
     std::string name = model.empty() || vendor.empty() || model.rfind(vendor, 0) == 0 ? model : vendor + " " + model;
     if (name.empty()) name = vendor;
@@ -99,6 +102,8 @@ TListedPort ListedPort(const TComPortEntry& entry, const TDeviceNode& node) {
     port.Device = entry.Device;
     port.AccessError = node.AccessError;
     port.LockedBy = node.LockedBy;
+    port.AccessAdvice = node.AccessAdvice;
+    port.LockHolderCommand = node.LockHolderCommand;
     port.Adapter = AdapterName(node.Properties);
     port.ById = ByIdLink(node.Properties);
     return port;
@@ -131,10 +136,13 @@ std::string PortDescription(const TListedPort& port) {
 }
 
 std::string PortProblem(const TListedPort& port) {
-    if (port.AccessError == EACCES || port.AccessError == EPERM)
-        return SerialErrorText(port.AccessError) + " (group dialout)";
+    if ((port.AccessError == EACCES || port.AccessError == EPERM) && !port.AccessAdvice.empty())
+        return SerialErrorText(port.AccessError) + " (" + port.AccessAdvice + ")";
     if (port.AccessError != 0) return SerialErrorText(port.AccessError);
-    if (port.LockedBy > 0) return SerialErrorText(EBUSY) + " (held by process " + std::to_string(port.LockedBy) + ")";
+    if (port.LockedBy > 0)
+        return SerialErrorText(EBUSY) + ": held by " +
+               (port.LockHolderCommand.empty() ? "PID " + std::to_string(port.LockedBy)
+                                               : port.LockHolderCommand + " (PID " + std::to_string(port.LockedBy) + ")");
     if (port.LockedBy < 0) return SerialErrorText(EBUSY);
     return {};
 }

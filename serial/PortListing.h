@@ -21,8 +21,12 @@ struct TDeviceNode {
     bool CharDevice = false;
     // 0, or why this user may not open it for reading and writing (EACCES).
     int AccessError = 0;
-    // The process holding a lock on the node (0: none known).
+    // The process holding a lock on the node (0: none known) and its
+    // command name, "" when unknown.
     int LockedBy = 0;
+    std::string LockHolderCommand;
+    // With AccessError: what to do about it (PermissionAdvice).
+    std::string AccessAdvice;
     // The kernel knows the node as a tty with hardware behind it.
     bool HasHardware = false;
     // Ports of the kernel's serial core report their UART; 0 means the
@@ -52,6 +56,8 @@ struct TListedPort {
     int LockedBy = 0;     // another process holds its lock (-1: one without a pid)
     std::string Adapter;  // "FTDI FT232R USB UART (A50285BI)", empty when unknown
     std::string ById;     // "/dev/serial/by-id/...", empty when none
+    std::string AccessAdvice;       // with AccessError: what to do about it
+    std::string LockHolderCommand;  // the holder's command name, when known
 };
 
 constexpr std::size_t kMaxListedPorts = 8;
@@ -77,6 +83,11 @@ std::vector<TListedPort> ListComPorts(const std::function<void(int)>& looking = 
 
 // A udev property's value; "" when it is not set.
 std::string Property(const std::map<std::string, std::string>& p, const char* key);
+// Vendor, model and serial number of an adapter, each "" when unknown.
+struct TAdapterParts {
+    std::string Vendor, Model, Serial;
+};
+TAdapterParts AdapterParts(const std::map<std::string, std::string>& properties);
 // Vendor, model and serial number as a person knows the adapter.
 std::string AdapterName(const std::map<std::string, std::string>& properties);
 // The /dev/serial/by-id link among udev's links, empty when none.
@@ -94,7 +105,7 @@ std::string PortHint(const TListedPort& port);
 // none does. A process waiting for a lock holds none.
 int LockHolderIn(std::istream& locks, unsigned devMajor, unsigned devMinor, unsigned long inode, int self);
 
-// What to do about a permission problem.
-extern const char* const kDialoutAdvice;
+// The command name of a process (/proc/PID/comm), "" when unknown.
+std::string ProcessCommand(int pid);
 
 }  // namespace kx

@@ -1,6 +1,7 @@
 // The device tree of the running system. Nothing here opens a device node:
 // stat, access checks, sysfs attributes and udev's database say it all.
 #include "PortListing.h"
+#include "PermissionAdvice.h"
 
 #include <libudev.h>
 
@@ -55,7 +56,9 @@ public:
         node.CharDevice = S_ISCHR(st.st_mode);
         if (!node.CharDevice) return node;
         node.AccessError = ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 ? 0 : errno;
+        if (node.AccessError == EACCES || node.AccessError == EPERM) node.AccessAdvice = PermissionAdvice(path);
         node.LockedBy = LockHolder(st);
+        if (node.LockedBy > 0) node.LockHolderCommand = ProcessCommand(node.LockedBy);
 
         std::unique_ptr<udev, UdevFree> u(udev_new());
         if (!u) return node;
@@ -93,6 +96,17 @@ int LockHolderIn(std::istream& locks, unsigned devMajor, unsigned devMinor, unsi
         if (id == want && std::atoi(pid.c_str()) != self) return std::atoi(pid.c_str());
     }
     return 0;
+}
+
+std::string ProcessCommand(int pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    // Any process may name itself anything: no control codes reach a
+    // terminal through it.
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return name;
 }
 
 const TDeviceTree& SystemDeviceTree() {

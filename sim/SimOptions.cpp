@@ -17,16 +17,20 @@ const char* kUsage =
     "\n"
     "  --memory N          module memory in bytes (default 1048576)\n"
     "  --block N           allocation block size in bytes (default 4096)\n"
-    "  --firmware TEXT     firmware text, at most 31 characters (default \"KX+ Sim V1.20\")\n"
+    "  --firmware TEXT     firmware text, at most 31 characters\n"
+    "                      (default \"KX+ Sim V1.20\")\n"
     "  --no-firmware       behave as an old firmware: no answer to the firmware query\n"
-    "  --stop-after N      stop answering after N data blocks (recovers once the line is quiet)\n"
+    "  --stop-after N      stop answering after N data blocks (recovers once the\n"
+    "                      line is quiet)\n"
     "  --wrong-sum-at N    answer data block N with a wrong sum\n"
     "  --hang-up-at N      close the terminal at data block N\n"
     "  --corrupt OFFSET    store a different byte at this memory offset\n"
-    "  --no-end-mark       a broken module: the last block of a slot keeps its last byte\n"
+    "  --no-end-mark       a broken module: the last block of a slot keeps its last\n"
+    "                      byte\n"
     "  --no-test-answer    no answer to the test play and stop codes\n"
     "  --identify-delay MS a slow module: answer the identify this late\n"
-    "  --slot-end-delay MS a slow module: answer the end of a slot's data this late\n"
+    "  --slot-end-delay MS a slow module: answer the end of a slot's data this\n"
+    "                      late\n"
     "  --paced             receive and send at the line rate of 57600 baud 8N1\n"
     "  --idle-reset-ms N   give up an exchange the PC left unfinished after N ms of\n"
     "                      quiet (default 3000; not while the data has reached the\n"
@@ -48,28 +52,36 @@ bool ToNumber(const std::string& s, T& out) {
     return ec == std::errc() && p == end;
 }
 
+// The options, for the parser and for SimOptionNames.
+enum : int {
+    kMemory = 256, kBlock, kFirmware, kNoFirmware, kStopAfter, kWrongSumAt, kHangUpAt, kCorrupt, kNoEndMark,
+    kPaced, kIdleResetMs, kTrace, kLink, kShowVersion, kNoTestAnswer, kIdentifyDelay, kSlotEndDelay,
+};
+const option kOptions[] = {
+    {"memory", required_argument, nullptr, kMemory},       {"block", required_argument, nullptr, kBlock},
+    {"firmware", required_argument, nullptr, kFirmware},   {"no-firmware", no_argument, nullptr, kNoFirmware},
+    {"stop-after", required_argument, nullptr, kStopAfter},
+    {"wrong-sum-at", required_argument, nullptr, kWrongSumAt},
+    {"hang-up-at", required_argument, nullptr, kHangUpAt}, {"corrupt", required_argument, nullptr, kCorrupt},
+    {"no-end-mark", no_argument, nullptr, kNoEndMark},     {"paced", no_argument, nullptr, kPaced},
+    {"idle-reset-ms", required_argument, nullptr, kIdleResetMs},
+    {"trace", required_argument, nullptr, kTrace},         {"link", required_argument, nullptr, kLink},
+    {"no-test-answer", no_argument, nullptr, kNoTestAnswer},
+    {"identify-delay", required_argument, nullptr, kIdentifyDelay},
+    {"slot-end-delay", required_argument, nullptr, kSlotEndDelay},
+    {"help", no_argument, nullptr, 'h'},                   {"version", no_argument, nullptr, kShowVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
 }  // namespace
 
+std::vector<std::string> SimOptionNames() {
+    std::vector<std::string> names;
+    for (const option* o = kOptions; o->name; ++o) names.push_back(std::string("--") + o->name);
+    return names;
+}
+
 std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string>& args) {
-    enum : int {
-        kMemory = 256, kBlock, kFirmware, kNoFirmware, kStopAfter, kWrongSumAt, kHangUpAt, kCorrupt, kNoEndMark,
-        kPaced, kIdleResetMs, kTrace, kLink, kShowVersion, kNoTestAnswer, kIdentifyDelay, kSlotEndDelay,
-    };
-    static const option kOptions[] = {
-        {"memory", required_argument, nullptr, kMemory},       {"block", required_argument, nullptr, kBlock},
-        {"firmware", required_argument, nullptr, kFirmware},   {"no-firmware", no_argument, nullptr, kNoFirmware},
-        {"stop-after", required_argument, nullptr, kStopAfter},
-        {"wrong-sum-at", required_argument, nullptr, kWrongSumAt},
-        {"hang-up-at", required_argument, nullptr, kHangUpAt}, {"corrupt", required_argument, nullptr, kCorrupt},
-        {"no-end-mark", no_argument, nullptr, kNoEndMark},     {"paced", no_argument, nullptr, kPaced},
-        {"idle-reset-ms", required_argument, nullptr, kIdleResetMs},
-        {"trace", required_argument, nullptr, kTrace},         {"link", required_argument, nullptr, kLink},
-        {"no-test-answer", no_argument, nullptr, kNoTestAnswer},
-        {"identify-delay", required_argument, nullptr, kIdentifyDelay},
-        {"slot-end-delay", required_argument, nullptr, kSlotEndDelay},
-        {"help", no_argument, nullptr, 'h'},                   {"version", no_argument, nullptr, kShowVersion},
-        {nullptr, 0, nullptr, 0},
-    };
     auto error = [](const std::string& text) {
         return SimUsage{"kxvaze-sim: " + text + "\nTry 'kxvaze-sim --help'.\n", true};
     };

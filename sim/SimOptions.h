@@ -39,4 +39,8 @@ struct SimUsage {
 };
 std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string>& args);
 
+// Every long option the parser takes, "--memory", ... (for the checks of the
+// manual page and the help against it).
+std::vector<std::string> SimOptionNames();
+
 }  // namespace kx

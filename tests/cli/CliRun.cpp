@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,10 @@ CliResult RunProgram(const std::vector<std::string>& program, const std::optiona
             ::close(err);
             err = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
         }
+        if (options.TerminalColumns > 0) {
+            winsize ws{24, static_cast<unsigned short>(options.TerminalColumns), 0, 0};
+            ::ioctl(master, TIOCSWINSZ, &ws);
+        }
     }
     std::vector<std::string> argv = program;
     std::vector<char*> cargv;
@@ -102,6 +107,10 @@ CliResult RunProgram(const std::vector<std::string>& program, const std::optiona
             drain();
             if (!interrupting && options.InterruptWhen)
                 interrupting = options.InterruptWhen(master >= 0 ? fromTerminal : PeekAll(err));
+            if (interrupting && sent == 0 && options.ResizeColumns > 0 && master >= 0) {
+                winsize ws{24, static_cast<unsigned short>(options.ResizeColumns), 0, 0};
+                ::ioctl(master, TIOCSWINSZ, &ws);
+            }
             // Two signals sent together may arrive as one.
             if (interrupting && sent < options.Signals.size() && !SignalPending(pid))
                 ::kill(pid, options.Signals[sent++]);

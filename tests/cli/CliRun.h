@@ -19,6 +19,10 @@ struct CliResult {
 
 struct CliRunOptions {
     bool ErrOnTerminal = false;       // the error output is a pseudo-terminal
+    int TerminalColumns = 0;          // its width, when not 0
+    // With InterruptWhen: the terminal's width changes to this before the
+    // signals are sent (a SIGWINCH among them tells the program).
+    int ResizeColumns = 0;
     // Signals once this holds; it is given the error output so far.
     std::function<bool(const std::string&)> InterruptWhen = nullptr;
     // Sent in turn, each once the one before has been taken by the program.

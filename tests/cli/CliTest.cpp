@@ -4,6 +4,8 @@
 #include "support/SimProcess.h"
 
 #include "platform/Version.h"
+#include "cli/CliJson.h"
+#include "JsonCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace kx::test {
@@ -50,20 +53,123 @@ TEST(CliPorts, AMalformedTableNamesTheBadEntry) {
     }
 }
 
+// Another program holding a port: a child that takes the port's lock under
+// a name of its own choosing, as minicom would, until destroyed.
+class THolder {
+public:
+    THolder(const std::string& device, const char* name) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release_[1]);
+            ::prctl(PR_SET_NAME, name);
+            const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+            const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+            [[maybe_unused]] auto w = ::write(ready[1], &ok, 1);
+            char b;
+            [[maybe_unused]] auto r = ::read(release_[0], &b, 1);  // until the parent lets go
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release_[0]);
+        char ok = 0;
+        locked_ = ::read(ready[0], &ok, 1) == 1 && ok == 1;
+        ::close(ready[0]);
+    }
+    ~THolder() {
+        if (pid_ <= 0) return;
+        ::close(release_[1]);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool Locked() const { return locked_; }
+    int Pid() const { return pid_; }
+
+private:
+    int release_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool locked_ = false;
+};
+
 TEST(CliPorts, AllTellsWhyADeviceCannotBeOpened) {
     PtyPair free, busy;
-    int holder = ::open(busy.SlavePath().c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    THolder holder(busy.SlavePath(), "minicom");
+    ASSERT_TRUE(holder.Locked());
     auto r = RunCli({"ports", "--all"},
                     PortsValue({{2, free.SlavePath()}, {4, busy.SlavePath()}, {9, "/nonexistent/ttyUSB7"}}));
-    ::close(holder);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    // The lock is read from the kernel's table of locks, not by opening.
+    // The lock is read from the kernel's table of locks, not by opening; its
+    // holder is named by its command.
     EXPECT_EQ(r.Out, "COM2 " + free.SlavePath() + " available\n" +
-                         "COM4 " + busy.SlavePath() + " " + std::strerror(EBUSY) + " (held by process " +
-                         std::to_string(::getpid()) + ")\n" +
+                         "COM4 " + busy.SlavePath() + " " + std::strerror(EBUSY) + ": held by minicom (PID " +
+                         std::to_string(holder.Pid()) + ")\n" +
                          "COM9 /nonexistent/ttyUSB7 " + std::strerror(ENOENT) + "\n");
+}
+
+TEST(CliPorts, JsonForScriptsNamesTheHolderAndEscapesWhatDevicesSay) {
+    PtyPair free, busy, odd;
+    THolder holder(busy.SlavePath(), "mini\"com\\\x01");
+    ASSERT_TRUE(holder.Locked());
+    THolder plain(odd.SlavePath(), "minicom");
+    ASSERT_TRUE(plain.Locked());
+    auto r = RunCli({"ports", "--json"}, PortsValue({{2, free.SlavePath()}, {4, busy.SlavePath()}, {5, odd.SlavePath()},
+                                                     {9, "/nonexistent/ttyUSB7"}}));
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    std::string why;
+    EXPECT_TRUE(ValidJson(r.Out, why)) << why << "\n" << r.Out;
+    const std::string busyText = std::strerror(EBUSY);
+    EXPECT_EQ(r.Out,
+              "[\n"
+              "  {\"com\": \"COM2\", \"number\": 2, \"device\": \"" + free.SlavePath() +
+                  "\", \"by_id\": null, \"vendor\": null, \"model\": null, \"serial\": null, \"usable\": true, "
+                  "\"problem\": null, \"holder\": null},\n"
+                  // A control code in a process name does not reach the output.
+                  "  {\"com\": \"COM4\", \"number\": 4, \"device\": \"" + busy.SlavePath() +
+                  "\", \"by_id\": null, \"vendor\": null, \"model\": null, \"serial\": null, \"usable\": false, "
+                  "\"problem\": \"" + busyText + ": held by mini\\\"com\\\\? (PID " + std::to_string(holder.Pid()) +
+                  ")\", \"holder\": {\"pid\": " + std::to_string(holder.Pid()) + ", \"command\": \"mini\\\"com\\\\?\"}},\n"
+                  "  {\"com\": \"COM5\", \"number\": 5, \"device\": \"" + odd.SlavePath() +
+                  "\", \"by_id\": null, \"vendor\": null, \"model\": null, \"serial\": null, \"usable\": false, "
+                  "\"problem\": \"" + busyText + ": held by minicom (PID " + std::to_string(plain.Pid()) +
+                  ")\", \"holder\": {\"pid\": " + std::to_string(plain.Pid()) + ", \"command\": \"minicom\"}},\n"
+                  "  {\"com\": \"COM9\", \"number\": 9, \"device\": \"/nonexistent/ttyUSB7\", \"by_id\": null, "
+                  "\"vendor\": null, \"model\": null, \"serial\": null, \"usable\": false, \"problem\": \"" +
+                  std::strerror(ENOENT) + "\", \"holder\": null}\n"
+              "]\n");
+
+    r = RunCli({"ports", "--json"}, "");
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, "[]\n");
+    EXPECT_TRUE(ValidJson(r.Out, why)) << why;
+    r = RunCli({"--port", "COM2", "ports", "--json"}, PortsValue({{2, free.SlavePath()}}));
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "kxvaze-cli: ports --json lists the whole table; it takes no --port\n");
+}
+
+TEST(JsonString, EscapesAndKeepsTheTextValid) {
+    struct Row {
+        std::string in, out;
+    };
+    const Row rows[] = {
+        {"plain", "\"plain\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"tab\there\nnew", "\"tab\\there\\nnew\""},
+        {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+        {"\x1b[31m", "\"\\u001b[31m\""},
+        {"Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93", "\"Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x93\""},
+        // Not UTF-8: a lone continuation byte, a cut sequence, an overlong slash, a surrogate.
+        {"a\x80z", "\"a\xEF\xBF\xBDz\""},
+        {"a\xC3", "\"a\xEF\xBF\xBD\""},
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(cli::JsonString(r.in), r.out);
+        std::string why;
+        EXPECT_TRUE(ValidJson(cli::JsonString(r.in), why)) << why;
+    }
 }
 
 TEST(CliIdentify, PrintsWhatTheModuleReports) {
@@ -240,17 +346,85 @@ TEST(CliUsage, ArgumentsAcrossTheCommands) {
     }
 }
 
+// Every value a command cannot take exits 2, as the help says; mistakes in
+// the command line itself exit 1. No file is read or written for these.
+TEST(CliUsage, ExitCodesAsTheHelpSaysForEveryBadValue) {
+    struct Row {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string says;
+    };
+    const std::vector<Row> rows = {
+        {{"--port", "COM0", "ports"}, 2, "bad port \"COM0\""},
+        {{"--port", "COMX", "identify"}, 2, "bad port \"COMX\""},
+        {{"--port", "COM3", "play", "Z9"}, 2, "play: bad slot \"Z9\""},
+        {{"--port", "COM3", "play", "A1", "--seconds", "abc"}, 2, "play: bad --seconds \"abc\""},
+        {{"--port", "COM3", "play", "A1", "--seconds=3601"}, 2, "play: bad --seconds \"3601\""},
+        {{"convert", "in.wav", "out.wav", "--rate", "8000"}, 2, "convert: the rate must be 15625 or 7812, not \"8000\""},
+        {{"convert", "in.wav", "out.wav", "--dither", "white"}, 2, "convert: the dither must be none, tpdf or shaped"},
+        {{"convert", "in.wav", "out.wav", "--fade-in", "-5"}, 2, "convert: --fade-in takes milliseconds"},
+        {{"convert", "in.wav", "out.wav", "--fade-out", "1e3"}, 2, "convert: --fade-out takes milliseconds"},
+        {{"convert", "in.wav", "out.raw"}, 2, "convert: the OUTPUT file must end in .wav"},
+        {{"split", "in.wav", "out.KXS", "--rate", "8000"}, 2, "split: the rate must be 15625 or 7812, not \"8000\""},
+        {{"split", "in.wav", "out.KXS", "--dither", "white"}, 2, "split: the dither must be none, tpdf or shaped"},
+        {{"split", "in.wav", "out.KXS", "--crossfade", "x"}, 2, "split: --crossfade takes milliseconds"},
+        {{"split", "in.wav", "out.KXS", "--fade-in", "x"}, 2, "split: --fade-in takes milliseconds"},
+        {{"split", "in.wav", "out.KXS", "--fade-out", "x"}, 2, "split: --fade-out takes milliseconds"},
+        {{"split", "in.wav", "out.KXS", "--loop", "800"}, 2, "split: --loop takes START:END"},
+        {{"split", "in.wav", "out.KXS", "--loop", "800:200"}, 2, "split: --loop: the end must lie after the start"},
+        {{"split", "in.wav", "out.wav"}, 2, "split: out.wav: the output is a sample file and must end in .KXS"},
+        {{"render", "p.KXP", "A1", "o.wav", "--loops", "-1"}, 2, "render: bad --loops \"-1\""},
+        {{"render", "p.KXP", "A1", "o.wav", "--loops", "100001"}, 2, "render: bad --loops \"100001\""},
+        {{"render", "p.KXP", "Z9", "o.wav"}, 2, "render: bad slot \"Z9\""},
+        {{"render", "p.wav", "A1", "o.wav"}, 2, "render: p.wav: give a project (.KXP) or a sample (.KXS)"},
+        {{"servo-from-sound", "in.KXS", "o.srv", "--low", "x"}, 2, "servo-from-sound: bad --low \"x\""},
+        {{"servo-from-sound", "in.KXS", "o.srv", "--high", "1.5"}, 2, "servo-from-sound: bad --high \"1.5\""},
+        {{"servo-from-sound", "in.KXS", "o.srv", "--low", "126"}, 2, "servo-from-sound: "},
+        {{"servo-from-sound", "in.KXS", "o.srv", "--threshold", "5"}, 2, "servo-from-sound: "},
+        {{"servo-from-sound", "in.KXS", "o.srv", "--attack", "-1"}, 2, "servo-from-sound: "},
+        {{"servo-from-sound", "in.KXS", "o.srv", "--release", "5001"}, 2, "servo-from-sound: "},
+        {{"servo-from-sound", "in.KXS", "o.srv", "--lead", "2001"}, 2, "servo-from-sound: "},
+        {{"--port", "COM3", "download", "a.KXP", "--switch-control", "--positions", "0,126,0"}, 2,
+         "download: bad positions"},
+        // Mistakes in the command line itself.
+        {{"--port", "COM3", "download", "a.KXP", "--positions", "1,2,3"}, 1,
+         "download: --positions needs --switch-control"},
+        {{"--ver"}, 1, "option --ver is ambiguous: --verbose, --version"},
+        {{"ports", "--ver"}, 1, "option --ver is ambiguous: --verbose, --version"},
+        {{"--port", "COM3", "download", "a.KXP", "--ver"}, 1,
+         "option --ver is ambiguous: --verbose, --version, --verify"},
+        {{"--verb", "ports"}, 0, "no serial ports found"},  // a unique beginning is taken
+        {{"convert", "in.wav", "out.wav", "--normalize=yes"}, 1, "--normalize takes no value"},
+        {{"ports", "--all=1"}, 1, "--all takes no value"},
+        {{"ports", "--bogus"}, 1, "unknown option --bogus"},
+    };
+    for (const auto& row : rows) {
+        std::string joined;
+        for (auto& a : row.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        auto r = RunCli(row.args, PortsValue({{3, "/nonexistent/tty3"}}));
+        EXPECT_EQ(r.ExitCode, row.exitCode) << r.Err;
+        EXPECT_NE(r.Err.find("kxvaze-cli: " + row.says), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Out, "");
+    }
+    // The help says so.
+    const auto help = RunCli({"--help"}, "");
+    EXPECT_NE(help.Out.find("  2    bad argument value or invalid file\n"), std::string::npos) << help.Out;
+    EXPECT_NE(help.Out.find("unknown or ambiguous option"), std::string::npos) << help.Out;
+}
+
 TEST(CliUsage, HelpExplainsCommandsPortsAndExitCodes) {
     auto r = RunCli({"--help"}, "");
     EXPECT_EQ(r.ExitCode, 0);
     for (const char* part : {"ports", "identify", "--port PORT", "COM<n>", "KXVAZE_PORTS", "/dev/ttyUSB0", "--version",
-                             "0  success", "1  usage", "2  bad argument", "3  no such port", "4  transfer", "130"})
+                             "0    success", "1    usage", "2    bad argument", "3    no such port", "4    transfer",
+                             "130"})
         EXPECT_NE(r.Out.find(part), std::string::npos) << part;
     // A command's own help: its usage, its options and the exit codes.
     r = RunCli({"download", "--help"}, "");
     EXPECT_EQ(r.ExitCode, 0);
     for (const char* part : {"--switch-control", "--positions P,N,Z", "--verify", "--trace", "--port PORT",
-                             "4  transfer"})
+                             "4    transfer"})
         EXPECT_NE(r.Out.find(part), std::string::npos) << part;
     EXPECT_EQ(r.Out.find("identify"), std::string::npos);
 }

@@ -305,6 +305,72 @@ TEST_F(CliTransfer, ProgressIsOneLineOnATerminalAndNothingElsewhere) {
     }
 }
 
+// The drawings of the progress line as the terminal shows them: the text
+// between carriage returns and line ends, the clearing code taken out.
+std::vector<std::string> Drawings(const std::string& terminal) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : terminal + "\n") {
+        if (c == '\r' || c == '\n') {
+            if (const auto at = line.find("\033[K"); at != std::string::npos) line.erase(at, 3);
+            if (!line.empty()) lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+TEST_F(CliTransfer, TheProgressLineFitsTheTerminalAndNeverWraps) {
+    StartSim();
+    TProject p;
+    p.Slots[0] = OnePhase(20000, 3);
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, p);
+    for (const int columns : {40, 80, 200}) {
+        SCOPED_TRACE(columns);
+        const auto r = RunCli({"--port", sim->DevicePath(), "download", project}, "",
+                              {.ErrOnTerminal = true, .TerminalColumns = columns});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        const auto lines = Drawings(r.Err);
+        ASSERT_FALSE(lines.empty());
+        for (const auto& line : lines) EXPECT_LE(int(line.size()), columns - 1) << line;
+        // The percentage stays at every width; at 200 nothing gives way.
+        EXPECT_NE(lines.back().find("100%"), std::string::npos) << lines.back();
+        if (columns == 200) EXPECT_NE(lines.back().find("Downloading sample A1"), std::string::npos) << lines.back();
+        if (columns == 200) EXPECT_NE(lines.back().find(" left"), std::string::npos) << lines.back();
+    }
+}
+
+TEST_F(CliTransfer, TheProgressLineFollowsTheTerminalWhenItIsResized) {
+    StartSim({"--paced"});
+    TProject p;
+    p.Slots[0] = OnePhase(12000, 3);  // about two seconds at the line rate
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, p);
+    std::size_t before = 0;
+    const auto drawnOnce = [&](const std::string& terminal) {
+        if (terminal.find('%') == std::string::npos) return false;
+        before = terminal.size();
+        return true;
+    };
+    const auto r = RunCli({"--port", sim->DevicePath(), "download", project}, "",
+                          {.ErrOnTerminal = true, .TerminalColumns = 120, .ResizeColumns = 40,
+                           .InterruptWhen = drawnOnce, .Signals = {SIGWINCH}});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const auto wide = Drawings(r.Err.substr(0, before));
+    ASSERT_FALSE(wide.empty());
+    EXPECT_GT(wide.back().size(), 39u) << wide.back();
+    const auto narrow = Drawings(r.Err.substr(before));
+    // Drawings already under way when the signal came may be wide; from the
+    // first narrow one on, every one fits.
+    const auto first = std::find_if(narrow.begin(), narrow.end(), [](const std::string& l) { return l.size() <= 39; });
+    ASSERT_NE(first, narrow.end()) << r.Err;
+    for (auto it = first; it != narrow.end(); ++it) EXPECT_LE(it->size(), 39u) << *it;
+    EXPECT_NE(narrow.back().find("100%"), std::string::npos) << narrow.back();
+}
+
 TEST_F(CliTransfer, CtrlCEndsTheDownloadAfterTheBlockUnderWay) {
     const std::string trace = dir.File("sim.trace");
     StartSim({"--paced", "--trace", trace});

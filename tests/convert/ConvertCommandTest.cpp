@@ -41,21 +41,23 @@ protected:
     std::ostringstream out, err;
 };
 
-TEST_F(ConvertCommand, BadCommandLinesGiveUsageAndExit1) {
+TEST_F(ConvertCommand, BadCommandLinesGiveUsageMissingFilesExit1BadValues2) {
     const struct {
         std::vector<std::string> files;
         std::optional<std::string> rate;
+        int exit;
         std::string says;
     } cases[] = {
-        {{}, {}, "needs an INPUT and an OUTPUT"},
-        {{"@tone.flac"}, {}, "needs an INPUT and an OUTPUT"},
-        {{"@tone.flac", "@a.wav", "@b.wav"}, {}, "needs an INPUT and an OUTPUT"},
-        {{"@tone.flac", "@out.wav"}, "22050", "15625 or 7812, not \"22050\""},
-        {{"@tone.flac", "@out.wav"}, "", "15625 or 7812, not \"\""},
-        {{"@tone.flac", "@out.raw"}, {}, "must end in .wav"},
+        {{}, {}, 1, "needs an INPUT and an OUTPUT"},
+        {{"@tone.flac"}, {}, 1, "needs an INPUT and an OUTPUT"},
+        {{"@tone.flac", "@a.wav", "@b.wav"}, {}, 1, "needs an INPUT and an OUTPUT"},
+        {{"@tone.flac", "@out.wav"}, "22050", 2, "15625 or 7812, not \"22050\""},
+        {{"@tone.flac", "@out.wav"}, "8000", 2, "15625 or 7812, not \"8000\""},
+        {{"@tone.flac", "@out.wav"}, "", 2, "15625 or 7812, not \"\""},
+        {{"@tone.flac", "@out.raw"}, {}, 2, "must end in .wav"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Run(c.files, c.rate), 1) << c.says;
+        EXPECT_EQ(Run(c.files, c.rate), c.exit) << c.says;
         EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
         EXPECT_NE(err.str().find(kConvertUsage), std::string::npos);
         EXPECT_EQ(out.str(), "");
@@ -102,10 +104,10 @@ TEST_F(ConvertCommand, DitherAndFadesAreCheckedAndApplied) {
         int exit;
         std::string says;
     } cases[] = {
-        {"TPDF", {}, {}, 1, "none, tpdf or shaped, not \"TPDF\""},
-        {{}, "-5", {}, 1, "--fade-in takes milliseconds"},
-        {{}, {}, "1e3", 1, "--fade-out takes milliseconds"},
-        {{}, "3600001", {}, 1, "--fade-in takes milliseconds"},
+        {"TPDF", {}, {}, 2, "none, tpdf or shaped, not \"TPDF\""},
+        {{}, "-5", {}, 2, "--fade-in takes milliseconds"},
+        {{}, {}, "1e3", 2, "--fade-out takes milliseconds"},
+        {{}, "3600001", {}, 2, "--fade-in takes milliseconds"},
         {"none", {}, {}, 0, ""},
         {"shaped", "250", "250ms", 0, ""},
     };

@@ -71,6 +71,7 @@ TEST_F(DetectionTest, AdaptersAreNamedAndAPortThisUserMayNotOpenIsGreyed) {
     FakeDeviceTree tree;
     tree.Line("/dev/ttyUSB0").Properties = FtdiProperties();
     tree.Line("/dev/ttyUSB1").AccessError = EACCES;
+    tree.Line("/dev/ttyUSB1").AccessAdvice = "only root may open /dev/ttyUSB1; a udev rule can give it a group";
     tree.Line("/dev/ttyS3").UartType = 0;  // no chip: not listed
     deviceTree = &tree;
     ShowForm({});
@@ -81,7 +82,7 @@ TEST_F(DetectionTest, AdaptersAreNamedAndAPortThisUserMayNotOpenIsGreyed) {
     EXPECT_EQ(ComItem(1)->Hint(), "/dev/ttyUSB0 FTDI FT232R USB UART (A50285BI) "
                                   "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
     EXPECT_FALSE(ComItem(2)->Enabled());
-    EXPECT_EQ(ComItem(2)->Hint(), "/dev/ttyUSB1: " + std::string(std::strerror(EACCES)) + " (group dialout)");
+    EXPECT_EQ(ComItem(2)->Hint(), "/dev/ttyUSB1: " + std::string(std::strerror(EACCES)) + " (only root may open /dev/ttyUSB1; a udev rule can give it a group)");
     EXPECT_FALSE(form->Serial1->Active());
     EXPECT_EQ(form->Status.PanelText(0), form->Ok1.Caption());
 }

@@ -109,10 +109,14 @@ TEST(PortListing, DescriptionsAndHints) {
                     "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"};
     EXPECT_EQ(PortHint(usb), "/dev/ttyUSB0 FTDI FT232R USB UART (A50285BI) "
                              "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
-    TListedPort denied{65, "/dev/ttyS0", EACCES, 0, "", ""};
-    EXPECT_EQ(PortHint(denied), "/dev/ttyS0: " + std::string(std::strerror(EACCES)) + " (group dialout)");
-    TListedPort locked{3, "/dev/pts/4", 0, 4242, "", ""};
-    EXPECT_EQ(PortHint(locked), "/dev/pts/4: " + std::string(std::strerror(EBUSY)) + " (held by process 4242)");
+    TListedPort denied{65, "/dev/ttyS0", EACCES, 0, "", "", "join uucp"};
+    EXPECT_EQ(PortHint(denied), "/dev/ttyS0: " + std::string(std::strerror(EACCES)) + " (join uucp)");
+    denied.AccessAdvice.clear();  // the node went away between the checks
+    EXPECT_EQ(PortHint(denied), "/dev/ttyS0: " + std::string(std::strerror(EACCES)));
+    TListedPort locked{3, "/dev/pts/4", 0, 4242, "", "", "", "minicom"};
+    EXPECT_EQ(PortHint(locked), "/dev/pts/4: " + std::string(std::strerror(EBUSY)) + ": held by minicom (PID 4242)");
+    locked.LockHolderCommand.clear();  // the holder ended meanwhile
+    EXPECT_EQ(PortHint(locked), "/dev/pts/4: " + std::string(std::strerror(EBUSY)) + ": held by PID 4242");
     TListedPort pty{3, "/dev/pts/4", 0, 0, "", ""};
     EXPECT_EQ(PortHint(pty), "/dev/pts/4");
     EXPECT_EQ(PortProblem(pty), "");

@@ -32,7 +32,8 @@ inline bool GiveToOtherUser(const std::string& path) {
 // What fn returned in the child, or a text starting "child:" when it could
 // not drop its rights or did not end normally. fn must not use gtest's
 // assertions (they would be lost with the child): it returns what it saw.
-inline std::string AsOtherUser(const std::function<std::string()>& fn) {
+// As root the child's only group is gid.
+inline std::string AsOtherUser(const std::function<std::string()>& fn, gid_t gid = kNobody) {
     int pipefd[2];
     if (::pipe(pipefd) != 0) return "child: no pipe";
     const pid_t pid = ::fork();
@@ -41,7 +42,7 @@ inline std::string AsOtherUser(const std::function<std::string()>& fn) {
         ::close(pipefd[0]);
         std::string result;
         const bool root = RunningAsRoot();
-        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(kNobody) != 0))
             result = "child: cannot drop to uid 65534";
         else if (::geteuid() == 0)
             result = "child: still root";
