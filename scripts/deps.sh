@@ -10,7 +10,7 @@ packages=(
   libsndfile1-dev libsamplerate0-dev
   libudev-dev
   libpulse-dev pulseaudio pulseaudio-utils
-  xvfb xauth strace weston
+  xvfb xauth strace weston zsh
   lintian appstream desktop-file-utils shared-mime-info
 )
 missing=()
