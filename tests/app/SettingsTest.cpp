@@ -163,7 +163,9 @@ TEST(SettingsTest, ProgramDirectoryWhenWritableElseTheUsersConfigurationFolder) 
         return SettingsWritePath("/tmp") + "|" + SettingsWritePath(everyones.Path()) + "|" +
                std::to_string(IsOwnProgramFolder(everyones.Path()));
     });
-    if (test::RunningAsRoot()) EXPECT_EQ(asked, userFile + "|" + userFile + "|0");
+    if (test::RunningAsRoot()) {
+        EXPECT_EQ(asked, userFile + "|" + userFile + "|0");
+    }
     else EXPECT_EQ(asked, userFile + "|" + everyones.File("KX+Vaze.Ini") + "|1");  // this user's own
 
     // Until the user has a file, the one shipped beside the program is read.

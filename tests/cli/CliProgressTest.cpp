@@ -31,7 +31,9 @@ TEST(ProgressLine, GivesWayPieceByPieceToFitTheWidth) {
         SCOPED_TRACE(r.columns);
         const std::string line = ProgressLine(kStatus, 42, 123456, 22.0, r.columns);
         EXPECT_EQ(line, r.line);
-        if (r.columns > 0) EXPECT_LE(TextColumns(line), std::size_t(r.columns - 1));
+        if (r.columns > 0) {
+            EXPECT_LE(TextColumns(line), std::size_t(r.columns - 1));
+        }
     }
 }
 

@@ -335,13 +335,17 @@ TEST(CliUsage, ArgumentsAcrossTheCommands) {
         SCOPED_TRACE(joined);
         auto r = RunCli(row.args, PortsValue({{3, "/nonexistent/tty3"}}));
         EXPECT_EQ(r.ExitCode, row.exitCode) << r.Err;
-        if (row.exitCode == 0) EXPECT_EQ(r.Err, "");
+        if (row.exitCode == 0) {
+            EXPECT_EQ(r.Err, "");
+        }
         else EXPECT_FALSE(r.Err.empty());
         if (!row.err.empty()) {
             EXPECT_NE(r.Err.find(row.err + "\n"), std::string::npos) << r.Err;
         }
         ExpectPrefixedLines(r.Err);
-        if (row.out.empty()) EXPECT_EQ(r.Out, "");
+        if (row.out.empty()) {
+            EXPECT_EQ(r.Out, "");
+        }
         else EXPECT_NE(r.Out.find(row.out), std::string::npos) << r.Out;
     }
 }

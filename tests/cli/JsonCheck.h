@@ -126,7 +126,7 @@ struct TReader {
 }  // namespace json_detail
 
 inline bool ValidJson(const std::string& text, std::string& why) {
-    json_detail::TReader r{text};
+    json_detail::TReader r{text, 0, {}};
     const bool ok = r.Value(0) && (r.Space(), r.i == text.size() || r.Fail("text after the value"));
     why = r.why;
     return ok;

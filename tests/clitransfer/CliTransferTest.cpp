@@ -338,8 +338,12 @@ TEST_F(CliTransfer, TheProgressLineFitsTheTerminalAndNeverWraps) {
         for (const auto& line : lines) EXPECT_LE(int(line.size()), columns - 1) << line;
         // The percentage stays at every width; at 200 nothing gives way.
         EXPECT_NE(lines.back().find("100%"), std::string::npos) << lines.back();
-        if (columns == 200) EXPECT_NE(lines.back().find("Downloading sample A1"), std::string::npos) << lines.back();
-        if (columns == 200) EXPECT_NE(lines.back().find(" left"), std::string::npos) << lines.back();
+        if (columns == 200) {
+            EXPECT_NE(lines.back().find("Downloading sample A1"), std::string::npos) << lines.back();
+        }
+        if (columns == 200) {
+            EXPECT_NE(lines.back().find(" left"), std::string::npos) << lines.back();
+        }
     }
 }
 

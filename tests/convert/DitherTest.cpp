@@ -57,7 +57,9 @@ TEST(QuantiseDithered, TurnsTheHarmonicsOfAQuietToneIntoNoise) {
         EXPECT_NEAR(t.Fundamental, 1.28 * 1.28 / 4, 0.1) << DitherName(k);
         // A harmonic at 10 times the noise around it is distortion (a
         // noise bin gets there once in e^10 draws).
-        if (k == DitherKind::None) EXPECT_GT(t.WorstHarmonicToFloor, 1000);
+        if (k == DitherKind::None) {
+            EXPECT_GT(t.WorstHarmonicToFloor, 1000);
+        }
         else EXPECT_LT(t.WorstHarmonicToFloor, 10) << DitherName(k);
     }
 }

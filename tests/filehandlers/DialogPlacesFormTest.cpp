@@ -189,7 +189,9 @@ TEST_F(DialogPlacesTest, ReplacingAFileOrItsServoFileIsAskedNamingBoth) {
         EXPECT_EQ(app.Messages[0].Text, r.question);
         EXPECT_EQ(app.Messages[0].Type, TMsgDlgType::mtConfirmation);
         EXPECT_EQ(fs::exists(sample), r.sampleThere || r.replaced);
-        if (fs::exists(sample)) EXPECT_EQ(ReadBytes(sample) != first, r.replaced);
+        if (fs::exists(sample)) {
+            EXPECT_EQ(ReadBytes(sample) != first, r.replaced);
+        }
         EXPECT_EQ(fs::exists(servo), r.servoThere || r.replaced);
     }
 }

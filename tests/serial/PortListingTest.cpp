@@ -105,19 +105,32 @@ TEST(PortListing, AdapterNames) {
 }
 
 TEST(PortListing, DescriptionsAndHints) {
-    TListedPort usb{1, "/dev/ttyUSB0", 0, 0, "FTDI FT232R USB UART (A50285BI)",
-                    "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"};
+    TListedPort usb;
+    usb.Number = 1;
+    usb.Device = "/dev/ttyUSB0";
+    usb.Adapter = "FTDI FT232R USB UART (A50285BI)";
+    usb.ById = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
     EXPECT_EQ(PortHint(usb), "/dev/ttyUSB0 FTDI FT232R USB UART (A50285BI) "
                              "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
-    TListedPort denied{65, "/dev/ttyS0", EACCES, 0, "", "", "join uucp"};
+    TListedPort denied;
+    denied.Number = 65;
+    denied.Device = "/dev/ttyS0";
+    denied.AccessError = EACCES;
+    denied.AccessAdvice = "join uucp";
     EXPECT_EQ(PortHint(denied), "/dev/ttyS0: " + std::string(std::strerror(EACCES)) + " (join uucp)");
     denied.AccessAdvice.clear();  // the node went away between the checks
     EXPECT_EQ(PortHint(denied), "/dev/ttyS0: " + std::string(std::strerror(EACCES)));
-    TListedPort locked{3, "/dev/pts/4", 0, 4242, "", "", "", "minicom"};
+    TListedPort locked;
+    locked.Number = 3;
+    locked.Device = "/dev/pts/4";
+    locked.LockedBy = 4242;
+    locked.LockHolderCommand = "minicom";
     EXPECT_EQ(PortHint(locked), "/dev/pts/4: " + std::string(std::strerror(EBUSY)) + ": held by minicom (PID 4242)");
     locked.LockHolderCommand.clear();  // the holder ended meanwhile
     EXPECT_EQ(PortHint(locked), "/dev/pts/4: " + std::string(std::strerror(EBUSY)) + ": held by PID 4242");
-    TListedPort pty{3, "/dev/pts/4", 0, 0, "", ""};
+    TListedPort pty;
+    pty.Number = 3;
+    pty.Device = "/dev/pts/4";
     EXPECT_EQ(PortHint(pty), "/dev/pts/4");
     EXPECT_EQ(PortProblem(pty), "");
 }
