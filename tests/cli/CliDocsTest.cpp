@@ -334,8 +334,8 @@ TEST_F(Completion, ZshOffersCommandsOptionsOperandsAndPorts) {
     for (const auto& c : cli::CliCommands()) {
         SCOPED_TRACE(c.Name);
         Names options;
-        for (const auto& spec : ZshOffers({"kxvaze-cli", c.Name, ""}))
-            if (spec.rfind("--", 0) == 0) options.insert(spec.substr(0, spec.find_first_of("=[")));
+        for (const auto& offer : ZshOffers({"kxvaze-cli", c.Name, ""}))
+            if (offer.rfind("--", 0) == 0) options.insert(offer.substr(0, offer.find_first_of("=[")));
         Names expected = OwnOptions(c);
         for (const auto& g : GlobalOptions()) expected.insert(g);
         EXPECT_EQ(options, expected);
