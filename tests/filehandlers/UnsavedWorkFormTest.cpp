@@ -32,7 +32,8 @@ protected:
         SampleHeader h;
         h.Phase1Len = 99;
         h.TotalLen = 100;
-        slots[3] = {h, Bytes(100, 0x44)};
+        const Bytes image(100, 0x44);  // the slot only points at it
+        slots[3] = {h, image};
         const std::string path = dir.File(name);
         WriteBytes(path, EncodeProjectFile(slots, Bytes(4096, 127)));
         return path;
