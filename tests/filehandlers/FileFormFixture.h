@@ -4,6 +4,7 @@
 
 #include "app/MainForm.h"
 #include "app/TempDir.h"
+#include "files/ProjectFile.h"
 #include "platform/HeadlessApplication.h"
 #include "model/SlotNames.h"
 
@@ -107,6 +108,18 @@ protected:
         Bytes curve(4096, 127);
         for (int j = 0; j < ServoPointCount; ++j) curve[std::size_t(2 * j)] = std::uint8_t(127 - (5 * j - 45));
         return curve;
+    }
+    // A project file whose B2 holds 99 bytes of 0x44, with the given curve.
+    std::string B2Project(const std::string& name, const Bytes& curve) {
+        std::array<ProjectSlot, kSlotCount> slots;
+        SampleHeader h;
+        h.Phase1Len = 99;
+        h.TotalLen = 100;
+        const Bytes image(100, 0x44);  // the slot only points at it
+        slots[3] = {h, image};
+        const std::string path = dir.File(name);
+        WriteBytes(path, EncodeProjectFile(slots, curve));
+        return path;
     }
     static std::vector<int> DistinctPositions() {
         std::vector<int> p;

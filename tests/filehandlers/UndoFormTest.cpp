@@ -44,17 +44,7 @@ protected:
         WriteBytes(path, EncodeSampleFile(h, image));
         return path;
     }
-    std::string Project(const std::string& name) {
-        std::array<ProjectSlot, kSlotCount> slots;
-        SampleHeader h;
-        h.Phase1Len = 99;
-        h.TotalLen = 100;
-        const Bytes image(100, 0x44);  // the slot only points at it
-        slots[3] = {h, image};
-        const std::string path = dir.File(name);
-        WriteBytes(path, EncodeProjectFile(slots, DistinctCurve()));
-        return path;
-    }
+    std::string Project(const std::string& name) { return B2Project(name, DistinctCurve()); }
     TTrackBar& Slider(int n) { return *form->ServoSlider(n); }
 };
 

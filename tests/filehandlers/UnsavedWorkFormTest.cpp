@@ -27,17 +27,7 @@ protected:
         app.MessageAnswers.clear();
     }
     // A project whose B2 holds 99 bytes of 0x44.
-    std::string Project(const std::string& name) {
-        std::array<ProjectSlot, kSlotCount> slots;
-        SampleHeader h;
-        h.Phase1Len = 99;
-        h.TotalLen = 100;
-        const Bytes image(100, 0x44);  // the slot only points at it
-        slots[3] = {h, image};
-        const std::string path = dir.File(name);
-        WriteBytes(path, EncodeProjectFile(slots, Bytes(4096, 127)));
-        return path;
-    }
+    std::string Project(const std::string& name) { return B2Project(name, Bytes(4096, 127)); }
     bool Loaded() const { return form->Slots[4].Header.TotalLen == 100; }
     int Questions() const {
         int n = 0;
