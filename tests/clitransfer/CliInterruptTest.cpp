@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,17 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
+
+// Whether the process has the device open: a time counted from then is a
+// time within the exchange, however slowly the program started.
+bool HoldsOpen(int pid, const std::string& device) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path want = fs::canonical(device, ec);
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        if (fs::read_symlink(fd.path(), ec) == want) return true;
+    return false;
+}
 
 std::vector<std::string> Lines(const std::string& path) {
     std::ifstream in(path);
@@ -54,12 +66,14 @@ bool WaitFor(Pred pred, int ms = 20000) {
 // A project whose A1 holds n audio bytes (and B2 m), the rest empty.
 void WriteProject(const std::string& path, int n, int m = 0) {
     std::array<ProjectSlot, kSlotCount> slots{};
+    // The slots only point at their images: these outlive the encoding.
+    std::array<Bytes, kSlotCount> images;
     for (auto [slot, len] : {std::pair{0, n}, std::pair{3, m}}) {
         if (len == 0) continue;
         SampleHeader h;
         h.Phase1Len = len;
         h.TotalLen = len + 1;
-        Bytes image;
+        Bytes& image = images[std::size_t(slot)];
         for (int i = 0; i < len; ++i) image.push_back(std::uint8_t(1 + (i * 7 + slot) % 254));
         image.push_back(0x00);
         slots[std::size_t(slot)] = {h, image};
@@ -106,7 +120,7 @@ TEST_F(CliInterrupt, DuringTheDetectionAndWhilePlaying) {
         std::vector<std::string> simArgs;
         std::vector<std::string> command;
         int signal;
-        int afterMs;            // since the start; -1: by the trace
+        int afterMs;            // since the port was opened; -1: by the trace
         std::uint8_t received;  // the byte the module has received by then
         int neverSent = -1;     // a byte the program must not send after the signal
     };
@@ -125,11 +139,15 @@ TEST_F(CliInterrupt, DuringTheDetectionAndWhilePlaying) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         StartSim(row.simArgs);
-        Clock::time_point started;
+        std::optional<Clock::time_point> opened;
+        int pid = -1;
         CliRunOptions o;
-        o.OnStarted = [&](int) { started = Clock::now(); };
+        o.OnStarted = [&](int started) { pid = started; };
         o.InterruptWhen = [&](const std::string&) {
-            if (row.afterMs >= 0) return Clock::now() - started >= std::chrono::milliseconds(row.afterMs);
+            if (row.afterMs >= 0) {
+                if (!opened && HoldsOpen(pid, sim->DevicePath())) opened = Clock::now();
+                return opened && Clock::now() - *opened >= std::chrono::milliseconds(row.afterMs);
+            }
             return Received(trace, row.received);
         };
         o.Signals = {row.signal};
