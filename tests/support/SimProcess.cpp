@@ -11,7 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sstream>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -41,16 +41,23 @@ TSimProcess::TSimProcess(const std::vector<std::string>& args) {
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
 
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
-    const int rc = posix_spawn(&pid_, KX_SIM_PATH, &fa, nullptr, cargv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
+    // The simulator dies with the test: a test that crashes would otherwise
+    // leave it holding the test's stderr, and the runner waits for that to
+    // close until its time-out instead of reporting the crash.
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::execve(KX_SIM_PATH, cargv.data(), environ);
+        ::_exit(127);
+    }
+    const int forkError = errno;
     ::close(fds[1]);
     out_ = fds[0];
-    if (rc != 0) {
-        pid_ = -1;
-        error_ = std::string("cannot start " KX_SIM_PATH ": ") + std::strerror(rc);
+    if (pid_ < 0) {
+        error_ = std::string("cannot start " KX_SIM_PATH ": ") + std::strerror(forkError);
         return;
     }
     path_ = NextLine(5000);
