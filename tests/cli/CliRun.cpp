@@ -41,6 +41,16 @@ bool SignalPending(pid_t pid) {
     return false;
 }
 
+// Whether the program has its own handler for sig yet. Sent before that, a
+// signal ends the program as the default does, which tests nothing of it.
+bool Catches(pid_t pid, int sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) return true;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
 int TempFile() {
     char name[] = "/tmp/kxvaze-cli-test-XXXXXX";
     int fd = ::mkstemp(name);
@@ -112,7 +122,10 @@ CliResult RunProgram(const std::vector<std::string>& program, const std::optiona
                 ::ioctl(master, TIOCSWINSZ, &ws);
             }
             // Two signals sent together may arrive as one.
-            if (interrupting && sent < options.Signals.size() && !SignalPending(pid))
+            // Only the first waits for the handler: the program may give the
+            // default back for the next one.
+            if (interrupting && sent < options.Signals.size() && !SignalPending(pid) &&
+                (sent > 0 || Catches(pid, options.Signals[0])))
                 ::kill(pid, options.Signals[sent++]);
             if (waited > 300000) ::kill(pid, SIGKILL);  // a hung program fails the test, not the run
             ::usleep(10000);
