@@ -25,8 +25,7 @@ if [ "${KX_SKIP_SANITIZE:-0}" != 1 ]; then
   # Leak reports from the toolkit's own libraries are not ours to fix.
   (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600 \
-       -E '^CliInterrupt[.](DuringTransfersTheModuleHearsTheEndOfTheExchange|ReadEndReachesTheModuleAfterEveryInterruptedUpload|ASecondCtrlCEndsTheProgramAtOnce)$') || status=1
+     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600) || status=1
 fi
 
 echo "== tests"
