@@ -17,10 +17,16 @@ mirror=${KX_TRIXIE_MIRROR:-http://deb.debian.org/debian}
 [ "$(id -u)" -eq 0 ] || { echo "trixie-check: needs root (debootstrap, chroot, mounts)" >&2; exit 2; }
 command -v debootstrap >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap
 
-if [ ! -x "$root/usr/bin/apt-get" ]; then
+# A root counts as made only once debootstrap has finished: one left half
+# made or half removed by an interrupted run is made again.
+made_mark=$root/.kxvaze-trixie-made
+if [ ! -f "$made_mark" ]; then
   echo "== debootstrap trixie into $root"
+  for m in proc sys dev; do umount -R -l "$root/$m" 2>/dev/null || true; done
+  rm -rf --one-file-system "$root"
   mkdir -p "$root"
   debootstrap --variant=minbase trixie "$root" "$mirror"
+  touch "$made_mark"
 fi
 
 mounted=()
@@ -34,9 +40,10 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 # The tests open pseudo-terminals and read /proc; nothing else of the host
 # is shared. Mounts made inside do not come back out to the host.
-mount -t proc proc "$root/proc" && mounted+=("$root/proc")
-mount -t sysfs sysfs "$root/sys" && mounted+=("$root/sys")
-mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev" && mounted+=("$root/dev")
+mount -t proc proc "$root/proc"; mounted+=("$root/proc")
+mount -t sysfs sysfs "$root/sys"; mounted+=("$root/sys")
+mount --rbind /dev "$root/dev"; mounted+=("$root/dev")
+mount --make-rslave "$root/dev"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 
 echo "== copying the source"
