@@ -4,6 +4,7 @@
 
 #include "audio/AudioOutput.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>

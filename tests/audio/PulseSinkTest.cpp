@@ -5,6 +5,7 @@
 #include "audio/PulseOutput.h"
 #include "audio/SlotPlayer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <pulse/simple.h>
 

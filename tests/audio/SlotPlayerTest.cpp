@@ -3,6 +3,7 @@
 #include "FakeOutput.h"
 #include "audio/SlotPlayer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kx {

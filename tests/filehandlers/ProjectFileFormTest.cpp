@@ -2,6 +2,7 @@
 #include "FileFormFixture.h"
 #include "files/ProjectFile.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kx {

@@ -1,6 +1,7 @@
 #include "files/FileMessages.h"
 #include "files/ServoCompanion.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -4,6 +4,7 @@
 #include "support/OtherUser.h"
 #include "support/WriteTargets.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,6 +1,7 @@
 #include "files/ProjectFile.h"
 #include "files/SampleFile.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kx {

@@ -2,6 +2,7 @@
 // and the byte limit.
 #include "model/EditHistory.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kx {

@@ -9,6 +9,7 @@
 #include "model/ServoCurve.h"
 #include "model/WaveformRaster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>

@@ -6,6 +6,7 @@
 #include "link/DownloadPlan.h"
 #include "model/ServoCurve.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace kx::test {
