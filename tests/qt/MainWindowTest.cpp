@@ -366,7 +366,8 @@ TEST_F(MainWindowTest, LongSlotCaptionsEndInAnEllipsisWithTheWholeInATooltip) {
 }
 
 TEST_F(MainWindowTest, F10OpensTheMenuBarWithoutChangingCaptions) {
-    QApplication::setActiveWindow(window.get());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_F10);
     QCoreApplication::processEvents();
     QAction* file = window->MenuOf(form->MFile)->menuAction();

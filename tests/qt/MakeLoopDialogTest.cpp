@@ -45,7 +45,8 @@ protected:
         form->ApplySlotOptions(2);
     }
 
-    TMakeLoopDialog* Dialog() { return window->findChild<TMakeLoopDialog*>("MakeLoopDialog"); }
+    // The dialog has no meta-object of its own, so it is found as a QDialog.
+    TMakeLoopDialog* Dialog() { return dynamic_cast<TMakeLoopDialog*>(window->findChild<QDialog*>("MakeLoopDialog")); }
     QPushButton* Button(const QString& text) {
         for (QPushButton* b : Dialog()->findChildren<QPushButton*>())
             if (b->text() == text) return b;
