@@ -132,10 +132,13 @@ fi
 # A second build tree of the same commit (only what the packages hold)
 # gives the same bytes. It stands beside the first at the same depth, so
 # that the compiler cache, which takes paths relative to the source
-# folder, serves it from the first build; it is kept for the next run.
+# folder, serves it from the first build; it is kept for the next run. The
+# options that change the compiler's command line are the first build's:
+# one flag more or less and every file misses the cache.
 b2=${build%/}-repro
+mapfile -t same_flags < <(sed -n 's/^\(KX_WERROR\|KX_SANITIZE\|KX_DEB_BUILDFLAGS\|KX_BUILD_QT\):BOOL=\(.*\)$/-D\1=\2/p' "$build/CMakeCache.txt")
 cmake -S "$source_dir" -B "$b2" -G Ninja -DCMAKE_BUILD_TYPE="$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")" \
-  -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=OFF >"$work/b2.txt" 2>&1 \
+  "${same_flags[@]}" -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=OFF >"$work/b2.txt" 2>&1 \
   && cmake --build "$b2" --target kxvaze kxvaze-cli kxvaze-sim kx_compressed_docs >>"$work/b2.txt" 2>&1 \
   && (cd "$b2" && cpack -G DEB -B "$work/out2" >>"$work/b2.txt" 2>&1) \
   || { tail -n 30 "$work/b2.txt"; echo "the second build failed"; fail=1; }
