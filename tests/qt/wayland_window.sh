@@ -74,11 +74,12 @@ for c in "${cases[@]}"; do
   fi
   [ "$(head -c 8 "$shot" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || { echo "$name: no PNG"; fail=1; }
   # On Wayland the window is a top-level surface that the compositor
-  # configured and that got a buffer to show.
+  # configured and that got a buffer to show. Newer libwayland writes an
+  # object as name#id where older wrote name@id.
   mapped=no
-  if grep -q -- '-> xdg_surface@[0-9]*\.get_toplevel' "$work/err.txt" &&
-     grep -q 'xdg_toplevel@[0-9]*\.configure(' "$work/err.txt" &&
-     grep -q -- '-> wl_surface@[0-9]*\.attach(wl_buffer@' "$work/err.txt"; then
+  if grep -q -- '-> xdg_surface[@#][0-9]*\.get_toplevel' "$work/err.txt" &&
+     grep -q 'xdg_toplevel[@#][0-9]*\.configure(' "$work/err.txt" &&
+     grep -q -- '-> wl_surface[@#][0-9]*\.attach(wl_buffer[@#]' "$work/err.txt"; then
     mapped=yes
   fi
   case $reached in
