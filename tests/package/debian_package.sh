@@ -48,8 +48,10 @@ declare -A needs=(
 )
 for p in "${packages[@]}"; do
   deps=$(field "$(deb "$p")" Depends)
+  names=$(tr ',|' '\n\n' <<<"$deps" | sed 's/(.*//; s/[[:space:]]//g')
+  # Since Debian 13 a library built for a 64-bit time_t may carry "t64".
   for d in ${needs[$p]}; do
-    grep -qw -- "$d" <<<"$deps" || { echo "$p: Depends lacks $d: $deps"; fail=1; }
+    grep -qxF -e "$d" -e "${d}t64" <<<"$names" || { echo "$p: Depends lacks $d: $deps"; fail=1; }
   done
   if [ "$p" != kxvaze ] && grep -Eio 'libqt6[a-z0-9-]*|qt6-[a-z0-9-]*|libpulse[a-z0-9-]*|libasound[a-z0-9-]*' <<<"$deps"; then
     echo "$p depends on Qt or a sound library: $deps"; fail=1
