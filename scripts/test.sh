@@ -6,28 +6,35 @@
 #   KX_SKIP_FUZZ=1      leaves out the fuzz runs
 set -uo pipefail
 cd "$(dirname "$0")/.."
+# Each stage's time goes into the log: the run has a time limit to keep.
+# (The test stages end with ctest's own total.)
+stage_start=$SECONDS
+stage() {
+  echo "== $1   [the stage before took $((SECONDS - stage_start)) s]"
+  stage_start=$SECONDS
+}
 bash scripts/deps.sh || exit 1
 status=0
 
 if [ "${KX_SKIP_FUZZ:-0}" != 1 ]; then
-  echo "== fuzz targets (short runs)"
+  stage "fuzz targets (short runs)"
   bash scripts/fuzz.sh || status=1
 fi
 
 # A new compiler warning in the project's own code fails the run.
-echo "== build"
+stage "build"
 bash scripts/build.sh -DKX_WERROR=ON || exit 1
 
 if [ "${KX_SKIP_SANITIZE:-0}" != 1 ]; then
-  echo "== build with ASan and UBSan"
+  stage "build with ASan and UBSan"
   KX_BUILD_DIR=build-asan bash scripts/build.sh -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF -DKX_WERROR=ON || exit 1
-  echo "== tests with ASan and UBSan"
+  stage "tests with ASan and UBSan"
   # Leak reports from the toolkit's own libraries are not ours to fix.
   (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
      QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600) || status=1
 fi
 
-echo "== tests"
+stage "tests"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600) || status=1
 exit $status
