@@ -15,6 +15,9 @@ stage() {
 }
 bash scripts/deps.sh || exit 1
 status=0
+# Most tests wait on the simulated line at its real rate rather than
+# compute: twice as many at once as there are cores keeps both busy.
+jobs=$(($(nproc) * 2))
 
 if [ "${KX_SKIP_FUZZ:-0}" != 1 ]; then
   stage "fuzz targets (short runs)"
@@ -32,9 +35,9 @@ if [ "${KX_SKIP_SANITIZE:-0}" != 1 ]; then
   # Leak reports from the toolkit's own libraries are not ours to fix.
   (cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
      UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600) || status=1
+     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
 fi
 
 stage "tests"
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 --timeout 600) || status=1
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
 exit $status
