@@ -85,6 +85,8 @@ void TMainForm::Timer1Timer(TObject*) {
 void TMainForm::LockWindow() {
     WindowLocked = true;
     MFile.SetEnabled(false);
+    // Undo waits too: it would change what is being sent or received.
+    MEdit.SetEnabled(false);
     MCOM.SetEnabled(false);
     MIModus.SetEnabled(false);
     MInfo.SetEnabled(false);
@@ -97,6 +99,7 @@ void TMainForm::LockWindow() {
 
 void TMainForm::UnlockWindow() {
     MFile.SetEnabled(true);
+    MEdit.SetEnabled(true);
     MCOM.SetEnabled(true);
     MIModus.SetEnabled(true);
     MInfo.SetEnabled(true);

@@ -145,16 +145,16 @@ TEST_F(WaitsTest, ABlockReplyArrivesAsOneMessage) {
 
 TEST_F(WaitsTest, LockAndUnlock) {
     auto lockedParts = [&] {
-        return std::vector<bool>{form->MFile.Enabled(),  form->MCOM.Enabled(),   form->MIModus.Enabled(),
-                                 form->MInfo.Enabled(),  form->AGroup.Enabled(), form->A3Group.Enabled(),
-                                 form->BGroup.Enabled(), form->ProgGroup.Enabled()};
+        return std::vector<bool>{form->MFile.Enabled(),  form->MEdit.Enabled(),  form->MCOM.Enabled(),
+                                 form->MIModus.Enabled(), form->MInfo.Enabled(), form->AGroup.Enabled(),
+                                 form->A3Group.Enabled(), form->BGroup.Enabled(), form->ProgGroup.Enabled()};
     };
     form->DownLoad.SetEnabled(true);
     form->LockWindow();
-    EXPECT_EQ(lockedParts(), std::vector<bool>(8, false));
+    EXPECT_EQ(lockedParts(), std::vector<bool>(9, false));
     EXPECT_FALSE(form->DownLoad.Enabled());
     form->UnlockWindow();
-    EXPECT_EQ(lockedParts(), std::vector<bool>(8, true));
+    EXPECT_EQ(lockedParts(), std::vector<bool>(9, true));
     EXPECT_TRUE(form->DownLoad.Enabled()) << "the port is open";
 
     form->Serial1->SetActive(false);
