@@ -32,23 +32,22 @@ std::string PeekAll(int fd) {
     return s;
 }
 
-// True while a signal sent to the process has not been taken yet.
-bool SignalPending(pid_t pid) {
+// A signal mask from /proc/PID/status ("SigPnd", "ShdPnd", "SigCgt"), 0
+// when the process or the field is not there.
+unsigned long long SignalMask(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0)
-            if (std::stoull(line.substr(7), nullptr, 16) != 0) return true;
-    return false;
+        if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    return 0;
 }
+
+// True while a signal sent to the process has not been taken yet.
+bool SignalPending(pid_t pid) { return SignalMask(pid, "ShdPnd") != 0 || SignalMask(pid, "SigPnd") != 0; }
 
 // Whether the program has its own handler for sig yet. Sent before that, a
 // signal ends the program as the default does, which tests nothing of it.
 bool Catches(pid_t pid, int sig) {
-    if (sig == SIGKILL || sig == SIGSTOP) return true;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
-    return false;
+    return sig == SIGKILL || sig == SIGSTOP || ((SignalMask(pid, "SigCgt") >> (sig - 1)) & 1) != 0;
 }
 
 int TempFile() {
