@@ -3,6 +3,7 @@
 #include "cli/CliRun.h"
 #include "files/ProjectFile.h"
 #include "files/SampleFile.h"
+#include "support/OpenFiles.h"
 #include "support/WriteTargets.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <set>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -35,6 +40,11 @@ protected:
     static Bytes Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) names.insert(e.path().filename().string());
+        return names;
     }
     static std::uint32_t LE32(const Bytes& b, std::size_t at) {
         return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
@@ -149,21 +159,52 @@ TEST_F(CliRender, AnswersEveryKindOfOutput) {
 }
 
 // Ctrl-C while the WAV is being written: the program ends, the old file
-// stays and the hidden file goes with it.
+// stays and the new one goes with it.
 TEST_F(CliRender, InterruptedWhileWritingLeavesTheOldFile) {
-    Write(Path("loop.KXS"), EncodeSampleFile(Header(1024, 0, 0, 1, 0, 0), Bytes(1025, 0x61)));
+    // Long enough (1.6 GB) to be caught while it writes.
+    Write(Path("loop.KXS"), EncodeSampleFile(Header(16384, 0, 0, 1, 0, 0), Bytes(16385, 0x61)));
     Write(Path("out.wav"), {'o', 'l', 'd'});
-    auto hiddenFile = [this] {
-        for (const auto& e : std::filesystem::directory_iterator(dir_))
-            if (e.path().filename().string().rfind(".kx", 0) == 0) return true;
+    pid_t pid = -1;
+    test::CliRunOptions options;
+    options.OnStarted = [&](int p) { pid = p; };
+    // Sent as a user's Ctrl-C comes, whether or not the program has a
+    // handler for it by then.
+    bool sent = false;
+    options.InterruptWhen = [&](const std::string&) {
+        if (!sent && test::WritingNewFileIn(pid, dir_)) sent = ::kill(pid, SIGINT) == 0;
         return false;
     };
-    test::CliRunOptions options;
-    options.InterruptWhen = [&](const std::string&) { return hiddenFile(); };
     const auto r = test::RunCli({"render", Path("loop.KXS"), "A1", Path("out.wav"), "--loops", "100000"}, "", options);
-    EXPECT_NE(r.ExitCode, 0) << r.Out;
+    EXPECT_TRUE(r.TermSignal == SIGINT || r.ExitCode == 130) << r.ExitCode << " " << r.Out;
     EXPECT_EQ(Read(Path("out.wav")), (Bytes{'o', 'l', 'd'}));
-    EXPECT_FALSE(hiddenFile());
+    EXPECT_EQ(Names(), (std::set<std::string>{"loop.KXS", "out.wav"}));
+}
+
+// SIGKILL gives the program no chance to clean up: whenever it comes, the
+// folder holds the old file or the whole new one, and nothing else.
+TEST_F(CliRender, KilledAtAnyMomentLeavesNoFileBehind) {
+    // Long enough (1.6 GB) to be caught while it writes.
+    Write(Path("loop.KXS"), EncodeSampleFile(Header(16384, 0, 0, 1, 0, 0), Bytes(16385, 0x61)));
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        Write(Path("out.wav"), {'o', 'l', 'd'});
+        pid_t pid = -1;
+        // Some rounds kill before the write begins, most while it runs.
+        int polls = int(random() % 4);
+        const bool early = round == 0;
+        test::CliRunOptions options;
+        options.OnStarted = [&](int p) { pid = p; };
+        options.InterruptWhen = [&](const std::string&) {
+            if ((early || test::WritingNewFileIn(pid, dir_)) && polls-- <= 0) ::kill(pid, SIGKILL);
+            return false;
+        };
+        const auto r =
+            test::RunCli({"render", Path("loop.KXS"), "A1", Path("out.wav"), "--loops", "100000"}, "", options);
+        EXPECT_EQ(r.TermSignal, SIGKILL) << r.Err;
+        EXPECT_EQ(Read(Path("out.wav")), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(Names(), (std::set<std::string>{"loop.KXS", "out.wav"}));
+    }
 }
 
 }  // namespace
