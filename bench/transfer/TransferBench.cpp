@@ -33,6 +33,7 @@
 #include "platform/HeadlessApplication.h"
 #include "serial/Quorlan_Serial2.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 
@@ -307,7 +308,7 @@ bool OnComOne(const kx::test::TSimProcess& sim) {
 }
 
 int Run(bool paced, std::int64_t audio, bool qt, std::int32_t memory = 4194304, const char* label = "") {
-    kx::test::TTempDir dir;
+    kx::test::TempDir dir;
     std::vector<std::string> args = {"--memory", std::to_string(memory)};
     if (paced) args.push_back("--paced");
     kx::test::TSimProcess sim(args);
@@ -375,7 +376,7 @@ int Run(bool paced, std::int64_t audio, bool qt, std::int32_t memory = 4194304, 
 }
 
 int RunDetect(bool qt) {
-    kx::test::TTempDir dir;
+    kx::test::TempDir dir;
     kx::test::TSimProcess sim(std::vector<std::string>{});
     if (!OnComOne(sim)) return 1;
     TBenchHost host(qt, dir.Path());

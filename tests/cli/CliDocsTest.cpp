@@ -6,6 +6,8 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCommandTypes.h"
 #include "sim/SimOptions.h"
+#include "support/FileContents.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +23,6 @@ namespace kx::test {
 namespace {
 
 using Names = std::set<std::string>;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The long options named in a text ("--rate", "--fade-in").
 Names OptionsIn(const std::string& text) {
@@ -174,16 +169,12 @@ TEST(CliDocs, TheCompletionTableIsTheCommandTable) {
 class Completion : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kx-completion-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         std::filesystem::create_directories(dir_ + "/bin");
         std::filesystem::create_symlink(KX_CLI_PATH, dir_ + "/bin/kxvaze-cli");
         std::filesystem::create_directories(dir_ + "/work/sub");
         for (const char* f : {"a.KXP", "b.kxp", "c.wav", "d.KXS", "e.srv", "f.txt", "noext"})
             std::ofstream(dir_ + "/work/" + f) << "x";
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // COMPREPLY for words, the last one the word being completed.
     Names Complete(const std::vector<std::string>& words) {
@@ -243,7 +234,8 @@ source "$completion"
         return out;
     }
 
-    std::string dir_;
+    TempDir tmp_;
+    const std::string dir_ = tmp_.Path();
     PtyPair pty_;
 };
 

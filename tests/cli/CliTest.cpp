@@ -2,6 +2,7 @@
 #include "CliRun.h"
 #include "PtyPair.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include "platform/Version.h"
 #include "cli/CliJson.h"
@@ -205,7 +206,7 @@ TEST(CliIdentify, PrintsWhatTheModuleReports) {
 TEST(CliIdentify, ADeviceLinkNamesThePortAsTheTableDoes) {
     TSimProcess sim;
     ASSERT_TRUE(sim.Started()) << sim.Error();
-    TTempDir dir;
+    TempDir dir;
     // Stands in for /dev/serial/by-id/usb-...: a link to the device node.
     const std::string link = dir.File("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
     ASSERT_EQ(::symlink(sim.DevicePath().c_str(), link.c_str()), 0);
