@@ -402,6 +402,12 @@ TEST(CliUsage, ExitCodesAsTheHelpSaysForEveryBadValue) {
         {{"convert", "in.wav", "out.wav", "--normalize=yes"}, 1, "--normalize takes no value"},
         {{"ports", "--all=1"}, 1, "--all takes no value"},
         {{"ports", "--bogus"}, 1, "unknown option --bogus"},
+        // Neither would be honoured.
+        {{"-q", "-v", "ports"}, 1, "-q and -v do not go together"},
+        {{"-v", "ports", "--quiet"}, 1, "-q and -v do not go together"},
+        {{"ports", "--verbose", "-q"}, 1, "-q and -v do not go together"},
+        {{"-qv", "--port", "COM3", "identify"}, 1, "-q and -v do not go together"},
+        {{"-q", "-q", "ports"}, 0, ""},
     };
     for (const auto& row : rows) {
         std::string joined;
@@ -416,6 +422,7 @@ TEST(CliUsage, ExitCodesAsTheHelpSaysForEveryBadValue) {
     const auto help = RunCli({"--help"}, "");
     EXPECT_NE(help.Out.find("  2    bad argument value or invalid file\n"), std::string::npos) << help.Out;
     EXPECT_NE(help.Out.find("unknown or ambiguous option"), std::string::npos) << help.Out;
+    EXPECT_NE(help.Out.find("errors only (not with -v)"), std::string::npos) << help.Out;
 }
 
 TEST(CliUsage, HelpExplainsCommandsPortsAndExitCodes) {
