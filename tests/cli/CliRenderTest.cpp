@@ -3,7 +3,9 @@
 #include "cli/CliRun.h"
 #include "files/ProjectFile.h"
 #include "files/SampleFile.h"
+#include "support/FileContents.h"
 #include "support/OpenFiles.h"
+#include "support/TempDir.h"
 #include "support/WriteTargets.h"
 
 #include <gtest/gtest.h>
@@ -26,21 +28,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 class CliRender : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kx-render-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(tmpl));
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-    static void Write(const std::string& path, const Bytes& bytes) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    static Bytes Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string Path(const std::string& name) const { return tmp_.File(name); }
     std::set<std::string> Names() const {
         std::set<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(dir_)) names.insert(e.path().filename().string());
@@ -50,7 +38,8 @@ protected:
         return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
     }
 
-    std::string dir_;
+    test::TempDir tmp_;
+    const std::string dir_ = tmp_.Path();
 };
 
 SampleHeader Header(int p1, int p2, int p3, int loop, int three, int rate8k) {
@@ -70,7 +59,7 @@ TEST_F(CliRender, WritesPhaseOneTheLoopsAndPhaseThreeAtTheSlotsRate) {
     for (int s = 1; s <= kSlotCount; ++s) slots[std::size_t(s - 1)].Header.Rate8k = (s == 1 || s == 2 || s == 5);
     slots[0] = {Header(2, 3, 1, 1, 1, 1), a1};
     slots[2] = {Header(2, 0, 0, 1, 0, 0), b1};
-    Write(Path("show.KXP"), EncodeProjectFile(slots, Bytes(4096, 0)));
+    test::WriteBytes(Path("show.KXP"), EncodeProjectFile(slots, Bytes(4096, 0)));
 
     const struct {
         std::string slot, loops;
@@ -89,7 +78,7 @@ TEST_F(CliRender, WritesPhaseOneTheLoopsAndPhaseThreeAtTheSlotsRate) {
         EXPECT_NE(r.Out.find(std::to_string(c.rate) + " Hz, " + std::to_string(c.samples.size()) + " bytes"),
                   std::string::npos)
             << r.Out;
-        const Bytes wav = Read(out);
+        const Bytes wav = test::ReadBytes(out);
         ASSERT_GE(wav.size(), 44u);
         EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
         EXPECT_EQ(LE32(wav, 24), c.rate);
@@ -101,19 +90,19 @@ TEST_F(CliRender, WritesPhaseOneTheLoopsAndPhaseThreeAtTheSlotsRate) {
 
 TEST_F(CliRender, ASampleIsLoadedIntoTheNamedSlot) {
     const Bytes image = {0x51, 0x52, 0x53, 0x00};
-    Write(Path("horn.KXS"), EncodeSampleFile(Header(3, 0, 0, 0, 0, 1), image));
+    test::WriteBytes(Path("horn.KXS"), EncodeSampleFile(Header(3, 0, 0, 0, 0, 1), image));
     const auto r = test::RunCli({"render", Path("horn.KXS"), "B2", Path("horn.wav")}, "");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    const Bytes wav = Read(Path("horn.wav"));
+    const Bytes wav = test::ReadBytes(Path("horn.wav"));
     ASSERT_EQ(wav.size(), 44u + 3u + 1u);  // and the pad byte
     EXPECT_EQ(LE32(wav, 24), 7812u);
     EXPECT_EQ(Bytes(wav.begin() + 44, wav.begin() + 47), (Bytes{0x51, 0x52, 0x53}));
 }
 
 TEST_F(CliRender, RefusesWhatItCannotRender) {
-    Write(Path("junk.KXP"), {'n', 'o', 'p', 'e'});
-    Write(Path("x.wav"), {});
-    Write(Path("horn.KXS"), EncodeSampleFile(Header(0, 0, 0, 0, 0, 0), {}));
+    test::WriteBytes(Path("junk.KXP"), {'n', 'o', 'p', 'e'});
+    test::WriteBytes(Path("x.wav"), {});
+    test::WriteBytes(Path("horn.KXS"), EncodeSampleFile(Header(0, 0, 0, 0, 0, 0), {}));
     const struct {
         std::vector<std::string> args;
         int exit;
@@ -142,7 +131,7 @@ TEST_F(CliRender, RefusesWhatItCannotRender) {
 TEST_F(CliRender, AnswersEveryKindOfOutput) {
     ::chmod(dir_.c_str(), 0755);  // the other user reads the sample
     const Bytes image(6001, 0x61);
-    Write(Path("horn.KXS"), EncodeSampleFile(Header(6000, 0, 0, 0, 0, 1), image));
+    test::WriteBytes(Path("horn.KXS"), EncodeSampleFile(Header(6000, 0, 0, 0, 0, 1), image));
     ::chmod(Path("horn.KXS").c_str(), 0644);
     test::ForEachWriteTarget(
         ".wav",
@@ -162,8 +151,8 @@ TEST_F(CliRender, AnswersEveryKindOfOutput) {
 // stays and the new one goes with it.
 TEST_F(CliRender, InterruptedWhileWritingLeavesTheOldFile) {
     // Long enough (1.6 GB) to be caught while it writes.
-    Write(Path("loop.KXS"), EncodeSampleFile(Header(16384, 0, 0, 1, 0, 0), Bytes(16385, 0x61)));
-    Write(Path("out.wav"), {'o', 'l', 'd'});
+    test::WriteBytes(Path("loop.KXS"), EncodeSampleFile(Header(16384, 0, 0, 1, 0, 0), Bytes(16385, 0x61)));
+    test::WriteBytes(Path("out.wav"), {'o', 'l', 'd'});
     pid_t pid = -1;
     test::CliRunOptions options;
     options.OnStarted = [&](int p) { pid = p; };
@@ -176,21 +165,21 @@ TEST_F(CliRender, InterruptedWhileWritingLeavesTheOldFile) {
     };
     const auto r = test::RunCli({"render", Path("loop.KXS"), "A1", Path("out.wav"), "--loops", "100000"}, "", options);
     EXPECT_TRUE(r.TermSignal == SIGINT || r.ExitCode == 130) << r.ExitCode << " " << r.Out;
-    EXPECT_EQ(Read(Path("out.wav")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(test::ReadBytes(Path("out.wav")), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(Names(), (std::set<std::string>{"loop.KXS", "out.wav"}));
 }
 
 // SIGKILL gives the program no chance to clean up: whenever it comes, the
-// folder holds the old file or the whole new one, and nothing else.
+// folder holds the old file and nothing else.
 TEST_F(CliRender, KilledAtAnyMomentLeavesNoFileBehind) {
-    // Long enough (1.6 GB) to be caught while it writes.
-    Write(Path("loop.KXS"), EncodeSampleFile(Header(16384, 0, 0, 1, 0, 0), Bytes(16385, 0x61)));
+    test::WriteBytes(Path("loop.KXS"), EncodeSampleFile(Header(16384, 0, 0, 1, 0, 0), Bytes(16385, 0x61)));
     std::mt19937 random(std::random_device{}());
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
-        Write(Path("out.wav"), {'o', 'l', 'd'});
+        test::WriteBytes(Path("out.wav"), {'o', 'l', 'd'});
         pid_t pid = -1;
-        // Some rounds kill before the write begins, most while it runs.
+        // The first round kills before the write begins, the others while
+        // it runs, a few polls into it.
         int polls = int(random() % 4);
         const bool early = round == 0;
         test::CliRunOptions options;
@@ -202,7 +191,7 @@ TEST_F(CliRender, KilledAtAnyMomentLeavesNoFileBehind) {
         const auto r =
             test::RunCli({"render", Path("loop.KXS"), "A1", Path("out.wav"), "--loops", "100000"}, "", options);
         EXPECT_EQ(r.TermSignal, SIGKILL) << r.Err;
-        EXPECT_EQ(Read(Path("out.wav")), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(test::ReadBytes(Path("out.wav")), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(Names(), (std::set<std::string>{"loop.KXS", "out.wav"}));
     }
 }

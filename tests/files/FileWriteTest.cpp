@@ -1,7 +1,8 @@
 #include "files/FileWrite.h"
 #include "files/StaleTemporaries.h"
 
-#include "app/TempDir.h"
+#include "support/FileContents.h"
+#include "support/TempDir.h"
 #include "support/OtherUser.h"
 #include "support/WriteTargets.h"
 
