@@ -11,6 +11,7 @@
 #include "app/qt/PlatformChoice.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/Screenshot.h"
+#include "app/qt/SignalNotifier.h"
 #include "audio/PulseOutput.h"
 #include "files/StaleTemporaries.h"
 #include "platform/Version.h"
@@ -158,6 +159,9 @@ int main(int argc, char** argv) {
     };
 
     kx::TDeviceWatcher devices([&form] { form.FormDeviceChange(); });
+    // As the command line ends on them: the transfer after the block under
+    // way, the settings written, 128 + the signal.
+    kx::TSignalNotifier stopOnSignal([&form](int sig) { form.CloseOnSignal(sig); });
 
     if (!start.Screenshot.empty()) {
         // Nobody is there to answer a dialog: its text goes to the error
