@@ -87,7 +87,7 @@ int RunServoFromSound(const TCliArgs& args, TCliIO& io) {
     const std::vector<std::uint8_t> curve = ServoCurveFromSound(f, settings);
     const WriteResult w = WriteWholeFile(output, SampleCompanionContent(1, curve, f.Slots[1].Header.TotalLen));
     if (w.Error != 0) {
-        io.Err << "servo-from-sound: cannot write " << output << ": " << std::strerror(w.Error) << "\n";
+        io.Err << "servo-from-sound: cannot write " << output << ": " << w.Reason << "\n";
         return kExitBadArgument;
     }
     const std::int64_t pages = (std::int64_t(f.Slots[1].Header.TotalLen) + 255) / 256;

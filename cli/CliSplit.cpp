@@ -106,7 +106,7 @@ int RunSplit(const TCliArgs& args, TCliIO& io) {
         return Bad(io, input + ": does not fit into the module's memory");
 
     const WriteResult w = WriteWholeFile(output, EncodeSampleFile(slot.Header, slot.Image));
-    if (w.Error != 0) return Bad(io, "cannot write " + output + ": " + std::strerror(w.Error));
+    if (w.Error != 0) return Bad(io, "cannot write " + output + ": " + w.Reason);
     io.Out << input << " -> " << output << ": " << SplitSummary(split, rate) << "; phases "
            << split.Phases[0].size() << " + " << split.Phases[1].size() << " + " << split.Phases[2].size()
            << " bytes at " << rate << " Hz\n";

@@ -345,7 +345,8 @@ int TFileWriter::Commit() {
 WriteResult WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     TFileWriter w(path);
     w.Write(bytes);
-    return {w.Commit()};
+    const int error = w.Commit();
+    return {error, w.Check().Ok() ? WriteRefusal(error) : WriteRefusal(w.Check())};
 }
 
 void RemovePendingTemporary() noexcept {

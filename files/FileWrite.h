@@ -112,7 +112,8 @@ private:
 };
 
 struct WriteResult {
-    int Error = 0;  // 0, or the errno of the refusal or the failing step
+    int Error = 0;       // 0, or the errno of the refusal or the failing step
+    std::string Reason;  // WriteRefusal's words for it ("" when written)
 };
 
 WriteResult WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
