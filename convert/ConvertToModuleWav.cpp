@@ -3,6 +3,7 @@
 #include "convert/Dither.h"
 #include "convert/Fade.h"
 #include "convert/MixDown.h"
+#include "convert/NonFinite.h"
 #include "convert/ModuleWav.h"
 #include "convert/Quantise.h"
 
@@ -91,7 +92,8 @@ ConvertResult ReadSoundAtRate(const std::string& inputPath, const ConvertOptions
     if (info.frames <= 0) return Fail(inputPath + ": the file holds no sound");
 
     // Reading float scales integer formats to -1..1; float formats with
-    // louder content are clipped later, NaN becomes silence.
+    // louder content are clipped later; NaN and infinite samples refuse the
+    // file (CountNonFinite).
     sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
     const double ratio = static_cast<double>(options.rate) / info.samplerate;
     // A sound of an hour would fill memory before it could be refused: the
@@ -103,9 +105,11 @@ ConvertResult ReadSoundAtRate(const std::string& inputPath, const ConvertOptions
     };
     std::vector<float> mono;
     std::vector<float> block(static_cast<std::size_t>(kBlockFrames) * static_cast<std::size_t>(info.channels));
+    std::size_t nonFinite = 0;
     for (;;) {
         const sf_count_t got = sf_readf_float(file.get(), block.data(), kBlockFrames);
         if (got <= 0) break;
+        nonFinite += CountNonFinite(std::span<const float>(block.data(), static_cast<std::size_t>(got) * info.channels));
         const auto mixed = MixDown(
             std::span<const float>(block.data(), static_cast<std::size_t>(got) * info.channels), info.channels);
         mono.insert(mono.end(), mixed.begin(), mixed.end());
@@ -119,6 +123,8 @@ ConvertResult ReadSoundAtRate(const std::string& inputPath, const ConvertOptions
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
         return Fail(inputPath + ": read error (" + sf_strerror(file.get()) + ")");
     file.reset();
+    if (nonFinite > 0)
+        return Fail(inputPath + ": " + std::to_string(nonFinite) + " of its samples are not numbers (NaN) or infinite");
     if (mono.empty()) return Fail(inputPath + ": the file holds no sound");
 
     ConvertResult r;
