@@ -189,13 +189,23 @@ std::string WriteRefusal(int error) { return error == 0 ? std::string() : std::s
 std::string WriteRefusal(const WriteCheck& check) {
     if (check.Error == 0) return {};
     if (!check.Why.empty()) return check.Why;
-    switch (check.Kind) {
+    const std::string kind = NotRegularText(check.Kind);
+    return kind.empty() ? WriteRefusal(check.Error) : kind;
+}
+
+FileKind KindOfPath(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? KindOf(st.st_mode) : FileKind::Absent;
+}
+
+std::string NotRegularText(FileKind kind) {
+    switch (kind) {
         case FileKind::Fifo: return "is a FIFO, not a regular file";
         case FileKind::Device: return "is a device, not a regular file";
         case FileKind::Socket: return "is a socket, not a regular file";
         case FileKind::Other: return "is not a regular file";
         case FileKind::Folder: return "is a folder, not a regular file";
-        default: return WriteRefusal(check.Error);
+        default: return {};
     }
 }
 

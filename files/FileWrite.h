@@ -14,6 +14,13 @@ namespace kx {
 
 enum class FileKind { Absent, Regular, Folder, Fifo, Device, Socket, Other };
 
+// What path names, its links followed (Absent when nothing, or it cannot
+// be looked at).
+FileKind KindOfPath(const std::string& path);
+// "is a FIFO, not a regular file" for each kind that is none; "" for
+// Absent and Regular.
+std::string NotRegularText(FileKind kind);
+
 // The one answer to "may this be written". Error is 0 when it may, else
 // the errno a write would end with or the kind of file refused:
 //  - the target must be a regular file or absent (EISDIR for a folder,
