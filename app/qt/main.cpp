@@ -9,6 +9,7 @@
 #include "app/qt/DeviceWatcher.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/PlatformChoice.h"
+#include "app/qt/PlatformPlugins.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/Screenshot.h"
 #include "app/qt/SignalNotifier.h"
@@ -126,6 +127,12 @@ int main(int argc, char** argv) {
                                                        qEnvironmentVariable("XDG_SESSION_DESKTOP")).toStdString(),
                                                       !start.Screenshot.empty()});
     if (!platform.empty()) qputenv("QT_QPA_PLATFORM", platform.c_str());
+    if (const std::string why =
+            kx::UnavailablePlatform(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(), kx::AvailableQtPlatforms());
+        !why.empty()) {
+        std::fprintf(stderr, "kxvaze: %s\n", why.c_str());
+        return 2;
+    }
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("KX+Vaze");
