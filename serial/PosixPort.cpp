@@ -2,6 +2,8 @@
 // (BOTHER), and it cannot be mixed with the C library's <termios.h>.
 #include "PosixPort.h"
 
+#include "PortUsers.h"
+
 #include <asm/termios.h>
 #include <linux/serial.h>
 #include <cerrno>
@@ -72,6 +74,12 @@ int PortOpen(const std::string& path, int& fd, TSavedPortState& saved) {
     }
     int exclusive = 0;
     if (ioctl(f, TIOCGEXCL, &exclusive) == 0 && exclusive) {
+        ::close(f);
+        return EBUSY;
+    }
+    // A program that shares without a claim (a getty, a terminal program
+    // without flock or TIOCEXCL) is a user all the same.
+    if (OtherPortUser(path, ::getpid())) {
         ::close(f);
         return EBUSY;
     }
