@@ -17,7 +17,10 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <termios.h>
 #include <thread>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kx::test {
@@ -35,6 +38,22 @@ bool HoldsOpen(int pid, const std::string& device) {
     for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
         if (fs::read_symlink(fd.path(), ec) == want) return true;
     return false;
+}
+
+// The terminal settings of the device, read through an open of our own.
+std::optional<termios> LineSettings(const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    termios t{};
+    const bool ok = tcgetattr(fd, &t) == 0;
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return t;
+}
+
+bool SameLineSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
 std::vector<std::string> Lines(const std::string& path) {
@@ -262,6 +281,28 @@ TEST_F(CliInterruptDuringTransfer, AtTheSaveTheFileIsWholeOrAbsent) {
     EXPECT_TRUE(left.empty()) << left.front();
     ASSERT_TRUE(Closed(2));
     ExpectNextRunWorks();
+}
+
+// The signal's way out closes the port as any other: the terminal settings
+// the program changed at open are put back.
+TEST_F(CliInterrupt, ASignalMidDownloadLeavesTheLineSettingsAsFound) {
+    StartSim({"--paced"});
+    const auto found = LineSettings(sim->DevicePath());
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(Closed(1));
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, 40000);
+    auto r = Run({"download", project}, {.InterruptWhen = [&](const std::string&) {
+                     // Read through the simulator's trace: a data block is under way.
+                     for (const auto& line : Lines(trace))
+                         if (line.rfind("RX", 0) == 0 && line.size() == 2 + 3 * 256) return true;
+                     return false;
+                 }});
+    EXPECT_EQ(r.ExitCode, 130) << r.Err;
+    ASSERT_TRUE(Closed(2));
+    const auto after = LineSettings(sim->DevicePath());
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(SameLineSettings(*found, *after));
 }
 
 TEST_F(CliInterrupt, ASignalAfterTheLastAnswerInterruptsNothing) {
