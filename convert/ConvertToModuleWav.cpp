@@ -158,7 +158,7 @@ ConvertResult ConvertToModuleBytes(const std::string& inputPath, const ConvertOp
     ConvertResult r = ReadSoundAtRate(inputPath, options, sound);
     if (!r.ok) return r;
     ApplyFades(sound, MsToSamples(options.fadeInMs, options.rate), MsToSamples(options.fadeOutMs, options.rate));
-    bytes = QuantiseDithered(sound, options.dither);
+    bytes = QuantiseDithered(sound, options.dither, options.rate);
     return r;
 }
 

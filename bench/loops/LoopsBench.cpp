@@ -158,7 +158,7 @@ void ReportDither() {
     std::printf("%-7s %-10s %-19s %-11s %-17s %s\n", "dither", "tone (dB)", "largest harm. (dB)", "floor (dB)",
                 "harmonic - floor", "worst harmonic - noise around it");
     for (kx::DitherKind k : {kx::DitherKind::None, kx::DitherKind::Tpdf, kx::DitherKind::Shaped}) {
-        const kx::ToneSpectrum t = kx::MeasureTone(kx::QuantiseDithered(tone, k), 440.0, kRate);
+        const kx::ToneSpectrum t = kx::MeasureTone(kx::QuantiseDithered(tone, k, kRate), 440.0, kRate);
         const auto dB = [](double p) { return 10.0 * std::log10(std::max(p, 1e-30)); };
         std::printf("%-7s %-10.1f %-19.1f %-11.1f %-17s %+.1f dB\n", kx::DitherName(k).c_str(), dB(t.Fundamental),
                     dB(t.LargestHarmonic), dB(t.Floor),
