@@ -125,15 +125,17 @@ TEST_F(CliInterrupt, DuringTheDetectionAndWhilePlaying) {
         int neverSent = -1;     // a byte the program must not send after the signal
     };
     const Row rows[] = {
-        {"at 0.1 s", {}, {"identify"}, SIGINT, 100, 0},
-        {"at 1 s", {}, {"identify"}, SIGINT, 1000, 0},
+        // An old firmware leaves the firmware query unanswered: the
+        // detection is still waiting then.
+        {"at 0.1 s", {"--no-firmware"}, {"identify"}, SIGINT, 100, 0},
+        {"at 1 s", {"--no-firmware"}, {"identify"}, SIGINT, 1000, 0},
         {"at 3 s, playing or about to", {}, {"play", "A1", "--seconds", "20"}, SIGINT, 3000, 0},
         // The wait ends at once: the module is not asked for its firmware.
         {"the identify reply awaited", {"--identify-delay", "2500"}, {"identify"}, SIGINT, -1, kModuleIdentify,
          kFirmwareQuery},
-        {"the firmware text awaited", {}, {"identify"}, SIGINT, -1, kFirmwareQuery},
-        {"SIGTERM, the firmware text awaited", {}, {"identify"}, SIGTERM, -1, kFirmwareQuery},
-        {"SIGHUP, the firmware text awaited", {}, {"identify"}, SIGHUP, -1, kFirmwareQuery},
+        {"the firmware text awaited", {"--no-firmware"}, {"identify"}, SIGINT, -1, kFirmwareQuery},
+        {"SIGTERM, the firmware text awaited", {"--no-firmware"}, {"identify"}, SIGTERM, -1, kFirmwareQuery},
+        {"SIGHUP, the firmware text awaited", {"--no-firmware"}, {"identify"}, SIGHUP, -1, kFirmwareQuery},
         {"playing", {}, {"play", "A1", "--seconds", "20"}, SIGINT, -1, *TestPlay(1)},
     };
     for (const Row& row : rows) {

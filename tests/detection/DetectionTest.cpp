@@ -152,6 +152,7 @@ TEST_F(DetectionTest, ChoosingAPortDetectsTheModule) {
     EXPECT_EQ(form->ReportedMemorySize, 1048576);
     EXPECT_EQ(form->BlockSize, 4096);
     EXPECT_EQ(form->FirmwareText, "KX+ Sim V1.20");
+    EXPECT_FALSE(form->TimeoutFlag) << "the module's text ended the wait, not the time";
     EXPECT_TRUE(form->SwitchControlAvailable);
     EXPECT_TRUE(form->SteuerSchalt.Enabled());
     EXPECT_EQ(form->RxStoreMode, 1);
