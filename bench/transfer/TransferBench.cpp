@@ -34,6 +34,7 @@
 #include "platform/HeadlessApplication.h"
 #include "serial/Quorlan_Serial2.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 
@@ -308,7 +309,7 @@ bool OnComOne(const kx::test::TSimProcess& sim) {
 }
 
 int Run(bool paced, std::int64_t audio, bool qt, std::int32_t memory = 4194304, const char* label = "") {
-    kx::test::TTempDir dir;
+    kx::test::TempDir dir;
     std::vector<std::string> args = {"--memory", std::to_string(memory)};
     if (paced) args.push_back("--paced");
     kx::test::TSimProcess sim(args);
@@ -399,7 +400,7 @@ double BareDetection(const std::string& device) {
 // 100 ms before the identify), against the time from the last byte's
 // arrival, and beside a bare client.
 int RunDetect(bool qt) {
-    kx::test::TTempDir dir;
+    kx::test::TempDir dir;
     kx::test::TSimProcess sim(std::vector<std::string>{"--paced"});
     if (!OnComOne(sim)) return 1;
     TBenchHost host(qt, dir.Path());

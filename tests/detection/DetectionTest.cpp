@@ -137,7 +137,7 @@ TEST_F(DetectionTest, AMalformedTableIsSaidInTheStatusBar) {
 }
 
 TEST_F(DetectionTest, ChoosingAPortDetectsTheModule) {
-    TTempDir traceDir;
+    TempDir traceDir;
     TSimProcess sim({"--trace", traceDir.File("trace")});
     ASSERT_TRUE(sim.Started()) << sim.Error();
     PtyPair other;
@@ -437,7 +437,7 @@ TEST_F(DetectionTest, ClosingDuringADetectionClosesOnceItIsOver) {
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        TTempDir traceDir;
+        TempDir traceDir;
         // An old firmware: the detection waits its whole firmware time-out.
         TSimProcess sim({"--no-firmware", "--trace", traceDir.File("trace")});
         ASSERT_TRUE(sim.Started()) << sim.Error();
