@@ -186,6 +186,84 @@ INSTANTIATE_TEST_SUITE_P(
                       BorderCase{"Past16MiB", k16MiB + 1, false, 0xFFFFFF, true}),
     [](const ::testing::TestParamInfo<BorderCase>& info) { return std::string(info.param.what); });
 
+// A download that cuts a slot, or skips one that begins past the memory's
+// end, leaves every record saying what went down: for each slot the last
+// header the module received carries the rate, momentary and mode bits the
+// record holds afterwards, and a slot that got no header is empty. The
+// channels keep their controls (clearing a skipped A2 once reset channel A
+// to 16 kHz without momentary after A1 had gone down as 8 kHz with it).
+TEST_F(TransferTest, DownloadPastTheEndLeavesRecordsAsSent) {
+    constexpr std::int64_t k1MiB = kMiB, k16MiB = 16 * kMiB;
+    struct Case {
+        const char* what;
+        std::int64_t memory;
+        int big;              // the slot that reaches the end: 1 (A1) or 3 (B1)
+        std::int64_t total;   // its TotalLen
+        bool three;           // in three phases
+    };
+    const Case cases[] = {
+        {"A1 ends 4096 before 1 MiB, A2 past the end", k1MiB, 1, k1MiB - 4095, false},
+        {"A1 ends 2 before 1 MiB", k1MiB, 1, k1MiB - 1, true},
+        {"A1 of three phases cut on the last byte", k1MiB, 1, k1MiB, true},
+        {"B1 cut, B2 and A3 cleared", k1MiB, 3, k1MiB - 8192 + 100, true},
+        {"A1 ends 2048 before 16 MiB, A2 past the end", k16MiB, 1, k16MiB - 2048, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartSim({"--memory", std::to_string(c.memory)});
+        OpenForm();
+        form->ModuleMemorySize = std::int32_t(c.memory);
+        for (int k = 1; k <= kSlotCount; ++k) Fill(k, 100 + 10 * k, std::uint8_t(0x20 + k));
+        const std::int32_t audio = std::int32_t(c.total - (c.three ? 3 : 1));
+        if (c.three)
+            FillPhases(c.big, audio - 200, 100, 100);
+        else
+            Fill(c.big, audio);
+        // As a load brings the records in, then the user's clicks.
+        for (int k : {1, 2, 5, 3, 4}) {
+            form->ShowSlotOptions(k);
+            form->ApplySlotOptions(k);
+        }
+        form->A8kHz.SetChecked(true);
+        form->AMomentary.SetChecked(true);
+        form->B8kHz.SetChecked(true);
+        form->BMomentary.SetChecked(true);
+        ASSERT_EQ(form->Slots[1].Header.Rate8k, 1);
+        ASSERT_EQ(form->Slots[1].Header.Momentary, 1);
+
+        form->DownLoadClick(nullptr);
+        EXPECT_EQ(ErrorTexts(), std::vector<std::string>{form->Flash1.Caption()});
+
+        EXPECT_TRUE(form->A8kHz.Checked());
+        EXPECT_TRUE(form->AMomentary.Checked());
+        EXPECT_TRUE(form->B8kHz.Checked());
+        EXPECT_TRUE(form->BMomentary.Checked());
+        sim->Stop();
+        std::array<std::optional<SlotHeaderFields>, kSlotCount> last;
+        for (const auto& h : HeadersIn(ReadTrace(TracePath())))
+            if (h.SlotCode < kSlotCount) last[h.SlotCode] = h;
+        ASSERT_TRUE(last[0]);
+        for (int k = 1; k <= kSlotCount; ++k) {
+            SCOPED_TRACE(k);
+            const SampleHeader& after = form->Slots[k].Header;
+            const auto& sent = last[std::size_t(k - 1)];
+            if (!sent) {
+                EXPECT_EQ(after.TotalLen, 0) << "a slot not sent holds nothing";
+                continue;
+            }
+            constexpr std::uint16_t kModeRateMomentary = kFlagLoop | kFlagThreePhases | kFlagRate8k | kFlagMomentary;
+            EXPECT_EQ(sent->Flags & kModeRateMomentary, SlotFlags(after, false) & kModeRateMomentary);
+            EXPECT_EQ(sent->Length, after.TotalLen);
+            EXPECT_EQ(sent->StartPage, after.StartPage);
+        }
+        EXPECT_EQ(form->Slots[1].Header.Rate8k, 1);
+        EXPECT_EQ(form->Slots[1].Header.Momentary, 1);
+        sim.reset();
+        form.reset();
+        app.Messages.clear();
+    }
+}
+
 // Above 1 MiB the sliders shape every page of A1: a 4 MiB A1 sends, and
 // gives back, the curve they build over all its 16384 pages, and sliders
 // 7 to 19 (whose points lie past the first 1 MiB) change what is sent.
