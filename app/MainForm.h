@@ -656,7 +656,7 @@ public:
         bool outer_;
     };
     // The whole state that steps are made of, and putting one back.
-    EditState CaptureEditState() const;
+    EditState CaptureEditState();
     void RestoreEditState(const EditState& s);
     void UndoClick(TObject* Sender);
     void RedoClick(TObject* Sender);
@@ -670,7 +670,7 @@ public:
     void InstallEditSteps();
 
     // Something would be lost by closing or loading another project.
-    bool UnsavedChanges() const { return History.Unsaved(); }
+    bool UnsavedChanges() const { return History.Unsaved(ProjectPath); }
     // Writes the project through the save dialog; true when it was written.
     bool SaveProject();
     // The close of the window as the user asks it (the close box, Quit):
@@ -697,6 +697,8 @@ public:
 private:
     int editDepth_ = 0;
     std::optional<EditState> editBefore_;
+    // The images of the last capture, shared with the steps that hold them.
+    std::array<SharedImage, kSlotCount + 1> capturedImages_;
     std::string editName_;
     bool editMarkSaved_ = false;
     bool restoring_ = false;
