@@ -213,6 +213,25 @@ void TMainForm::InstallEditSteps() {
     wrap(BUpload.OnClick, captionOf("Upload channel B"));
     for (TMenuItem* m : {&SteuerMem, &SteuerSchalt}) wrap(m->OnClick, captionOf(m->Caption()));
 
+    // The uploads replace slots with the module's: unsaved work in them is
+    // asked about first (the module is not a file).
+    auto guard = [this](TNotifyEvent& event, std::function<std::array<bool, kSlotCount + 1>(TObject*)> slots) {
+        if (!event) return;
+        event = [this, inner = std::move(event), slots = std::move(slots)](TObject* sender) {
+            RequestReplaceSlots(slots(sender), [inner, sender] { inner(sender); });
+        };
+    };
+    auto only = [](std::initializer_list<int> list) {
+        std::array<bool, kSlotCount + 1> a{};
+        for (int k : list) a[std::size_t(k)] = true;
+        return a;
+    };
+    // Upload all reads A3 too when A1 or A2 turn switch control on.
+    guard(MIUploadall.OnClick, [only](TObject*) { return only({1, 2, 3, 4, 5}); });
+    guard(AUpload.OnClick, [only](TObject*) { return only({1, 2, 5}); });
+    guard(BUpload.OnClick, [only](TObject*) { return only({3, 4}); });
+    for (int s = 1; s <= kSlotCount; ++s) guard(SlotMenuItem(s, 7)->OnClick, [only, s](TObject*) { return only({s}); });
+
     MIUndo.SetShortCut("Ctrl+Z");
     // Both keys desktops use for redo.
     MIRedo.SetShortCut("Ctrl+Shift+Z;Ctrl+Y");

@@ -689,9 +689,13 @@ public:
     bool IdleWorkPending() const { return !whenIdle_.empty(); }
     // "demo.KXP", or "the untitled project".
     std::string UnsavedProjectName() const;
-    // Asks "Save changes…?"; then runs `go` after a successful save or a
-    // discard, nothing on Cancel.
-    void AskToSaveThen(std::function<void()> go);
+    // Asks "Save changes…?" (with why on a line of its own); then runs `go`
+    // after a successful save or a discard, nothing on Cancel.
+    void AskToSaveThen(std::function<void()> go, const std::string& why = {});
+    // A command that replaces the given slots (1-based) with what the
+    // module holds: asks first when one of them holds work that the
+    // project file does not, then runs go as AskToSaveThen does.
+    void RequestReplaceSlots(const std::array<bool, kSlotCount + 1>& replaced, std::function<void()> go);
 
     // Recent projects: the list in the File menu.
     void NoteRecentProject(const std::string& path);
