@@ -284,6 +284,7 @@ public:
     TOpenDialog OpenDialog1{"OpenDialog1", App};
     TSaveDialog SaveDialog1{"SaveDialog1", App};
     TTimer Timer1{"Timer1", App};
+    TTimer textQuiet_{"TextQuiet", App};  // WaitForText's quiet line
     TTimer Timer2{"Timer2", App};
     TTimer PlayTimer{"PlayTimer", App};
 
@@ -329,6 +330,9 @@ public:
     void Serial1Message(TSerial* Sender, const std::string& RxMessage);
     bool WaitForBytes(int TimeoutMs, int Count);  // true: ended by time-out
     bool WaitForAnyByte(int TimeoutMs);           // true: ended by time-out
+    // As WaitForBytes, also ended once a text's 00 is in and the line has
+    // been quiet for kTextQuietMs. True: Count bytes did not come.
+    bool WaitForText(int TimeoutMs, int Count);
     void Timer1Timer(TObject* Sender);
     void LockWindow();
     void UnlockWindow();

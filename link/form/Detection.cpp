@@ -198,7 +198,7 @@ bool TMainForm::DetectModule() {
     RxCount = 0;
     RxStoreMode = 1;
     s.WriteByte(FirmwareQuery());
-    if (WaitForBytes(kFirmwareTimeoutMs, kFirmwareReplyWait)) {
+    if (WaitForText(kFirmwareTimeoutMs, kFirmwareReplyWait)) {
         // The normal end: the module's text is shorter than the wait.
         FirmwareText = FirmwareTextFrom(RxBuffer, RxCount);
         if (!FirmwareText.empty())

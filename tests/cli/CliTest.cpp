@@ -2,6 +2,7 @@
 #include "CliRun.h"
 #include "PtyPair.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include "platform/Version.h"
 #include "cli/CliJson.h"
@@ -205,7 +206,7 @@ TEST(CliIdentify, PrintsWhatTheModuleReports) {
 TEST(CliIdentify, ADeviceLinkNamesThePortAsTheTableDoes) {
     TSimProcess sim;
     ASSERT_TRUE(sim.Started()) << sim.Error();
-    TTempDir dir;
+    TempDir dir;
     // Stands in for /dev/serial/by-id/usb-...: a link to the device node.
     const std::string link = dir.File("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
     ASSERT_EQ(::symlink(sim.DevicePath().c_str(), link.c_str()), 0);
@@ -401,6 +402,12 @@ TEST(CliUsage, ExitCodesAsTheHelpSaysForEveryBadValue) {
         {{"convert", "in.wav", "out.wav", "--normalize=yes"}, 1, "--normalize takes no value"},
         {{"ports", "--all=1"}, 1, "--all takes no value"},
         {{"ports", "--bogus"}, 1, "unknown option --bogus"},
+        // Neither would be honoured.
+        {{"-q", "-v", "ports"}, 1, "-q and -v do not go together"},
+        {{"-v", "ports", "--quiet"}, 1, "-q and -v do not go together"},
+        {{"ports", "--verbose", "-q"}, 1, "-q and -v do not go together"},
+        {{"-qv", "--port", "COM3", "identify"}, 1, "-q and -v do not go together"},
+        {{"-q", "-q", "ports"}, 0, ""},
     };
     for (const auto& row : rows) {
         std::string joined;
@@ -415,6 +422,7 @@ TEST(CliUsage, ExitCodesAsTheHelpSaysForEveryBadValue) {
     const auto help = RunCli({"--help"}, "");
     EXPECT_NE(help.Out.find("  2    bad argument value or invalid file\n"), std::string::npos) << help.Out;
     EXPECT_NE(help.Out.find("unknown or ambiguous option"), std::string::npos) << help.Out;
+    EXPECT_NE(help.Out.find("errors only (not with -v)"), std::string::npos) << help.Out;
 }
 
 TEST(CliUsage, HelpExplainsCommandsPortsAndExitCodes) {

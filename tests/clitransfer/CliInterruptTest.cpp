@@ -4,7 +4,9 @@
 #include "cli/CliRun.h"
 #include "files/ProjectFile.h"
 #include "link/Commands.h"
+#include "support/ProjectWriter.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -65,21 +67,10 @@ bool WaitFor(Pred pred, int ms = 20000) {
 
 // A project whose A1 holds n audio bytes (and B2 m), the rest empty.
 void WriteProject(const std::string& path, int n, int m = 0) {
-    std::array<ProjectSlot, kSlotCount> slots{};
-    // The slots only point at their images: these outlive the encoding.
-    std::array<Bytes, kSlotCount> images;
-    for (auto [slot, len] : {std::pair{0, n}, std::pair{3, m}}) {
-        if (len == 0) continue;
-        SampleHeader h;
-        h.Phase1Len = len;
-        h.TotalLen = len + 1;
-        Bytes& image = images[std::size_t(slot)];
-        for (int i = 0; i < len; ++i) image.push_back(std::uint8_t(1 + (i * 7 + slot) % 254));
-        image.push_back(0x00);
-        slots[std::size_t(slot)] = {h, image};
-    }
-    const Bytes bytes = EncodeProjectFile(slots, Bytes(kProjectServoBytes, 127));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    TestProject p;
+    if (n > 0) p.Slots[0] = OnePhase(n, 0);
+    if (m > 0) p.Slots[3] = OnePhase(m, 3);
+    test::WriteProject(path, p);
 }
 
 class CliInterrupt : public ::testing::Test {
@@ -109,7 +100,7 @@ protected:
         EXPECT_NE(r.Out.find("memory: 1048576"), std::string::npos) << r.Out;
     }
 
-    TTempDir dir;
+    TempDir dir;
     std::string trace;
     std::unique_ptr<TSimProcess> sim;
 };
@@ -125,15 +116,17 @@ TEST_F(CliInterrupt, DuringTheDetectionAndWhilePlaying) {
         int neverSent = -1;     // a byte the program must not send after the signal
     };
     const Row rows[] = {
-        {"at 0.1 s", {}, {"identify"}, SIGINT, 100, 0},
-        {"at 1 s", {}, {"identify"}, SIGINT, 1000, 0},
+        // An old firmware leaves the firmware query unanswered: the
+        // detection is still waiting then.
+        {"at 0.1 s", {"--no-firmware"}, {"identify"}, SIGINT, 100, 0},
+        {"at 1 s", {"--no-firmware"}, {"identify"}, SIGINT, 1000, 0},
         {"at 3 s, playing or about to", {}, {"play", "A1", "--seconds", "20"}, SIGINT, 3000, 0},
         // The wait ends at once: the module is not asked for its firmware.
         {"the identify reply awaited", {"--identify-delay", "2500"}, {"identify"}, SIGINT, -1, kModuleIdentify,
          kFirmwareQuery},
-        {"the firmware text awaited", {}, {"identify"}, SIGINT, -1, kFirmwareQuery},
-        {"SIGTERM, the firmware text awaited", {}, {"identify"}, SIGTERM, -1, kFirmwareQuery},
-        {"SIGHUP, the firmware text awaited", {}, {"identify"}, SIGHUP, -1, kFirmwareQuery},
+        {"the firmware text awaited", {"--no-firmware"}, {"identify"}, SIGINT, -1, kFirmwareQuery},
+        {"SIGTERM, the firmware text awaited", {"--no-firmware"}, {"identify"}, SIGTERM, -1, kFirmwareQuery},
+        {"SIGHUP, the firmware text awaited", {"--no-firmware"}, {"identify"}, SIGHUP, -1, kFirmwareQuery},
         {"playing", {}, {"play", "A1", "--seconds", "20"}, SIGINT, -1, *TestPlay(1)},
     };
     for (const Row& row : rows) {

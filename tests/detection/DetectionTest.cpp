@@ -137,7 +137,7 @@ TEST_F(DetectionTest, AMalformedTableIsSaidInTheStatusBar) {
 }
 
 TEST_F(DetectionTest, ChoosingAPortDetectsTheModule) {
-    TTempDir traceDir;
+    TempDir traceDir;
     TSimProcess sim({"--trace", traceDir.File("trace")});
     ASSERT_TRUE(sim.Started()) << sim.Error();
     PtyPair other;
@@ -152,6 +152,7 @@ TEST_F(DetectionTest, ChoosingAPortDetectsTheModule) {
     EXPECT_EQ(form->ReportedMemorySize, 1048576);
     EXPECT_EQ(form->BlockSize, 4096);
     EXPECT_EQ(form->FirmwareText, "KX+ Sim V1.20");
+    EXPECT_FALSE(form->TimeoutFlag) << "the module's text ended the wait, not the time";
     EXPECT_TRUE(form->SwitchControlAvailable);
     EXPECT_TRUE(form->SteuerSchalt.Enabled());
     EXPECT_EQ(form->RxStoreMode, 1);
@@ -436,7 +437,7 @@ TEST_F(DetectionTest, ClosingDuringADetectionClosesOnceItIsOver) {
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        TTempDir traceDir;
+        TempDir traceDir;
         // An old firmware: the detection waits its whole firmware time-out.
         TSimProcess sim({"--no-firmware", "--trace", traceDir.File("trace")});
         ASSERT_TRUE(sim.Started()) << sim.Error();

@@ -1,6 +1,7 @@
 #include "files/FileWrite.h"
 
-#include "app/TempDir.h"
+#include "support/FileContents.h"
+#include "support/TempDir.h"
 #include "support/OtherUser.h"
 #include "support/WriteTargets.h"
 

@@ -1,6 +1,7 @@
 // kxvaze-cli play against kxvaze-sim.
 #include "cli/CliRun.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ TEST(CliPlay, PlaysThenStopsTheSlot) {
         std::uint8_t play, stop;
     };
     for (const Row& row : {Row{"B1", 0x33, 0xA7}, Row{"a3", 0x35, 0x25}}) {
-        TTempDir dir;
+        TempDir dir;
         const std::string trace = dir.File("trace.txt");
         TSimProcess sim({"--trace", trace});
         ASSERT_TRUE(sim.Started()) << sim.Error();
@@ -29,7 +30,7 @@ TEST(CliPlay, PlaysThenStopsTheSlot) {
 }
 
 TEST(CliPlay, ModuleThatDoesNotAnswerPlayOrStopStillPlays) {
-    TTempDir dir;
+    TempDir dir;
     const std::string trace = dir.File("trace.txt");
     TSimProcess sim({"--no-test-answer", "--trace", trace});
     ASSERT_TRUE(sim.Started()) << sim.Error();
@@ -58,7 +59,7 @@ TEST(CliPlay, BadArgumentsAndNoModule) {
         {{"--port", "COM4", "play", "A1", "B1"}, 1},
         {{"--port", "COM4", "play", "A1"}, 3},  // nothing on the port
     };
-    TTempDir dir;
+    TempDir dir;
     for (const Row& row : rows) {
         auto r = RunCli(row.args, PortsValue({{4, dir.File("nothing")}}));
         EXPECT_EQ(r.ExitCode, row.exit) << row.args.back() << ": " << r.Err;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "support/OtherUser.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -268,9 +269,8 @@ inline void ForEachWriteTarget(const std::string& ext,
                                const std::function<bool(const std::string&)>& isNew) {
     for (const WriteTargetCase& c : WriteTargetCases()) {
         SCOPED_TRACE(c.Name);
-        char tmpl[] = "/tmp/kx-write-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        const std::string dir = tmpl;
+        const TempDir tmp;
+        const std::string dir = tmp.Path();
         ::chmod(dir.c_str(), 0755);  // the other user comes in
         const WriteTarget t = c.Make(dir, ext);
         if (!t.SkipWhy.empty()) {
@@ -290,8 +290,6 @@ inline void ForEachWriteTarget(const std::string& ext,
             EXPECT_EQ(CheckWriteOutcome(c, t, dir, before, isNew), "") << t.Path;
         }
         UnlockFolders(dir);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 }
 

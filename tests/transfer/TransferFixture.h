@@ -7,6 +7,7 @@
 #include "platform/HeadlessApplication.h"
 #include "serial/Quorlan_Serial2.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +163,7 @@ protected:
 
     std::string TracePath() const { return dir.File("trace"); }
 
-    TTempDir dir;
+    TempDir dir;
     std::unique_ptr<TSimProcess> sim;
     std::string portPath;
     THeadlessApplication app;
