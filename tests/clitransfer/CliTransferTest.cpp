@@ -612,7 +612,8 @@ TEST_F(CliTransfer, TransferErrorsAreExit4WithTheWindowsMessage) {
             } else {
                 // What came back is saved all the same, with the failure named.
                 EXPECT_NE(r.Out.find("saved: " + out), std::string::npos) << r.Out;
-                TMemorySource source(ReadBytes(out));
+                const Bytes saved = ReadBytes(out);  // outlives the source that only points at it
+                TMemorySource source(saved);
                 EXPECT_TRUE(ReadProjectFile(source, 1 << 24).Ok()) << r.Err;
                 std::filesystem::remove(out);
             }
@@ -644,7 +645,8 @@ TEST_F(CliTransfer, AnUploadWithAFailedSlotSavesTheOthersAndNamesIt) {
     for (const char* other : {"slot A1:", "slot B1:", "slot B2:"}) EXPECT_EQ(r.Err.find(other), std::string::npos) << r.Err;
     EXPECT_NE(r.Out.find("saved: " + out), std::string::npos) << r.Out;
 
-    TMemorySource source(ReadBytes(out));
+    const Bytes saved = ReadBytes(out);  // outlives the source that only points at it
+    TMemorySource source(saved);
     const LoadedProject back = ReadProjectFile(source, 1 << 24);
     ASSERT_TRUE(back.Ok());
     EXPECT_EQ(back.Headers[1].TotalLen, 0);
