@@ -54,7 +54,7 @@ bool ReadSettings(const TCliArgs& args, ServoFromSoundSettings& s, std::ostream&
 
 int RunServoFromSound(const TCliArgs& args, TCliIO& io) {
     const std::string& input = args.Args[0];
-    const std::string& output = args.Args[1];
+    const std::string output = CommandOutputName(args.Args[1], ".srv", false);
     ServoFromSoundSettings settings;
     if (!ReadSettings(args, settings, io.Err)) return kExitBadArgument;
     const std::string ext = LowerAscii(FileExtension(input));

@@ -37,7 +37,7 @@ int Bad(TCliIO& io, const std::string& why) {
 
 int RunSplit(const TCliArgs& args, TCliIO& io) {
     const std::string& input = args.Args[0];
-    const std::string& output = args.Args[1];
+    const std::string output = CommandOutputName(args.Args[1], ".KXS", false);
 
     ConvertOptions read;
     if (auto v = args.Value("rate")) {
@@ -87,9 +87,7 @@ int RunSplit(const TCliArgs& args, TCliIO& io) {
     settings.Find = args.Has("auto") || !settings.Loop;
     settings.SearchRange = MsToSamples(kLoopSearchMs, rate);
 
-    if (LowerAscii(FileExtension(output)) != ".kxs")
-        return Bad(io, output + ": the output is a sample file and must end in .KXS");
-    if (auto problem = ReadProblem(input)) return Bad(io, *problem);
+    if (auto problem = input == kStandardStream ? std::nullopt : ReadProblem(input)) return Bad(io, *problem);
     if (auto problem = WriteProblem(output)) return Bad(io, *problem);
 
     read.maxFrames = std::max<std::int64_t>(ImportBudgetRoom(0, 0, kStartMemorySize) - kThreePhaseMarks, 0);

@@ -215,6 +215,11 @@ std::string SaveName(const std::string& chosen, const std::string& ext) {
     return WithDefaultExtension(chosen, ext);
 }
 
+std::string CommandOutputName(const std::string& given, const std::string& ext, bool standardOutput) {
+    if (standardOutput && given == kStandardStream) return given;
+    return SaveName(given, ext);
+}
+
 std::string DialogSaveName(const std::string& returned, const std::string& ext) {
     if (ext.empty() || returned.size() <= ext.size() || returned.compare(returned.size() - ext.size(), ext.size(), ext) != 0)
         return returned;
@@ -223,6 +228,15 @@ std::string DialogSaveName(const std::string& returned, const std::string& ext) 
 }
 
 TFileWriter::TFileWriter(const std::string& path, WriteOptions options) {
+    if (options.StandardOutput) {
+        check_.Target = path;
+        fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0) error_ = errno;
+        pending_ = fd_ >= 0;
+        toStdout_ = true;
+        buffer_.reserve(kBufferSize);
+        return;
+    }
     WalkedPath w;
     check_ = Examine(path, w);
     folder_ = w.Folder;
@@ -320,6 +334,13 @@ int TFileWriter::Write(std::span<const std::uint8_t> bytes) {
 int TFileWriter::Commit() {
     if (error_ == 0 && !pending_) error_ = EBADF;
     if (error_ == 0) Flush();
+    if (toStdout_) {
+        // A pipe or terminal has nothing to sync; a file behind it does.
+        if (error_ == 0 && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) error_ = errno;
+        if (error_ == 0 && ::close(std::exchange(fd_, -1)) != 0) error_ = errno;
+        Discard();
+        return error_;
+    }
     if (error_ == 0 && check_.Kind == FileKind::Regular) {
         // Who owns it stays who owned it (the check made sure we may).
         struct stat now {};
