@@ -229,6 +229,16 @@ inline std::vector<WriteTargetCase> WriteTargetCases() {
              return WriteTarget{d + "/p" + ext, "", {{d + "/p" + ext, Old()}}, {},
                                 [p = d + "/p" + ext] { return OwnedBy(p, 0, 0); }};
          }},
+        {"the user's file in a group not the user's", EPERM,
+         "belongs to group 0, which is not one of yours; saving would change its group", true, false,
+         [](const std::string& dir, const std::string& ext) {
+             if (!RunningAsRoot()) return WriteTarget{{}, {}, {}, "only root can give a file a group not one's own"};
+             const std::string d = OtherUsersFolder(dir, "grouped", 0755);
+             PutText(d + "/p" + ext, Old(), 0664);
+             if (::chown((d + "/p" + ext).c_str(), kNobody, 0) != 0) return WriteTarget{{}, {}, {}, "cannot give the file away"};
+             return WriteTarget{d + "/p" + ext, "", {{d + "/p" + ext, Old()}}, {},
+                                [p = d + "/p" + ext] { return OwnedBy(p, kNobody, 0); }};
+         }},
         {"hard-linked file", EMLINK, "has 2 names (hard links); saving would part this one from the others", false,
          false,
          [](const std::string& dir, const std::string& ext) {
