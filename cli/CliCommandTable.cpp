@@ -92,22 +92,29 @@ const std::vector<TCliCommand>& CliCommands() {
          .OperandName = "PROJECT.KXP or SAMPLE.KXS, SLOT and OUT.wav",
          .Operands = {"KXP|KXS", "slot", "wav"}},
         {.Name = "servo-from-sound",
-         .Synopsis = "servo-from-sound IN OUT.srv [--low PERCENT] [--high PERCENT] [--threshold DB] [--attack MS] "
-         "[--release MS] [--lead MS] [--invert]",
-         .Help = "Make A1's servo curve from the loudness of a sound, as \"Servo from sound...\" does, and\n"
-         "write it as the servo companion file OUT.srv. IN is a sample (.KXS), a project (.KXP,\n"
-         "its A1) or a module WAV. The servo rests at --low (default -100) in silence and below\n"
-         "--threshold (dB, default -40), and reaches --high (default 100) at the loudest; --attack\n"
-         "and --release (ms, default 5 and 60) shape the envelope; --lead (ms, default 100) moves\n"
-         "the servo that much before the sound; --invert swaps rest and loud.",
+         .Synopsis = "servo-from-sound IN OUT.srv [--low PERCENT] [--high PERCENT] [--band LO-HI] [--span DB] "
+         "[--threshold DB] [--attack MS] [--release MS] [--lag MS] [--hiss-gate] [--invert]",
+         .Help = "Make A1's servo curve from a sound, as \"Servo from sound...\" does, and write it as the\n"
+         "servo companion file OUT.srv. IN is a sample (.KXS), a project (.KXP, its A1) or a module\n"
+         "WAV. The jaw follows the loudness of the voice band (--band, default 500-1500 Hz: open\n"
+         "on vowels, nearly closed on m, b, p), with --attack and --release (ms, default 7 and 25),\n"
+         "averaged over each page. It reaches --high (default 100) on the loud pages and rests at\n"
+         "--low (default -100) --span dB below them (default 25) and below --threshold (dB, default\n"
+         "-60). --hiss-gate closes it on hiss (s, sh, f) more than twice as loud as the band.\n"
+         "--lag (ms, default 100; --lead is the same) is how late the servo follows: the curve runs\n"
+         "that much ahead, 0 for an ideal servo. --invert swaps rest and loud.",
          .NeedsPort = false,
          .Run = RunServoFromSound,
          .Options = {{"low", "PERCENT", "where the servo rests, -125..125 (default -100)"},
-          {"high", "PERCENT", "where it goes at the loudest, -125..125 (default 100)"},
-          {"threshold", "DB", "quieter counts as silence, -90..0 (default -40)"},
-          {"attack", "MS", "how fast the envelope rises, 0..5000 (default 5)"},
-          {"release", "MS", "how fast it falls, 0..5000 (default 60)"},
-          {"lead", "MS", "how much earlier the servo moves, 0..2000 (default 100)"},
+          {"high", "PERCENT", "where it goes on the loud pages, -125..125 (default 100)"},
+          {"band", "LO-HI", "the voice band in Hz (default 500-1500)"},
+          {"span", "DB", "the servo's way in dB below the loud pages, 1..90 (default 25)"},
+          {"threshold", "DB", "quieter counts as silence, -90..0 (default -60)"},
+          {"attack", "MS", "how fast the jaw follows a rise, 0..5000 (default 7)"},
+          {"release", "MS", "how fast it follows a fall, 0..5000 (default 25)"},
+          {"lag", "MS", "the servo's lag, 0..2000 (default 100); the curve runs that much ahead"},
+          {"lead", "MS", "the same as --lag"},
+          {"hiss-gate", nullptr, "hiss (s, sh, f) louder than the band closes the jaw"},
           {"invert", nullptr, "loud towards --low, silence at --high"}},
          .MinOperands = 2,
          .MaxOperands = 2,
