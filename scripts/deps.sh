@@ -11,6 +11,7 @@ packages=(
   libudev-dev
   libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth strace weston zsh
+  dbus-daemon at-spi2-core python3-pyatspi
   lintian appstream desktop-file-utils shared-mime-info
 )
 missing=()
