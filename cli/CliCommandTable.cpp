@@ -56,25 +56,33 @@ const std::vector<TCliCommand>& CliCommands() {
          .Operands = {"file", "wav"}},
         {.Name = "split",
          .Synopsis = "split IN OUT.KXS [--loop START:END | --auto] [--crossfade MS] [--rate 15625|7812] "
-         "[--dither none|tpdf|shaped] [--fade-in MS] [--fade-out MS] [--normalize]",
+         "[--dither none|tpdf|shaped] [--fade-in MS] [--fade-out MS] [--normalize] [--candidates N] "
+         "[--decay-ramp auto|on|off]",
          .Help = "Cut a sound file into start, loop and end and write them as a \"3 phases loop\"\n"
          "sample at the rate (default 15625). Times are milliseconds (\"200\", \"12.5ms\") or\n"
-         "samples at the rate (\"3125smp\"). With --auto, or without --loop, the borders move\n"
-         "by up to 100 ms to where the loop's end meets its start seamlessly (both at rising\n"
-         "zero crossings, the waveforms before them alike); without --loop the search starts\n"
-         "from a loop over the middle three fifths. --crossfade blends the loop's last MS with\n"
-         "what comes before its start, and the end phase's first MS with what the loop ends\n"
-         "on. Prints the loop points and the seam quality (1 = the same waveform).",
+         "samples at the rate (\"3125smp\"). Without --loop and --auto, every loop length over the\n"
+         "part where the sound holds is tried, judged over 120 ms after the seam (beating,\n"
+         "vibrato), by the spectrum and by the level, and the best is refined to rising zero\n"
+         "crossings where the seam bends least; --candidates N prints the N best with their\n"
+         "scores. --auto moves the borders (--loop's, or the middle three fifths) by up to 100 ms\n"
+         "to the best seam nearby, as the dialog's Find loop points does. --decay-ramp ramps the\n"
+         "gain across the loop so that a decaying sound does not step at the seam (auto: when it\n"
+         "would step by more than 1 dB; the default without --auto, off with it). --crossfade blends the\n"
+         "loop's last MS with what comes before its start, and the end phase's first MS with\n"
+         "what the loop ends on. Prints the loop points and the seam quality (1 = the same\n"
+         "waveform).",
          .NeedsPort = false,
          .Run = RunSplit,
          .Options = {{"loop", "START:END", "the loop's borders (with --auto: where the search starts)"},
-          {"auto", nullptr, "find the loop points near the borders"},
+          {"auto", nullptr, "move the borders to the best seam nearby, as the dialog does"},
           {"crossfade", "MS", "crossfade length, 0 (default) for none"},
           {"rate", "RATE", "15625 (default) or 7812", "15625|7812"},
           {"dither", "KIND", "none, tpdf (default) or shaped", "none|tpdf|shaped"},
           {"fade-in", "MS", "fade the start phase in"},
           {"fade-out", "MS", "fade the end phase out"},
-          {"normalize", nullptr, "loudest sample to full scale"}},
+          {"normalize", nullptr, "loudest sample to full scale"},
+          {"candidates", "N", "print the N best loops with their scores (1..100)"},
+          {"decay-ramp", "WHEN", "auto, on or off (default auto, off with --auto)", "auto|on|off"}},
          .MinOperands = 2,
          .MaxOperands = 2,
          .OperandName = "IN and OUT.KXS",
