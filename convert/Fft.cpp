@@ -13,16 +13,18 @@ void Fft(std::vector<std::complex<double>>& a, bool inverse) {
         j ^= bit;
         if (i < j) std::swap(a[i], a[j]);
     }
+    // The twiddles once, from the angle each: no error builds up along a
+    // long transform.
+    std::vector<std::complex<double>> twiddle(n / 2);
+    const double angle = (inverse ? 2 : -2) * std::numbers::pi / double(n);
+    for (std::size_t k = 0; k < n / 2; ++k) twiddle[k] = std::polar(1.0, angle * double(k));
     for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double angle = (inverse ? 2 : -2) * std::numbers::pi / double(len);
-        for (std::size_t k = 0; k < len / 2; ++k) {
-            // Twiddles from the angle each time: no error builds up along a
-            // long transform.
-            const std::complex<double> w = std::polar(1.0, angle * double(k));
-            for (std::size_t i = k; i < n; i += len) {
-                const auto u = a[i], v = a[i + len / 2] * w;
-                a[i] = u + v;
-                a[i + len / 2] = u - v;
+        const std::size_t stride = n / len;
+        for (std::size_t i = 0; i < n; i += len) {
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const auto u = a[i + k], v = a[i + k + len / 2] * twiddle[k * stride];
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
             }
         }
     }

@@ -95,7 +95,11 @@ double LoopLevelStepDb(std::span<const float> samples, LoopBorders loop, int rat
     if (loop.End > samples.size() || loop.End <= loop.Start) return 0.0;
     const std::size_t w = std::min(CompareWindow(rate), (loop.End - loop.Start) / 2);
     if (w == 0) return 0.0;
-    const double first = Rms(samples.subspan(loop.Start, w)), last = Rms(samples.subspan(loop.End - w, w));
+    // Against what the sound itself does after the loop's end, where it is
+    // there: a beat or a vibrato that moves the level within the loop is
+    // no step.
+    const std::size_t after = loop.End + w <= samples.size() ? loop.End : loop.End - w;
+    const double first = Rms(samples.subspan(loop.Start, w)), last = Rms(samples.subspan(after, w));
     return first > 0.0 && last > 0.0 ? 20 * std::log10(first / last) : 0.0;
 }
 
@@ -116,22 +120,41 @@ std::vector<LoopCandidate> FindSustainLoops(std::span<const float> samples, int 
     // A sound that hardly holds is looped over what it has.
     if (sustain.End - sustain.Begin < 3 * w) sustain = {n / 10, n - n / 10};
     if (count == 0 || sustain.End <= sustain.Begin || sustain.End - sustain.Begin < 3 * w) return found;
-    const std::size_t minLoop = w;
+    // A short loop matches easily and is heard as a pattern: it spans a
+    // quarter of the sustain at least.
+    const std::size_t minLoop = std::max(w, (sustain.End - sustain.Begin) / 4);
     // What plays after the seam must be there to compare: the loop's end
     // leaves a window of sound after it, its start one before it.
     const std::size_t lastEnd = std::min(sustain.End, n - w - 1);
     const std::size_t firstStart = std::max(sustain.Begin, w);
     if (lastEnd < firstStart + minLoop + 1) return found;
 
-    // The sound's transform once; each start's window is correlated with
-    // every place by one product.
-    const std::size_t size = FftSize(n + w);
+    // The correlations over every end are found on the sound at a quarter
+    // of its rate (its transform once, each start's window by one product)
+    // and each good one is then sharpened at the full rate.
+    constexpr std::size_t kDecimate = 4;
+    const std::size_t nd = n / kDecimate, wd = w / kDecimate;
+    std::vector<double> low(nd);
+    for (std::size_t i = 0; i < nd; ++i) {
+        double sum = 0;
+        for (std::size_t k = 0; k < kDecimate; ++k) sum += samples[i * kDecimate + k];
+        low[i] = sum / kDecimate;
+    }
+    const std::size_t size = FftSize(nd + wd);
     std::vector<std::complex<double>> whole(size);
-    for (std::size_t i = 0; i < n; ++i) whole[i] = samples[i];
+    for (std::size_t i = 0; i < nd; ++i) whole[i] = low[i];
     Fft(whole);
-    std::vector<double> energy(n + 1, 0.0);  // prefix sums of squares
-    for (std::size_t i = 0; i < n; ++i) energy[i + 1] = energy[i] + double(samples[i]) * samples[i];
-    const auto windowEnergy = [&](std::size_t at) { return energy[at + w] - energy[at]; };
+    std::vector<double> lowEnergy(nd + 1, 0.0);  // prefix sums of squares
+    for (std::size_t i = 0; i < nd; ++i) lowEnergy[i + 1] = lowEnergy[i] + low[i] * low[i];
+    const auto fullCorrelation = [&](std::size_t a, std::size_t e) {
+        double ab = 0, aa = 0, ee = 0;
+        for (std::size_t k = 0; k < w; ++k) {
+            ab += double(samples[a + k]) * samples[e + k];
+            aa += double(samples[a + k]) * samples[a + k];
+            ee += double(samples[e + k]) * samples[e + k];
+        }
+        return aa > 0 && ee > 0 ? ab / std::sqrt(aa * ee) : 0.0;
+    };
 
     struct Coarse {
         std::size_t start, end;
@@ -139,33 +162,45 @@ std::vector<LoopCandidate> FindSustainLoops(std::span<const float> samples, int 
     };
     std::vector<Coarse> coarse;
     const std::size_t span = (lastEnd - minLoop - firstStart) / 2;
+    std::vector<std::complex<double>> x(size);
     for (std::size_t k = 0; k < kStarts; ++k) {
         const std::size_t a =
             NearestCrossing(samples, firstStart + span * k / kStarts, std::size_t(rate / 50));
         if (a < firstStart || a + minLoop >= lastEnd) continue;
-        std::vector<std::complex<double>> x(size);
-        for (std::size_t i = 0; i < w; ++i) x[i] = samples[a + i];
+        const std::size_t ad = a / kDecimate;
+        std::fill(x.begin(), x.end(), 0.0);
+        for (std::size_t i = 0; i < wd; ++i) x[i] = low[ad + i];
         Fft(x);
         for (std::size_t i = 0; i < size; ++i) x[i] = whole[i] * std::conj(x[i]);
         Fft(x, true);
-        const double ea = windowEnergy(a);
+        const double ea = lowEnergy[ad + wd] - lowEnergy[ad];
         std::vector<Coarse> mine;
         double prev2 = -2, prev1 = -2;
-        for (std::size_t e = a + minLoop; e <= lastEnd + 1; ++e) {
+        const std::size_t lastEndD = lastEnd / kDecimate;
+        for (std::size_t ed = (a + minLoop) / kDecimate + 1; ed <= lastEndD + 1; ++ed) {
             double c = -2;
-            if (e <= lastEnd) {
-                const double ee = windowEnergy(e);
-                c = ea > 0 && ee > 0 ? x[e].real() / double(size) / std::sqrt(ea * ee) : 0.0;
+            if (ed <= lastEndD && ed + wd <= nd) {
+                const double ee = lowEnergy[ed + wd] - lowEnergy[ed];
+                c = ea > 0 && ee > 0 ? x[ed].real() / double(size) / std::sqrt(ea * ee) : 0.0;
             }
             // A local best of the correlation along the end.
-            if (prev1 > prev2 && prev1 >= c) mine.push_back({a, e - 1, prev1});
+            if (prev1 > prev2 && prev1 >= c) mine.push_back({a, (ed - 1) * kDecimate + a % kDecimate, prev1});
             prev2 = prev1;
             prev1 = c;
         }
         std::partial_sort(mine.begin(), mine.begin() + std::ptrdiff_t(std::min(kPeaksPerStart, mine.size())), mine.end(),
                           [](const Coarse& p, const Coarse& q) { return p.correlation > q.correlation; });
         mine.resize(std::min(kPeaksPerStart, mine.size()));
-        coarse.insert(coarse.end(), mine.begin(), mine.end());
+        for (Coarse& c : mine) {
+            // Sharpened at the full rate, a few samples either way.
+            Coarse best{a, c.end, -2.0};
+            for (std::size_t e = c.end > 2 * kDecimate ? c.end - 2 * kDecimate : 0; e <= c.end + 2 * kDecimate; ++e) {
+                if (e < a + minLoop || e > lastEnd) continue;
+                const double r = fullCorrelation(a, e);
+                if (r > best.correlation) best = {a, e, r};
+            }
+            if (best.correlation > -2.0) coarse.push_back(best);
+        }
     }
 
     for (const Coarse& c : coarse) {

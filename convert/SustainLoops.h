@@ -30,13 +30,16 @@ struct LoopCandidate {
     double LevelStepDb = 0.0;  // the loop's start against its end (LoopLevelStepDb)
 };
 
-// Up to `count` loops, best first, at least 10 ms apart in both borders,
+// Up to `count` loops of at least a quarter of the sustain (and 120 ms),
+// best first, at least 10 ms apart in both borders,
 // each refined to rising zero crossings where the seam bends least. Empty
 // when the sound is too short for a loop of 120 ms.
 std::vector<LoopCandidate> FindSustainLoops(std::span<const float> samples, int rate, std::size_t count);
 
-// dB by which the loop's first 120 ms are louder than its last: what the
-// level steps by on every pass (positive for a decaying sound).
+// dB by which the loop's first 120 ms are louder than the 120 ms the sound
+// itself has after the loop's end (or, at the sound's end, the loop's
+// last): what the level steps by on every pass (positive for a decaying
+// sound).
 double LoopLevelStepDb(std::span<const float> samples, LoopBorders loop, int rate);
 
 // A gain ramp over the loop, from 1 at its start to stepDb up at its end, so
