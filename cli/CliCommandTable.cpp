@@ -47,7 +47,7 @@ const std::vector<TCliCommand>& CliCommands() {
          .Run = RunConvert,
          .Options = {{"rate", "RATE", "15625 (default) or 7812", "15625|7812"},
           {"normalize", nullptr, "loudest sample to full scale"},
-          {"dither", "KIND", "none, tpdf (default) or shaped (noise moved above ~3 kHz)", "none|tpdf|shaped"},
+          {"dither", "KIND", "none, tpdf (default) or shaped (noise moved below ~1 kHz, where hearing is least keen)", "none|tpdf|shaped"},
           {"fade-in", "MS", "fade the start in over MS milliseconds"},
           {"fade-out", "MS", "fade the end out over MS milliseconds"}},
          .MinOperands = 2,

@@ -28,6 +28,10 @@ void TMainForm::ShowSlotTimes() {
     for (int k = 1; k <= kSlotCount; ++k) {
         TimeLabel(k)->SetCaption(SlotTimeLabel(Zeit1.Caption(), Slots[k].Header));
         SizeLabel(k)->SetCaption(SlotSizeLabel(Groe1.Caption(), Slots[k].Header));
+        const TRadioGroup& mode = *ModeGroup(k);
+        const int m = mode.ItemIndex();
+        const std::string modeName = m >= 0 && m < int(mode.Items().size()) ? Unpadded(mode.Items()[std::size_t(m)]) : "";
+        SlotPaint(k)->SetAccessibleDescription(SlotPictureDescription(Slots[k].Header, modeName));
     }
 }
 

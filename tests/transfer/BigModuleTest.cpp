@@ -116,73 +116,75 @@ HeldA1 ReadA1(const std::string& portPath) {
 // page 65536. No header may carry a page or length its field cannot hold
 // (page 65536 went out as page 0 and wrote over A1's first byte; a length
 // of 16 MiB went out as 0), and whatever is lost is said.
-TEST_F(TransferTest, SixteenMiBBordersNeitherWrapNorLoseDataSilently) {
-    constexpr std::int64_t k16MiB = 16 * kMiB;
-    struct Case {
-        const char* what;
-        std::int64_t a1TotalLen;
-        bool a2HasData;
-        std::int32_t a1Kept;  // TotalLen of A1 afterwards
-        bool lost;
-    };
-    const Case cases[] = {
-        {"1 byte before", k16MiB - 1, false, std::int32_t(k16MiB - 1), false},
-        {"1 page before", k16MiB - 256, false, std::int32_t(k16MiB - 256), false},
-        {"1 block before, A2 on page 65536", k16MiB - 4096, true, std::int32_t(k16MiB - 4096), true},
-        {"at 16 MiB", k16MiB, false, 0xFFFFFF, true},
-        {"past 16 MiB", k16MiB + 1, false, 0xFFFFFF, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        StartSim({"--memory", "16777216"});
-        OpenForm(true);
-        ASSERT_EQ(form->ModuleMemorySize, k16MiB);
-        const TestSlot a1 = OnePhase(int(c.a1TotalLen - 1), 1);
-        form->Slots[1].Header = a1.Header;
-        form->SlotData[1] = a1.Image;
-        for (int k = 2; k <= kSlotCount; ++k) Clear(k);
-        if (c.a2HasData) Fill(2, 300);
-        form->ServoCurve.assign(4096, 127);
-        form->ServoCurve[0] = 90;
-        const SlotDataPlan sent = PlanSlotData(form->SlotData[1], false, form->ServoCurve, 0, k16MiB);
+constexpr std::int64_t k16MiB = 16 * kMiB;
+struct BorderCase {
+    const char* what;  // the test's name
+    std::int64_t a1TotalLen;
+    bool a2HasData;
+    std::int32_t a1Kept;  // TotalLen of A1 afterwards
+    bool lost;
+};
+void PrintTo(const BorderCase& c, std::ostream* os) { *os << c.what; }
+// One test per border: each runs a download of about 16 MiB.
+class SixteenMiBBorders : public TransferTest, public ::testing::WithParamInterface<BorderCase> {};
 
-        form->DownLoadClick(nullptr);
+TEST_P(SixteenMiBBorders, NeitherWrapNorLoseDataSilently) {
+    const BorderCase& c = GetParam();
+    StartSim({"--memory", "16777216"});
+    OpenForm(true);
+    ASSERT_EQ(form->ModuleMemorySize, k16MiB);
+    const TestSlot a1 = OnePhase(int(c.a1TotalLen - 1), 1);
+    form->Slots[1].Header = a1.Header;
+    form->SlotData[1] = a1.Image;
+    for (int k = 2; k <= kSlotCount; ++k) Clear(k);
+    if (c.a2HasData) Fill(2, 300);
+    form->ServoCurve.assign(4096, 127);
+    form->ServoCurve[0] = 90;
+    const SlotDataPlan sent = PlanSlotData(form->SlotData[1], false, form->ServoCurve, 0, k16MiB);
 
-        const std::vector<std::string> errors = ErrorTexts();
-        if (c.lost) {
-            EXPECT_EQ(errors, std::vector<std::string>{form->Flash1.Caption()});
-            ExpectEndState(form->Flash1.Caption());
-        } else {
-            EXPECT_TRUE(errors.empty()) << errors.front();
-            ExpectEndState();
-        }
-        EXPECT_EQ(form->Slots[1].Header.TotalLen, c.a1Kept);
-        EXPECT_EQ(form->Slots[2].Header.TotalLen, 0);
+    form->DownLoadClick(nullptr);
 
-        form->Serial1->SetActive(false);
-        const HeldA1 held = ReadA1(portPath);
-        EXPECT_EQ(held.StartPage, 0);
-        EXPECT_EQ(held.Length, c.a1Kept);
-        EXPECT_EQ(held.FirstBlock.size(), 256u);
-        if (held.FirstBlock.size() == 256u) {
-            EXPECT_EQ(held.FirstBlock[0], 90);  // the servo byte, not an end byte from a wrapped page
-            EXPECT_TRUE(std::equal(held.FirstBlock.begin(), held.FirstBlock.end(), sent.Bytes.begin()));
-        }
-
-        sim->Stop();
-        const auto headers = HeadersIn(ReadTrace(TracePath()));
-        ASSERT_FALSE(headers.empty());
-        for (const auto& fields : headers) {
-            EXPECT_EQ(fields.SlotCode, 0) << "only A1 begins inside the memory";
-            EXPECT_EQ(fields.StartPage, 0);
-            EXPECT_NE(fields.Length, 0);
-        }
-        EXPECT_EQ(headers.back().Length, c.a1Kept);
-        sim.reset();
-        form.reset();
-        app.Messages.clear();
+    const std::vector<std::string> errors = ErrorTexts();
+    if (c.lost) {
+        EXPECT_EQ(errors, std::vector<std::string>{form->Flash1.Caption()});
+        ExpectEndState(form->Flash1.Caption());
+    } else {
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        ExpectEndState();
     }
+    EXPECT_EQ(form->Slots[1].Header.TotalLen, c.a1Kept);
+    EXPECT_EQ(form->Slots[2].Header.TotalLen, 0);
+
+    form->Serial1->SetActive(false);
+    const HeldA1 held = ReadA1(portPath);
+    EXPECT_EQ(held.StartPage, 0);
+    EXPECT_EQ(held.Length, c.a1Kept);
+    EXPECT_EQ(held.FirstBlock.size(), 256u);
+    if (held.FirstBlock.size() == 256u) {
+        EXPECT_EQ(held.FirstBlock[0], 90);  // the servo byte, not an end byte from a wrapped page
+        EXPECT_TRUE(std::equal(held.FirstBlock.begin(), held.FirstBlock.end(), sent.Bytes.begin()));
+    }
+
+    sim->Stop();
+    const auto headers = HeadersIn(ReadTrace(TracePath()));
+    ASSERT_FALSE(headers.empty());
+    for (const auto& fields : headers) {
+        EXPECT_EQ(fields.SlotCode, 0) << "only A1 begins inside the memory";
+        EXPECT_EQ(fields.StartPage, 0);
+        EXPECT_NE(fields.Length, 0);
+    }
+    EXPECT_EQ(headers.back().Length, c.a1Kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TransferTest, SixteenMiBBorders,
+    ::testing::Values(BorderCase{"OneByteBefore", k16MiB - 1, false, std::int32_t(k16MiB - 1), false},
+                      BorderCase{"OnePageBefore", k16MiB - 256, false, std::int32_t(k16MiB - 256), false},
+                      BorderCase{"OneBlockBeforeA2OnPage65536", k16MiB - 4096, true, std::int32_t(k16MiB - 4096),
+                                 true},
+                      BorderCase{"At16MiB", k16MiB, false, 0xFFFFFF, true},
+                      BorderCase{"Past16MiB", k16MiB + 1, false, 0xFFFFFF, true}),
+    [](const ::testing::TestParamInfo<BorderCase>& info) { return std::string(info.param.what); });
 
 // A download that cuts a slot, or skips one that begins past the memory's
 // end, leaves every record saying what went down: for each slot the last
