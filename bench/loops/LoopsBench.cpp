@@ -1,5 +1,7 @@
-// How seamless --auto makes the seams of generated sounds, how long finding
-// loop points takes in 1 MiB, and what dither does to a quiet tone.
+// How seamless --auto makes the seams of generated sounds, how the level
+// holds across a crossfade, how the whole-sustain search does against the
+// search near the borders, how long each takes in 1 MiB, and what dither
+// does to a quiet tone.
 //
 // Seams: at the loop's end going back to its start, and at the loop's end
 // going into the end phase. For the tones the jump against the straight
