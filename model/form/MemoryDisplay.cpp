@@ -33,7 +33,7 @@ void TMainForm::ShowSlotTimes() {
 
 void TMainForm::ClearSlot(int k) {
     if (k < 1 || k > kSlotCount) return;
-    ClearSlotRecord(Slots[k], SlotData[k], SteuerSchalt.Checked());
+    ClearSlotRecord(Slots[k], SlotData[k].Edit(), SteuerSchalt.Checked());
     {
         TOptionHandlersOff off(*this);
         if (k == 1 || k == 2) {
