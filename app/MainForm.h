@@ -438,6 +438,9 @@ public:
     };
     void ShowSlotTimes();
     void ClearSlot(int k);
+    // Clears slot k as "Clear sample" does, but the channel's rate and
+    // momentary box stay: the download's slots that it did not send.
+    void ClearUnsentSlot(int k);
     void POClearClick(TObject* Sender);
 
     // Options and control modes
