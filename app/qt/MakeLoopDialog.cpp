@@ -265,14 +265,15 @@ TMakeLoopDialog::TMakeLoopDialog(TMainForm& form, TMakeLoop& model, QWidget* par
 
 QWidget* TMakeLoopDialog::WaveView() const { return wave_; }
 
-void TMakeLoopDialog::dragEnterEvent(QDragEnterEvent* e) {
-    if (!DroppedFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
-}
+void TMakeLoopDialog::dragEnterEvent(QDragEnterEvent* e) { AcceptFileAsCopy(e); }
+
+// Shift or Ctrl during the drag changes what the source proposes: it stays
+// a copy.
+void TMakeLoopDialog::dragMoveEvent(QDragMoveEvent* e) { AcceptFileAsCopy(e); }
 
 void TMakeLoopDialog::dropEvent(QDropEvent* e) {
+    if (!AcceptFileAsCopy(e)) return;
     const QString path = DroppedFile(e->mimeData());
-    if (path.isEmpty()) return;
-    e->acceptProposedAction();
     // Read once the drag has ended, so that the file manager is not held.
     QMetaObject::invokeMethod(this, [this, file = path.toStdString()] { OpenSound(file); }, Qt::QueuedConnection);
 }

@@ -29,6 +29,7 @@ protected:
     // A sound file dropped anywhere on the dialog is opened as "Open
     // sound…" would.
     void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
 private:

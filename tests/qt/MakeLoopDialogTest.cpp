@@ -6,6 +6,7 @@
 #include "app/qt/QtApplication.h"
 #include "audio/FakeOutput.h"
 
+#include "DropAsCopy.h"
 #include "QtTestMain.h"
 #include "convert/SoundFiles.h"
 
@@ -98,6 +99,16 @@ TEST_F(MakeLoopDialogTest, OpensFromTheMenuMovesBordersAndApplies) {
     Button("Close")->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->MakeLoop);
+}
+
+TEST_F(MakeLoopDialogTest, ADropIsACopyWhateverTheSourceProposes) {
+    form->MakeLoop1.Click();
+    QCoreApplication::processEvents();
+    ASSERT_NE(Dialog(), nullptr);
+    const std::string raw = (dir.path() + "/tone.raw").toStdString();
+    test::WriteBytes(raw, std::vector<std::uint8_t>(5000, 0x70));
+    test::ExpectDropTakenAsCopy(Dialog(), Dialog()->rect().center(), QString::fromStdString(raw));
+    EXPECT_TRUE(std::filesystem::exists(raw));
 }
 
 TEST_F(MakeLoopDialogTest, TakesASoundFileDroppedOnIt) {
