@@ -533,10 +533,15 @@ public:
     void PlayTimerTimer(TObject* Sender);
 
     // Make loop: a sound cut into start, loop and end (app/MakeLoop.h).
-    // The open dialog's model; the view shows it through ShowMakeLoop.
+    // The dialog's model, open or kept; the view shows it through ShowMakeLoop.
     std::unique_ptr<TMakeLoop> MakeLoop;
     std::function<void()> ShowMakeLoop;  // unassigned without a window
+    // Opens the dialog on slot s: on the work left in it when that is for
+    // the same slot and the slot has not changed since, else anew.
     void POMakeLoopClick(TObject* Sender);
+    // The dialog closed: its work is kept for the next opening when there
+    // is any that is not applied.
+    void MakeLoopClosed();
 
     // "Servo from sound…": the view shows the dialog (app/ServoFromSoundDialog.h)
     // until it is applied or cancelled; without a view nothing is shown.
