@@ -20,6 +20,7 @@
 #include "convert/ServoFromSound.h"
 #include "model/EditHistory.h"
 #include "model/SampleDesc.h"
+#include "model/SlotImage.h"
 #include "model/ServoCurve.h"
 #include "model/WaveformRaster.h"
 #include "model/WaveformSummary.h"
@@ -416,7 +417,7 @@ public:
     // ===================================================================
     // Slots and images, 1-based: index 0 is not used.
     std::array<SampleDesc_T, kSlotCount + 1> Slots;
-    std::array<std::vector<std::uint8_t>, kSlotCount + 1> SlotData;
+    std::array<SlotImage, kSlotCount + 1> SlotData;
 
     // notice: also say "Memory limit reached!" when the budget is over.
     void ShowMemoryUsage(bool notice = true);
@@ -480,6 +481,15 @@ public:
 
     void DrawWaveform(int s);
     void RedrawWaveform(int s);
+    // Per slot, the picture last drawn (before the play position) and the
+    // scene it shows: a redraw of the same scene copies it.
+    struct TDrawnWaveform {
+        WaveformScene Scene;
+        std::uint64_t Version = 0;
+        std::vector<std::uint8_t> Curve;
+        TBitmap Picture;
+    };
+    std::array<TDrawnWaveform, kSlotCount + 1> drawnWaveforms_;
     // The colours of the window as the desktop shows it (the view tells):
     // the pictures follow a dark one.
     TColor WindowColor = clBtnFace;
@@ -523,10 +533,15 @@ public:
     void PlayTimerTimer(TObject* Sender);
 
     // Make loop: a sound cut into start, loop and end (app/MakeLoop.h).
-    // The open dialog's model; the view shows it through ShowMakeLoop.
+    // The dialog's model, open or kept; the view shows it through ShowMakeLoop.
     std::unique_ptr<TMakeLoop> MakeLoop;
     std::function<void()> ShowMakeLoop;  // unassigned without a window
+    // Opens the dialog on slot s: on the work left in it when that is for
+    // the same slot and the slot has not changed since, else anew.
     void POMakeLoopClick(TObject* Sender);
+    // The dialog closed: its work is kept for the next opening when there
+    // is any that is not applied.
+    void MakeLoopClosed();
 
     // "Servo from sound…": the view shows the dialog (app/ServoFromSoundDialog.h)
     // until it is applied or cancelled; without a view nothing is shown.
@@ -710,6 +725,7 @@ private:
     std::optional<EditState> editBefore_;
     // The images of the last capture, shared with the steps that hold them.
     std::array<SharedImage, kSlotCount + 1> capturedImages_;
+    std::array<std::uint64_t, kSlotCount + 1> capturedVersions_{};
     std::string editName_;
     bool editMarkSaved_ = false;
     bool restoring_ = false;

@@ -157,7 +157,7 @@ private:
         f_.RxFlag = false;
         Write(SlotHeader(SlotCode(k), h.StartPage, h.TotalLen, flags));
         Acknowledged();  // a time-out is shown; the cut is completed all the same
-        std::vector<std::uint8_t>& data = f_.SlotData[k];
+        std::vector<std::uint8_t>& data = f_.SlotData[k].Edit();
         if (std::int64_t(data.size()) <= kept) data.resize(std::size_t(kept) + 1, 0);
         data[std::size_t(kept)] = 0x00;
         // Shown first, so that the mode group gives the record back its new mode.

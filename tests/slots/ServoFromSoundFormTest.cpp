@@ -32,7 +32,7 @@ class ServoFromSoundForm : public FormTest {
 protected:
     void A1Holds(const Bytes& sound) {
         Fill(1, int(sound.size()));
-        std::copy(sound.begin(), sound.end(), form->SlotData[1].begin());
+        std::copy(sound.begin(), sound.end(), form->SlotData[1].Edit().begin());
         form->ShowSlotOptions(1);
         form->ApplySlotOptions(1);
         form->Timer2Timer(nullptr);  // the sliders' curve, as a user would have it
