@@ -66,7 +66,7 @@ void TMainForm::ApplySlotOptions(int k) {
         (sw ? A1Servo : A1Schalt).SetChecked(false);
     }
     if (k >= 1 && k <= kSlotCount) {
-        WaveSummaries[k] = SummariseWaveform(SlotData[k], SlotPaint(k)->Canvas().Height);
+        if (PicturesShown) WaveSummaries[k] = SummariseWaveform(SlotData[k], SlotPaint(k)->Canvas().Height);
         DrawWaveform(k);
     }
     // A2 and B2 are drawn grey while out of use: a change of that by another
