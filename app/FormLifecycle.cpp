@@ -57,7 +57,7 @@ void TMainForm::FormShow() {
     for (int k : {1, 2, 5, 3, 4}) ApplySlotOptions(k);
     RecentProjects = settings.RecentProjects;
     ShowRecentProjects();
-    historyLive_ = true;
+    historyLive_ = UndoKept;
 }
 
 void TMainForm::FormClose() {

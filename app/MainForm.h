@@ -478,6 +478,13 @@ public:
     // ApplySlotOptions, where every change of a slot's data ends up, so
     // that a repaint never walks the image.
     std::array<WaveformSummary, kSlotCount + 1> WaveSummaries;
+    // False where no one sees the pictures (the command line): they are
+    // neither drawn nor summarised; what a drawing also does (the slot's
+    // menu rows, the servo curve's length) is done all the same.
+    bool PicturesShown = true;
+    // False where no one can undo (the command line): no undo steps are
+    // kept, and no copies of the slots for them.
+    bool UndoKept = true;
 
     void DrawWaveform(int s);
     void RedrawWaveform(int s);
@@ -490,6 +497,7 @@ public:
         TBitmap Picture;
     };
     std::array<TDrawnWaveform, kSlotCount + 1> drawnWaveforms_;
+    void DrawPicture(int s);  // the picture alone, into the slot's canvas
     // The colours of the window as the desktop shows it (the view tells):
     // the pictures follow a dark one.
     TColor WindowColor = clBtnFace;
