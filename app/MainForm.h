@@ -617,6 +617,11 @@ public:
     // awaited, once the wait is over: the port is not freed under it.
     void Close();
     bool Closed() const { return closed_; }
+    // A signal that ends the program (SIGINT, SIGTERM, SIGHUP), handed in
+    // from the event loop: as the command line ends, a transfer stops after
+    // the block under way, nothing is asked or saved but the settings, and
+    // the program ends with 128 + sig.
+    void CloseOnSignal(int sig);
     // Called at the end of FormClose to end the program; the Qt main ends
     // its event loop here. Unassigned in tests.
     std::function<void(int exitCode)> OnTerminate;
@@ -764,6 +769,7 @@ private:
     TTimer idleTimer_{"IdleTimer", App};
     void BuildLayout();
     bool closed_ = false;
+    int exitCode_ = 0;  // given to OnTerminate
     // A transfer or another wait for the module's answer is under way: the
     // port must not be freed below it.
     bool ModuleExchangeRunning() const { return WaitDepth > 0 || TransferDepth > 0; }
