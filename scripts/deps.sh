@@ -11,7 +11,7 @@ packages=(
   libudev-dev
   libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth strace weston zsh
-  lintian appstream desktop-file-utils shared-mime-info
+  lintian appstream desktop-file-utils shared-mime-info librsvg2-bin
 )
 missing=()
 for p in "${packages[@]}"; do
