@@ -29,6 +29,14 @@ constexpr int kDataBlockSize = 256;
 constexpr int kSlotHeaderSize = 10;
 constexpr int kIdentifyReplySize = 6;
 constexpr int kFirmwareReplyWait = 33;  // bytes awaited; the text ends before
+// The firmware text has ended once its 00 is in and the line has been quiet
+// this long. A byte takes 0.17 ms at 57600 baud, so anything still on the
+// wire is in within a millisecond; a USB adapter holds bytes back for its
+// latency timer (16 ms on FTDI chips, whose driver may refuse to drop it;
+// others flush on similar timers), and the host polls its USB bus each
+// millisecond. Twice the common latency timer covers a byte that just missed
+// one flush.
+constexpr int kTextQuietMs = 33;
 constexpr int kSlotReadReplySize = 7;
 constexpr int kPositionsReplySize = 5;
 constexpr int kBlockFrameSize = 258;    // FF 00 + 256 bytes
@@ -68,7 +76,8 @@ std::array<std::uint8_t, kSlotHeaderSize> SlotHeader(int slotCode, int startPage
 std::optional<SlotHeaderFields> DecodeSlotHeader(std::span<const std::uint8_t> frame);
 
 // Flags of a slot as the download sends them; switchFunction is the state of
-// the "Switch. function" radio button (the same for every slot).
+// the "Switch. function" radio button (the same for every slot). The loop
+// and three-phase bits give the record's mode (ModeIndexOf).
 std::uint16_t SlotFlags(const SampleHeader& h, bool switchFunction);
 // Flags of the second header sent for a slot cut at the memory limit.
 std::uint16_t CutSlotFlags(const SampleHeader& h);

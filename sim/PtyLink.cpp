@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -146,9 +147,17 @@ void TPtyLink::PeerGone() {
 
 void TPtyLink::TraceLine(const char* dir, const std::uint8_t* data, std::size_t n) {
     if (!trace_ || n == 0) return;
-    std::fputs(dir, trace_);
-    for (std::size_t i = 0; i < n; ++i) std::fprintf(trace_, " %02X", data[i]);
-    std::fputc('\n', trace_);
+    // One write a line: a 16 MiB transfer's trace is 48 MiB of text.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string line(dir);
+    line.reserve(line.size() + 3 * n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        line.push_back(' ');
+        line.push_back(kHex[data[i] >> 4]);
+        line.push_back(kHex[data[i] & 15]);
+    }
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), trace_);
     std::fflush(trace_);
 }
 
@@ -186,13 +195,18 @@ void TPtyLink::Received(const std::uint8_t* data, std::size_t n, long long nowUs
             if (!r.Bytes.empty()) pending_.back().endsReply = true;
             afterUs = txClockNs_ / 1000;
         }
+        if (out.HangUpAfterMs >= 0) hangUpAtUs_ = arrivedUs + out.HangUpAfterMs * 1000LL;
         if (out.HangUp) {
-            FlushRxTrace();
-            if (trace_) { std::fputs("HANGUP\n", trace_); std::fflush(trace_); }
-            hangUp_ = true;
+            HangUpNow();
             return;
         }
     }
+}
+
+void TPtyLink::HangUpNow() {
+    FlushRxTrace();
+    if (trace_) { std::fputs("HANGUP\n", trace_); std::fflush(trace_); }
+    hangUp_ = true;
 }
 
 void TPtyLink::WriteAll(const std::vector<std::uint8_t>& bytes) {
@@ -241,7 +255,13 @@ int TPtyLink::Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::st
         }
         long long now = NowUs();
         WriteDue(now);
+        if (hangUpAtUs_ >= 0 && now >= hangUpAtUs_) {
+            hangUpAtUs_ = -1;
+            HangUpNow();
+            continue;
+        }
         long long timeoutUs = 200'000;
+        if (hangUpAtUs_ >= 0) timeoutUs = std::clamp<long long>(hangUpAtUs_ - now, 0, timeoutUs);
         if (!pending_.empty()) {
             long long left = pending_.front().dueUs - now;
             if (opt_.Paced && pending_.front().endsReply) {
@@ -277,7 +297,12 @@ int TPtyLink::Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::st
             FlushRxTrace();
             module_.Reset();
         }
-        if (rc == 0) continue;
+        if (rc == 0) {
+            // A command left unanswered is in the trace once the line is
+            // quiet, not only with the next reply.
+            if (pending_.empty()) FlushRxTrace();
+            continue;
+        }
         if (p.revents & POLLIN) {
             const ssize_t n = ::read(master_, buf, sizeof buf);
             if (n > 0) {

@@ -5,7 +5,7 @@
 //       build/bench/transfer/bench_transfer --unpaced  (seconds; then 15 MiB
 //                                                       with a 16 MiB module)
 //       build/bench/transfer/bench_transfer --paced --size 65536   (sound bytes)
-//       build/bench/transfer/bench_transfer --detect   (a detection, 3 s)
+//       build/bench/transfer/bench_transfer --detect   (seven detections, paced)
 //       --qt before any of these: the same in the Qt window (off-screen)
 //       --awake before any of these: every CPU kept from sleeping meanwhile
 //
@@ -17,9 +17,10 @@
 // clock and CPU per MiB, and the program's own cost: the wall clock less
 // what the same exchanges take between two bare threads on a
 // pseudo-terminal (and less the upload's pause of 100 ms), which no program
-// can go below; the goal is 0.1 s/MiB. Detect: the CPU a
-// detection spends, mostly in its 3-second firmware wait, against its wall
-// time; the goal is under 2 %. Awake: a spinner at the lowest priority on
+// can go below; the goal is 0.1 s/MiB. Detect: a detection's time against
+// the line time of the bytes it exchanges and beside a bare client, and
+// the time from the last byte's arrival to the module found (goal: within
+// 0.2 s), with its CPU share (goal: under 2 %). Awake: a spinner at the lowest priority on
 // each CPU, so that no CPU sleeps. A virtual machine may take up to a host
 // time slice to wake a sleeping virtual CPU, and it charges that to every
 // exchange whose next step the kernel puts on the sleeping one; with the
@@ -375,9 +376,32 @@ int Run(bool paced, std::int64_t audio, bool qt, std::int32_t memory = 4194304, 
     return downOk && upOk ? 0 : 1;
 }
 
+// A bare client's detection on the same line: the same pause, the identify
+// and its six bytes, the firmware query and its text up to the 00.
+double BareDetection(const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return 0;
+    MakeRaw(fd);
+    const double t0 = Now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::uint8_t b = kx::kModuleIdentify, in[6];
+    bool ok = ::write(fd, &b, 1) == 1 && ReadExactly(fd, in, sizeof in);
+    b = kx::kFirmwareQuery;
+    ok = ok && ::write(fd, &b, 1) == 1;
+    for (int n = 0; ok && n < kx::kFirmwareReplyWait; ++n)
+        if (!ReadExactly(fd, &b, 1) || b == 0) break;
+    const double wall = Now() - t0;
+    ::close(fd);
+    return ok ? wall : 0;
+}
+
+// Detections on a paced line: from the choice of the port to the module
+// found, against the line time of the bytes exchanged (with the pause of
+// 100 ms before the identify), against the time from the last byte's
+// arrival, and beside a bare client.
 int RunDetect(bool qt) {
     kx::test::TempDir dir;
-    kx::test::TSimProcess sim(std::vector<std::string>{});
+    kx::test::TSimProcess sim(std::vector<std::string>{"--paced"});
     if (!OnComOne(sim)) return 1;
     TBenchHost host(qt, dir.Path());
     kx::TMainForm& form = host.Form();
@@ -385,11 +409,44 @@ int RunDetect(bool qt) {
         std::fprintf(stderr, "bench_transfer: the simulator was not listed\n");
         return 1;
     }
-    kx::TMenuItem* item = form.MCOM.Items(3);
-    const Measure m = Time([&] { form.MICOM1Click(item); });
-    const bool ok = host.MessageCount() == 0 && form.SwitchControlAvailable;
-    std::printf("detection          %8.3f s wall  %8.4f s CPU  CPU share %.3f %%  %s\n", m.wall, m.cpu,
-                100.0 * m.cpu / m.wall, ok ? "" : "FAILED");
+    constexpr int kRuns = 7;
+    std::vector<double> walls, afterLast, bares;
+    double cpu = 0, wallSum = 0;
+    std::int64_t lineBytes = 0;
+    bool ok = true;
+    for (int run = 0; run < kRuns; ++run) {
+        double lastRx = 0;
+        std::int64_t bytes = 0;
+        // The choice reopens the same port object: its trace stays set.
+        kx::TMenuItem* item = form.MCOM.Items(3);
+        form.Serial1->OnTrace = [&](kx::TTraceDirection d, std::span<const std::uint8_t> b, long long) {
+            bytes += std::int64_t(b.size());
+            if (d == kx::TTraceDirection::Received) lastRx = Now();
+        };
+        const Measure m = Time([&] { form.MICOM1Click(item); });
+        const double end = Now();
+        ok = ok && host.MessageCount() == 0 && form.SwitchControlAvailable && lastRx > 0;
+        walls.push_back(m.wall);
+        afterLast.push_back(end - lastRx);
+        cpu += m.cpu;
+        wallSum += m.wall;
+        lineBytes = bytes;
+        form.Serial1->OnTrace = nullptr;
+        form.Serial1->SetActive(false);
+        bares.push_back(BareDetection(sim.DevicePath()));
+        form.Serial1->SetActive(true);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double line = double(lineBytes) / kLineBytesPerSecond + 0.1;
+    std::printf("detection (median of %d, paced)  %6.3f s  line time of its %lld bytes + the 100 ms pause %6.3f s  "
+                "bare client %6.3f s\n",
+                kRuns, median(walls), static_cast<long long>(lineBytes), line, median(bares));
+    std::printf("detection  from the last byte's arrival to the module found: %5.1f ms (quiet interval %d ms)  "
+                "CPU share %.3f %%  %s\n",
+                1000.0 * median(afterLast), kx::kTextQuietMs, 100.0 * cpu / wallSum, ok ? "" : "FAILED");
     return ok ? 0 : 1;
 }
 

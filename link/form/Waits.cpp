@@ -1,6 +1,7 @@
 // The receive buffer the serial events fill, the waits with a time-out and
 // the locking of the window during transfers.
 #include "app/MainForm.h"
+#include "link/Commands.h"
 #include "serial/Quorlan_Serial2.h"
 
 #include <algorithm>
@@ -71,6 +72,32 @@ bool TimedWait(TMainForm& f, int timeoutMs, Done done) {
 
 bool TMainForm::WaitForBytes(int TimeoutMs, int Count) {
     return TimedWait(*this, TimeoutMs, [&] { return RxCount >= Count; });
+}
+
+bool TMainForm::WaitForText(int TimeoutMs, int Count) {
+    bool quiet = false;
+    std::int32_t seen = -1;
+    textQuiet_.SetInterval(kTextQuietMs);
+    textQuiet_.OnTimer = [&](TObject*) {
+        textQuiet_.SetEnabled(false);
+        quiet = true;
+    };
+    const bool timedOut = TimedWait(*this, TimeoutMs, [&] {
+        if (RxCount >= Count) return true;
+        if (RxCount != seen) {
+            seen = RxCount;
+            // Every byte after the 00 starts the quiet interval again.
+            const auto end = RxBuffer.begin() + std::min<std::int32_t>(RxCount, std::int32_t(RxBuffer.size()));
+            if (std::find(RxBuffer.begin(), end, std::uint8_t{0}) != end) {
+                textQuiet_.SetEnabled(false);
+                textQuiet_.SetEnabled(true);
+            }
+        }
+        return quiet;
+    });
+    textQuiet_.SetEnabled(false);
+    textQuiet_.OnTimer = nullptr;
+    return timedOut || RxCount < Count;
 }
 
 bool TMainForm::WaitForAnyByte(int TimeoutMs) {

@@ -1,7 +1,11 @@
 #include "FormFixture.h"
 #include "PtyPair.h"
 
+#include "link/Commands.h"
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace kx::test {
 namespace {
@@ -99,6 +103,47 @@ TEST_F(WaitsTest, TheFlagDecidesWhenByteAndTimerComeTogether) {
     });
     EXPECT_TRUE(form->WaitForBytes(3000, 1));
     app.StopTimer(both);
+}
+
+// The firmware text's wait ends once the text's 00 is in and the line has
+// gone quiet; what sends no end still gets the whole time.
+TEST_F(WaitsTest, WaitForTextEndsOnceTheTextIsInAndTheLineIsQuiet) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> pieces;  // sent a few milliseconds apart
+        bool short_;                      // fewer than the 33 bytes came
+        bool timedOut;
+        int received;
+    };
+    const std::string text("V1.20\0", 6);
+    std::vector<std::string> trailing{text};
+    // Bytes after the end come on for several quiet intervals: none is lost.
+    for (int i = 0; i < 20; ++i) trailing.emplace_back("x");
+    const Row rows[] = {
+        {"the text and its end", {text}, true, false, 6},
+        {"bytes after the end", trailing, true, false, 26},
+        {"nothing", {}, true, true, 0},
+        {"a text without its end", {"V1.20"}, true, true, 5},
+        {"the whole wait, an end among it", {text + std::string(27, 'y')}, false, false, 33},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        form->RxStoreMode = 1;
+        form->RxCount = 0;
+        std::thread module([&] {
+            for (const std::string& piece : r.pieces) {
+                pty.Send(piece);
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            }
+        });
+        EXPECT_EQ(form->WaitForText(600, kFirmwareReplyWait), r.short_);
+        module.join();
+        EXPECT_EQ(form->TimeoutFlag, r.timedOut);
+        EXPECT_EQ(form->RxCount, r.received);
+        EXPECT_FALSE(form->Timer1.Enabled());
+        // What came after the wait is not this row's.
+        app.RunUntil([] { return false; }, 50);
+    }
 }
 
 TEST_F(WaitsTest, WaitForAnyByteEndsOnTheFlag) {
