@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/MyDialogs.h"
+#include "app/SlotMenuRows.h"
 #include "app/controls/Button.h"
 #include "app/controls/FileDialog.h"
 #include "app/controls/Form.h"
@@ -176,7 +177,7 @@ public:
     TMenuItem MInfo{"MInfo", &MainMenu1.Items, "Info"};
     TMenuItem MIInfo{"MIInfo", &MInfo, "Info    "};
 
-    // --- Slot pop-up menus (rows 1..10; Tag = slot number) ---
+    // --- Slot pop-up menus (rows: TSlotMenuRow; Tag = slot number) ---
     TPopupMenu A1Popup{"A1Popup"};
     TMenuItem POPhase1{"POPhase1", &A1Popup.Items}, POPhase2{"POPhase2", &A1Popup.Items}, POPhase3{"POPhase3", &A1Popup.Items}, POLoad{"POLoad", &A1Popup.Items};
     TMenuItem N1{"N1", &A1Popup.Items}, POClear{"POClear", &A1Popup.Items}, POUpload{"POUpload", &A1Popup.Items};
@@ -197,13 +198,13 @@ public:
     TMenuItem MenuItem13{"MenuItem13", &A3PopUp.Items}, MenuItem14{"MenuItem14", &A3PopUp.Items}, MenuItem17{"MenuItem17", &A3PopUp.Items}, Sampleladen5{"Sampleladen5", &A3PopUp.Items};
     TMenuItem MenuItem20{"MenuItem20", &A3PopUp.Items}, Clear4{"Clear4", &A3PopUp.Items}, Upload4{"Upload4", &A3PopUp.Items};
     TMenuItem MenuItem23{"MenuItem23", &A3PopUp.Items}, Speichern4{"Speichern4", &A3PopUp.Items}, Sample4{"Sample4", &A3PopUp.Items};
-    // Rows 11 and 12, below the ten: a separator and "Play on PC".
+    // LineBeforePlay and PlayOnPc.
     TMenuItem N7{"N7", &A1Popup.Items}, POPlay{"POPlay", &A1Popup.Items};
     TMenuItem MenuItem24{"MenuItem24", &A2PopUp.Items}, Play1{"Play1", &A2PopUp.Items};
     TMenuItem MenuItem25{"MenuItem25", &B1PopUp.Items}, Play2{"Play2", &B1PopUp.Items};
     TMenuItem MenuItem26{"MenuItem26", &B2PopUp.Items}, Play3{"Play3", &B2PopUp.Items};
     TMenuItem MenuItem27{"MenuItem27", &A3PopUp.Items}, Play4{"Play4", &A3PopUp.Items};
-    // Row 13: "Make loop…".
+    // MakeLoop.
     TMenuItem POMakeLoop{"POMakeLoop", &A1Popup.Items}, MakeLoop1{"MakeLoop1", &A2PopUp.Items};
     TMenuItem MakeLoop2{"MakeLoop2", &B1PopUp.Items}, MakeLoop3{"MakeLoop3", &B2PopUp.Items};
     TMenuItem MakeLoop4{"MakeLoop4", &A3PopUp.Items};
@@ -277,7 +278,7 @@ public:
     TMenuItem N3{"N3", &PopupMenu1.Items, "----"};
     TMenuItem Gross1{"Gross1", &PopupMenu1.Items, "Sample too large for the module:"};
 
-    // A1's last pop-up row, after the rows every slot has: "Servo from sound…".
+    // A1's last pop-up row, ServoFromSound, after the rows every slot has.
     TMenuItem POServoFromSound{"POServoFromSound", &A1Popup.Items};
 
     // --- Components without a place ---
@@ -299,7 +300,7 @@ public:
     TLabel* TimeLabel(int slot);
     TLabel* SizeLabel(int slot);
     TPopupMenu* SlotPopup(int slot);
-    TMenuItem* SlotMenuItem(int slot, int row);  // row 1..10 as in the menu
+    TMenuItem* SlotMenuItem(int slot, TSlotMenuRow row);
     TTrackBar* ServoSlider(int n);               // A1SrvTrkBr<n>, n 1..19
     TLabel* ServoLabel(int n);                   // A1SrvPrm<n>
     TTrackBar* SwitchSlider(int n);              // A3SrvTrkBr<n>, n 1..3
@@ -445,6 +446,8 @@ public:
     // Options and control modes
     void ApplySlotOptions(int k);  // k 0..5
     void ShowSlotOptions(int k);   // k 1..5
+    // Enables the rows of slot s's menu that its record decides on.
+    void ShowSlotMenuRows(int s);
     void AMomentaryClick(TObject* Sender);
     void A16kHzClick(TObject* Sender);
     void RdGrpA1Click(TObject* Sender);

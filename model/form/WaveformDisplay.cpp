@@ -42,10 +42,6 @@ void TMainForm::RedrawWaveform(int s) {
         box.Invalidate();
     }
     if (s <= 4) Slots[s].WaveBitmap = canvas;
-
-    const SampleHeader& h = Slots[s].Header;
-    if (h.Phase1Len >= 1 || h.Phase2Len >= 1 || h.Phase3Len >= 1)
-        for (int row : {9, 6, 10}) SlotMenuItem(s, row)->SetEnabled(true);  // save phases, clear, save sample
 }
 
 void TMainForm::A1PaintPaint(TObject*) {

@@ -38,7 +38,7 @@ protected:
         WriteFloatWav(tone, test::PeriodicSound(3 * 15625, 100.0));
     }
     TMakeLoop& Open(int k) {
-        form->SlotMenuItem(k, 13)->Click();
+        form->SlotMenuItem(k, TSlotMenuRow::MakeLoop)->Click();
         EXPECT_TRUE(form->MakeLoop);
         return *form->MakeLoop;
     }
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(MakeLoopTest, EverySlotMenuOffersIt) {
     for (int k = 1; k <= kSlotCount; ++k) {
-        TMenuItem& item = *form->SlotMenuItem(k, 13);
+        TMenuItem& item = *form->SlotMenuItem(k, TSlotMenuRow::MakeLoop);
         EXPECT_EQ(item.Caption(), "Make loop\u2026");
         EXPECT_EQ(item.Tag, k);
         EXPECT_TRUE(item.Enabled());
@@ -204,7 +204,7 @@ TEST_F(MakeLoopTest, PreviewPlaysStartLoopsAndEndThenTheLoopAlone) {
     const Bytes played = sound->Bytes();
     for (std::size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], r.Phases[1][i % r.Phases[1].size()]) << i;
     // "Play on PC" keeps its caption: no slot was playing.
-    EXPECT_EQ(form->SlotMenuItem(1, 12)->Caption(), "Play on PC");
+    EXPECT_EQ(form->SlotMenuItem(1, TSlotMenuRow::PlayOnPc)->Caption(), "Play on PC");
 }
 
 TEST_F(MakeLoopTest, TheCommandLineWritesWhatTheDialogApplies) {

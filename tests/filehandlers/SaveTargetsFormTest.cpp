@@ -47,7 +47,7 @@ TEST_F(SaveTargetsTest, SaveSampleRefusesAReadOnlyFileAndWritesNoCompanion) {
     Fill(1, 10);
     test::PutText(dir.File("ro.KXS"), "old", 0444);
     Answer(dir.File("ro.KXS"));
-    form->POSampleClick(form->SlotMenuItem(1, 10));
+    form->POSampleClick(form->SlotMenuItem(1, TSlotMenuRow::SaveSample));
     EXPECT_EQ(OnlyMessage(), form->Fehler1.Caption() + " " + std::to_string(EACCES));
     EXPECT_NE(Status(), form->Ok1.Caption());
     EXPECT_EQ(test::FileText(dir.File("ro.KXS")), "old");
@@ -60,7 +60,7 @@ TEST_F(SaveTargetsTest, AFailedSavePhasesNeverEndsWithOk) {
     Fill(3, 100);
     std::filesystem::create_directory(dir.File("taken.wav"));
     Answer(dir.File("taken.wav"));
-    form->POSaveClick(form->SlotMenuItem(3, 9));
+    form->POSaveClick(form->SlotMenuItem(3, TSlotMenuRow::SavePhases));
     EXPECT_EQ(OnlyMessage(), form->Fehler1.Caption() + " " + std::to_string(EISDIR));
     EXPECT_EQ(Status(), form->Fehler1.Caption() + " " + std::to_string(EISDIR));
     EXPECT_EQ(std::filesystem::file_size(dir.File("taken.srv")), 0u);  // the companion still comes
@@ -69,7 +69,7 @@ TEST_F(SaveTargetsTest, AFailedSavePhasesNeverEndsWithOk) {
     app.Messages.clear();
     std::filesystem::create_directory(dir.File("tone.srv"));
     Answer(dir.File("tone.wav"));
-    form->POSaveClick(form->SlotMenuItem(3, 9));
+    form->POSaveClick(form->SlotMenuItem(3, TSlotMenuRow::SavePhases));
     EXPECT_EQ(ReadBytes(dir.File("tone.wav")).size(), 144u);
     EXPECT_EQ(OnlyMessage(), form->Fehler1.Caption() + " " + std::to_string(EISDIR));
     EXPECT_NE(Status(), form->Ok1.Caption());

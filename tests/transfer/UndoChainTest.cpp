@@ -84,8 +84,8 @@ TEST_F(UndoChainTest, TwoHundredStepsOfEditsUndosAndRedosSaveTheBytesOfTheStateR
         bool moved = false;  // an undo or redo
         const std::uint64_t before = form->History.Position();
         switch (action) {
-            case 0: app.FileAnswers.push_back(waves[pick(2)]); form->SlotMenuItem(slot, 1)->Click(); break;
-            case 1: form->SlotMenuItem(slot, 6)->Click(); break;
+            case 0: app.FileAnswers.push_back(waves[pick(2)]); form->SlotMenuItem(slot, TSlotMenuRow::LoadPhase1)->Click(); break;
+            case 1: form->SlotMenuItem(slot, TSlotMenuRow::Clear)->Click(); break;
             case 2: form->ModeGroup(slot)->SetItemIndex(pick(2)); break;
             case 3: (pick(2) ? form->A8kHz : form->B8kHz).Click(); break;
             case 4: (pick(2) ? form->A16kHz : form->B16kHz).Click(); break;
@@ -99,9 +99,9 @@ TEST_F(UndoChainTest, TwoHundredStepsOfEditsUndosAndRedosSaveTheBytesOfTheStateR
             }
             case 7: (pick(2) ? form->SteuerSchalt : form->SteuerMem).Click(); break;
             case 8: app.FileAnswers.push_back(projects[pick(2)]); form->Projektladen1.Click(); break;
-            case 9: app.FileAnswers.push_back(sample); form->SlotMenuItem(slot, 4)->Click(); break;
+            case 9: app.FileAnswers.push_back(sample); form->SlotMenuItem(slot, TSlotMenuRow::LoadSample)->Click(); break;
             case 10: ++transfers; form->DownLoad.Click(); break;
-            case 11: ++transfers; form->SlotMenuItem(slot, 7)->Click(); break;
+            case 11: ++transfers; form->SlotMenuItem(slot, TSlotMenuRow::Upload)->Click(); break;
             case 12:
             case 13: moved = form->History.CanUndo(); form->MIUndo.Click(); break;
             case 14:
