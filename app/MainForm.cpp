@@ -7,6 +7,10 @@ namespace kx {
 
 TMainForm::TMainForm(TApplication& app, TFormEnvironment env)
     : TForm("MainForm"), App(app), Environment(std::move(env)) {
+    for (int i = 0; i < PopupMenu1.Items.Count(); ++i) {
+        TMenuItem& item = *PopupMenu1.Items.Items(i);
+        item.SetCaption(std::string(FindProgramText(item.Name).value_or("")));
+    }
     BuildLayout();
     FormCreate();
     InstallEditSteps();

@@ -173,7 +173,7 @@ void TMainForm::BuildLayout() {
         Place(*TestButton(s), 136, 124, 129, 19, "    Test       ", 0);
         TRadioGroup& mode = *ModeGroup(s);
         Place(mode, 8, 84, 121, 60, "  Mode   ", s);
-        mode.SetItems({"No loop          ", "1 phase loop      ", "3 phases loop     "});
+        mode.SetItems({kModeNames.begin(), kModeNames.end()});
         mode.SetItemIndex(0);
         TControl& timeGroup = *TimeLabel(s)->Parent();
         Place(timeGroup, 136, 84, 129, 37);
