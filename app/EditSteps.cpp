@@ -63,10 +63,13 @@ EditState TMainForm::CaptureEditState() {
     for (int k = 1; k <= kSlotCount; ++k) {
         const std::size_t i = std::size_t(k);
         s.Records[i] = RecordOf(Slots[i]);
-        // The image last captured is shared again while the slot still
-        // holds those bytes.
+        // The image last captured is shared again while the slot has not
+        // changed since: an edit costs what it changes.
         SharedImage& held = capturedImages_[i];
-        if (!held || *held != SlotData[i]) held = std::make_shared<const std::vector<std::uint8_t>>(SlotData[i]);
+        if (!held || capturedVersions_[i] != SlotData[i].Version()) {
+            held = std::make_shared<const std::vector<std::uint8_t>>(SlotData[i].Bytes());
+            capturedVersions_[i] = SlotData[i].Version();
+        }
         s.Images[i] = held;
     }
     s.ServoCurve = ServoCurve;
@@ -85,9 +88,11 @@ void TMainForm::RestoreEditState(const EditState& s) {
         for (int k = 1; k <= kSlotCount; ++k) {
             const std::size_t i = std::size_t(k);
             if (s.Records[i]) PutRecord(*s.Records[i], Slots[i]);
-            if (s.Images[i]) {
+            const bool holds = s.Images[i] == capturedImages_[i] && capturedVersions_[i] == SlotData[i].Version();
+            if (s.Images[i] && !holds) {
                 SlotData[i] = *s.Images[i];
                 capturedImages_[i] = s.Images[i];
+                capturedVersions_[i] = SlotData[i].Version();
             }
         }
         if (s.ServoCurve) ServoCurve = *s.ServoCurve;
@@ -197,7 +202,8 @@ void TMainForm::InstallEditSteps() {
         return [text = Words(caption)](TObject*) { return text; };
     };
     for (int s = 1; s <= kSlotCount; ++s)
-        for (int row : {1, 2, 3, 4, 6, 7}) {
+        for (TSlotMenuRow row : {TSlotMenuRow::LoadPhase1, TSlotMenuRow::LoadPhase2, TSlotMenuRow::LoadPhase3,
+                                 TSlotMenuRow::LoadSample, TSlotMenuRow::Clear, TSlotMenuRow::Upload}) {
             TMenuItem& item = *SlotMenuItem(s, row);
             wrap(item.OnClick, [text = Words(item.Caption()), s](TObject*) { return text + " " + SlotName(s); });
         }
@@ -230,7 +236,7 @@ void TMainForm::InstallEditSteps() {
     guard(MIUploadall.OnClick, [only](TObject*) { return only({1, 2, 3, 4, 5}); });
     guard(AUpload.OnClick, [only](TObject*) { return only({1, 2, 5}); });
     guard(BUpload.OnClick, [only](TObject*) { return only({3, 4}); });
-    for (int s = 1; s <= kSlotCount; ++s) guard(SlotMenuItem(s, 7)->OnClick, [only, s](TObject*) { return only({s}); });
+    for (int s = 1; s <= kSlotCount; ++s) guard(SlotMenuItem(s, TSlotMenuRow::Upload)->OnClick, [only, s](TObject*) { return only({s}); });
 
     MIUndo.SetShortCut("Ctrl+Z");
     // Both keys desktops use for redo.

@@ -137,6 +137,14 @@ ConvertResult StreamSoundAtRate(const std::string& inputPath, const ConvertOptio
     return r;
 }
 
+// More than the resampler's count is ever off by.
+constexpr std::size_t kCountSlack = 256;
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Fades and quantises a sound as it streams by: only the samples a fade may
 // still change are held (the fade-in's until the sound is known to be
 // longer, the fade-out's and a few for the resampler's count to the end).
@@ -144,7 +152,7 @@ class TStreamingQuantiser {
 public:
     TStreamingQuantiser(const ConvertOptions& options, std::vector<std::uint8_t>& bytes)
         : fadeIn_(MsToSamples(options.fadeInMs, options.rate)),
-          keep_(MsToSamples(options.fadeOutMs, options.rate) + kSlack),
+          keep_(MsToSamples(options.fadeOutMs, options.rate) + kCountSlack),
           fadeOut_(MsToSamples(options.fadeOutMs, options.rate)),
           quantiser_(options.dither, options.rate),
           bytes_(bytes) {}
@@ -173,9 +181,6 @@ public:
     }
 
 private:
-    // More than the resampler's count is ever off by.
-    static constexpr std::size_t kSlack = 256;
-
     void Release(std::size_t n) {
         quantiser_.Push(std::span(held_).first(n), bytes_);
         held_.erase(held_.begin(), held_.begin() + std::ptrdiff_t(n));
@@ -210,8 +215,41 @@ ConvertResult ReadSoundAtRate(const std::string& inputPath, const ConvertOptions
 ConvertResult ConvertToModuleBytes(const std::string& inputPath, const ConvertOptions& options,
                                    std::vector<std::uint8_t>& bytes) {
     bytes.clear();
+    if (options.normalize && IsRegularFile(inputPath)) {
+        // The gain needs the loudest sample of the whole sound before the
+        // first byte: a file is read twice rather than held.
+        TPeaks peaks;
+        std::vector<float> tail;  // the last few, which the final count may cut
+        std::size_t taken = 0;
+        ConvertResult r = StreamSoundAtRate(inputPath, options, [&](std::span<const float> b) {
+            tail.insert(tail.end(), b.begin(), b.end());
+            if (tail.size() > 2 * kCountSlack) {
+                const std::size_t n = tail.size() - kCountSlack;
+                peaks.Take(std::span(tail).first(n));
+                taken += n;
+                tail.erase(tail.begin(), tail.begin() + std::ptrdiff_t(n));
+            }
+        });
+        if (!r.ok) return r;
+        const auto frames = static_cast<std::size_t>(r.outputFrames);
+        peaks.Take(std::span(tail).first(frames > taken ? std::min(tail.size(), frames - taken) : 0));
+        const float gain = NormaliseGain(peaks);
+        TStreamingQuantiser quantiser(options, bytes);
+        std::vector<float> scaled;
+        r = StreamSoundAtRate(inputPath, options, [&](std::span<const float> b) {
+            scaled.assign(b.begin(), b.end());
+            for (float& x : scaled) x *= gain;
+            quantiser.Push(scaled);
+        });
+        if (!r.ok) {
+            bytes = {};
+            return r;
+        }
+        quantiser.Finish(static_cast<std::size_t>(r.outputFrames));
+        return r;
+    }
     if (options.normalize) {
-        // The gain needs the loudest sample of the whole sound first.
+        // A pipe is read once: the sound is held to find its loudest sample.
         std::vector<float> sound;
         ConvertResult r = ReadSoundAtRate(inputPath, options, sound);
         if (!r.ok) return r;

@@ -589,6 +589,7 @@ TEST_F(CliTransfer, TransferErrorsAreExit4WithTheWindowsMessage) {
     const Row rows[] = {
         {{"--stop-after", "0"}, "download", "Timeout!"},
         {{"--wrong-sum-at", "1"}, "download", "CRC error!"},
+        {{"--hang-up-at", "2"}, "download", "COM1 went away (the device hung up)"},
         {{"--stop-after", "0"}, "upload", "slot A1: Timeout!"},
         // The module's line goes dead mid-upload: said at once, not as one
         // time-out per slot left.

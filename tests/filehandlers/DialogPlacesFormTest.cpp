@@ -27,10 +27,10 @@ protected:
     void TearDown() override { setenv("HOME", oldHome.c_str(), 1); }
 
     void SaveProject() { form->Projektspeichern1Click(&form->Projektspeichern1); }
-    void SaveSample(int s) { form->POSampleClick(form->SlotMenuItem(s, 10)); }
-    void SavePhases(int s) { form->POSaveClick(form->SlotMenuItem(s, 9)); }
-    void LoadPhase1(int s) { form->POPhase1Click(form->SlotMenuItem(s, 1)); }
-    void LoadSampleDialog(int s) { form->POLoadClick(form->SlotMenuItem(s, 4)); }
+    void SaveSample(int s) { form->POSampleClick(form->SlotMenuItem(s, TSlotMenuRow::SaveSample)); }
+    void SavePhases(int s) { form->POSaveClick(form->SlotMenuItem(s, TSlotMenuRow::SavePhases)); }
+    void LoadPhase1(int s) { form->POPhase1Click(form->SlotMenuItem(s, TSlotMenuRow::LoadPhase1)); }
+    void LoadSampleDialog(int s) { form->POLoadClick(form->SlotMenuItem(s, TSlotMenuRow::LoadSample)); }
     const TFileDialog& LastDialog() const { return app.FileDialogs.back(); }
     std::string Folder(const std::string& name) {
         fs::create_directories(dir.File(name));
@@ -43,7 +43,7 @@ protected:
         h.Loop = 1;
         h.Phase1Len = 300, h.Phase2Len = 200, h.Phase3Len = 100;
         h.TotalLen = 300 + 200 + 100 + 3;
-        Bytes& d = form->SlotData[std::size_t(k)];
+        Bytes& d = form->SlotData[std::size_t(k)].Edit();
         d.assign(300, 0x70);
         d.push_back(0xFF);
         d.insert(d.end(), 200, 0x80);

@@ -57,11 +57,11 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatComesBackByteForByte) {
         std::function<void()> prepare;  // a step of its own, before
         std::function<void()> edit;
     } edits[] = {
-        {"Load phase1 A2", none, [&] { Answer(Wave("a2.wav", 3000)); form->SlotMenuItem(2, 1)->Click(); }},
+        {"Load phase1 A2", none, [&] { Answer(Wave("a2.wav", 3000)); form->SlotMenuItem(2, TSlotMenuRow::LoadPhase1)->Click(); }},
         {"Load phase2 B1", [&] { form->ModeGroup(3)->SetItemIndex(2); },
-         [&] { Answer(Wave("b1p2.wav", 800)); form->SlotMenuItem(3, 2)->Click(); }},
-        {"Load sample A3", none, [&] { Answer(Sample("x.KXS")); form->SlotMenuItem(5, 4)->Click(); }},
-        {"Clear sample A1", none, [&] { form->SlotMenuItem(1, 6)->Click(); }},
+         [&] { Answer(Wave("b1p2.wav", 800)); form->SlotMenuItem(3, TSlotMenuRow::LoadPhase2)->Click(); }},
+        {"Load sample A3", none, [&] { Answer(Sample("x.KXS")); form->SlotMenuItem(5, TSlotMenuRow::LoadSample)->Click(); }},
+        {"Clear sample A1", none, [&] { form->SlotMenuItem(1, TSlotMenuRow::Clear)->Click(); }},
         {"Drop b2.wav onto B2", none, [&] { form->SlotFileDropped(4, Wave("b2.wav", 1200)); }},
         {"Drop low.wav onto A1", none, [&] { form->SlotFileDropped(1, Wave("low.wav", 40 * 256, 7812)); }},
         {"8kHz channel A", [&] { form->A16kHz.Click(); }, [&] { form->A8kHz.Click(); }},
@@ -128,7 +128,7 @@ TEST_F(UndoTest, TheEditItemsAreGreyWithNothingToDoAndCarryTheirKeys) {
     EXPECT_EQ(form->MainMenu1.Items.IndexOf(&form->MEdit), form->MainMenu1.Items.IndexOf(&form->MFile) + 1);
     // A click that changes nothing makes no step.
     Cancel();
-    form->SlotMenuItem(2, 1)->Click();
+    form->SlotMenuItem(2, TSlotMenuRow::LoadPhase1)->Click();
     EXPECT_FALSE(form->MIUndo.Enabled());
     form->MIUndo.Click();  // harmless
     EXPECT_EQ(form->History.Count(), 0u);
@@ -144,7 +144,7 @@ TEST_F(UndoTest, TheTitleMarksUnsavedChanges) {
     form->Projektspeichern1.Click();
     EXPECT_FALSE(form->UnsavedChanges());
     EXPECT_EQ(form->Caption(), "demo.KXP - " + base);
-    form->SlotMenuItem(3, 6)->Click();
+    form->SlotMenuItem(3, TSlotMenuRow::Clear)->Click();
     EXPECT_EQ(form->Caption(), "demo.KXP* - " + base);
     form->MIUndo.Click();
     EXPECT_EQ(form->Caption(), "demo.KXP - " + base) << "back to the saved state";
@@ -160,6 +160,37 @@ TEST_F(UndoTest, TheTitleMarksUnsavedChanges) {
     Answer(dir.File("no/such/folder/x.KXP"));  // the write fails
     form->Projektspeichern1.Click();
     EXPECT_EQ(form->Caption(), "other.KXP* - " + base);
+}
+
+// Steps hold only the images they changed, shared with the window's own
+// capture; the waveform summary is made again only when the bytes changed,
+// and any change of them, also one made in place, is seen.
+TEST_F(UndoTest, StepsShareTheImagesTheyDidNotChange) {
+    Fill(1, 1 << 20, 0x30);
+    Sync();
+    const std::size_t before = form->History.Bytes();
+    const WavePage* pages = form->WaveSummaries[1].Pages.data();
+    form->A8kHz.Click();
+    form->ModeGroup(1)->SetItemIndex(1);
+    EXPECT_EQ(form->History.Count(), 2u);
+    EXPECT_LT(form->History.Bytes() - before, 8u * 1024) << "no copy of A1 in an option's step";
+    EXPECT_EQ(form->WaveSummaries[1].Pages.data(), pages) << "A1's bytes did not change";
+    const TBitmap picture = form->A1Paint.Canvas();
+
+    // The same size, other bytes, changed in place: the summary, the
+    // picture and the next step see it.
+    std::fill(form->SlotData[1].Edit().begin(), form->SlotData[1].Edit().begin() + 200000, std::uint8_t(0xE0));
+    form->ApplySlotOptions(1);
+    EXPECT_NE(form->A1Paint.Canvas(), picture);
+    const WaveformSummary fresh = SummariseWaveform(form->SlotData[1], form->A1Paint.Canvas().Height);
+    EXPECT_EQ(form->WaveSummaries[1].Pages.front().First, fresh.Pages.front().First);
+    EXPECT_NE(form->WaveSummaries[1].Pages.front().First, WaveY(0x30, fresh.Height));
+    form->SlotMenuItem(1, TSlotMenuRow::Clear)->Click();
+    form->MIUndo.Click();
+    EXPECT_EQ(Bytes(form->SlotData[1].begin(), form->SlotData[1].begin() + 200000), Bytes(200000, 0xE0));
+    form->MIUndo.Click();  // the mode
+    form->MIUndo.Click();  // the rate
+    EXPECT_EQ(form->SlotData[1][0], 0xE0) << "the change in place was no step; undo leaves it";
 }
 
 // Undo of a load gives back the project it came from, not only its slots:
