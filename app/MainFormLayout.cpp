@@ -230,6 +230,8 @@ void TMainForm::BuildLayout() {
     MIDownload.SetShortCut("Ctrl+D");
     MIDownload.SetEnabled(false);
     MIQuit.SetShortCut("Ctrl+Q");
+    // The port items' captions are read back as they stand.
+    MCOM.SetChildKeys(false);
     for (TMenuItem* m : {&SteuerMem, &SteuerSchalt}) {
         m->SetRadioItem(true);
         m->SetGroupIndex(1);
