@@ -437,6 +437,9 @@ public:
     };
     void ShowSlotTimes();
     void ClearSlot(int k);
+    // Clears slot k as "Clear sample" does, but the channel's rate and
+    // momentary box stay: the download's slots that it did not send.
+    void ClearUnsentSlot(int k);
     void POClearClick(TObject* Sender);
 
     // Options and control modes
@@ -660,7 +663,7 @@ public:
         bool outer_;
     };
     // The whole state that steps are made of, and putting one back.
-    EditState CaptureEditState() const;
+    EditState CaptureEditState();
     void RestoreEditState(const EditState& s);
     void UndoClick(TObject* Sender);
     void RedoClick(TObject* Sender);
@@ -674,7 +677,7 @@ public:
     void InstallEditSteps();
 
     // Something would be lost by closing or loading another project.
-    bool UnsavedChanges() const { return History.Unsaved(); }
+    bool UnsavedChanges() const { return History.Unsaved(ProjectPath); }
     // Writes the project through the save dialog; true when it was written.
     bool SaveProject();
     // The close of the window as the user asks it (the close box, Quit):
@@ -689,9 +692,13 @@ public:
     bool IdleWorkPending() const { return !whenIdle_.empty(); }
     // "demo.KXP", or "the untitled project".
     std::string UnsavedProjectName() const;
-    // Asks "Save changes…?"; then runs `go` after a successful save or a
-    // discard, nothing on Cancel.
-    void AskToSaveThen(std::function<void()> go);
+    // Asks "Save changes…?" (with why on a line of its own); then runs `go`
+    // after a successful save or a discard, nothing on Cancel.
+    void AskToSaveThen(std::function<void()> go, const std::string& why = {});
+    // A command that replaces the given slots (1-based) with what the
+    // module holds: asks first when one of them holds work that the
+    // project file does not, then runs go as AskToSaveThen does.
+    void RequestReplaceSlots(const std::array<bool, kSlotCount + 1>& replaced, std::function<void()> go);
 
     // Recent projects: the list in the File menu.
     void NoteRecentProject(const std::string& path);
@@ -701,6 +708,8 @@ public:
 private:
     int editDepth_ = 0;
     std::optional<EditState> editBefore_;
+    // The images of the last capture, shared with the steps that hold them.
+    std::array<SharedImage, kSlotCount + 1> capturedImages_;
     std::string editName_;
     bool editMarkSaved_ = false;
     bool restoring_ = false;

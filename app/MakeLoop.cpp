@@ -130,6 +130,7 @@ void TMakeLoop::UpdateQuality() {
 
 SplitSettings TMakeLoop::Settings() const {
     SplitSettings s;
+    s.Rate = rate_;
     s.Loop = borders_;
     s.Crossfade = MsToSamples(CrossfadeMs, rate_);
     s.Dither = Dither;

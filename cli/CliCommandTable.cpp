@@ -47,7 +47,7 @@ const std::vector<TCliCommand>& CliCommands() {
          .Run = RunConvert,
          .Options = {{"rate", "RATE", "15625 (default) or 7812", "15625|7812"},
           {"normalize", nullptr, "loudest sample to full scale"},
-          {"dither", "KIND", "none, tpdf (default) or shaped (noise moved above ~3 kHz)", "none|tpdf|shaped"},
+          {"dither", "KIND", "none, tpdf (default) or shaped (noise moved below ~1 kHz, where hearing is least keen)", "none|tpdf|shaped"},
           {"fade-in", "MS", "fade the start in over MS milliseconds"},
           {"fade-out", "MS", "fade the end out over MS milliseconds"}},
          .MinOperands = 2,
@@ -134,7 +134,10 @@ const std::vector<TCliCommand>& CliCommands() {
          .Synopsis = "--port PORT upload PROJECT.KXP [--trace]",
          .Help = "\"Upload all samples\", then \"Save Project\" to PROJECT.KXP. In switch control the\n"
          "three switch positions, which a project does not hold, are printed. The file is\n"
-         "checked first: one that cannot be written stops the command before anything is sent.",
+         "checked first: one that cannot be written stops the command before anything is sent.\n"
+         "When a slot fails, the slots that were read are saved all the same (a failed one as\n"
+         "the window shows it after the error), each failed slot is named, and the exit is 4;\n"
+         "when no slot came back, nothing is saved.",
          .NeedsPort = true,
          .Run = RunUpload,
          .Options = {{"trace", nullptr, "every byte sent and received, on the error output"}},

@@ -131,9 +131,8 @@ int TCliSession::SelectPort(std::ostream& err) {
         // The port did not open: that is what to say, not that no module
         // answered. Of two programs starting on one port, the loser is here.
         const int why = Form->Serial1->ErrorCode();
-        err << caption << " (" << device << "): " << SerialErrorText(why);
-        if (why == EBUSY) err << " (another program holds the port)";
-        err << "\n";
+        err << caption << " (" << device << "): "
+            << (why == EBUSY ? BusyText(SystemDeviceTree(), device) : SerialErrorText(why)) << "\n";
         if (why == EACCES || why == EPERM)
             if (const std::string advice = PermissionAdvice(device); !advice.empty()) err << advice << "\n";
         return kExitNoModule;

@@ -49,6 +49,7 @@ int RunSplit(const TCliArgs& args, TCliIO& io) {
     const int rate = read.rate;
 
     SplitSettings settings;
+    settings.Rate = rate;
     if (auto v = args.Value("dither")) {
         const auto kind = ParseDither(*v);
         if (!kind) return Bad(io, "the dither must be none, tpdf or shaped, not \"" + *v + "\"");

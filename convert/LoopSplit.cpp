@@ -48,7 +48,7 @@ SplitResult SplitIntoPhases(std::span<const float> sound, const SplitSettings& s
     r.Prepared.assign(sound.begin(), sound.end());
     r.CrossfadeUsed = PrepareLoopSound(r.Prepared, loop, settings);
 
-    const std::vector<std::uint8_t> bytes = QuantiseDithered(r.Prepared, settings.Dither);
+    const std::vector<std::uint8_t> bytes = QuantiseDithered(r.Prepared, settings.Dither, settings.Rate);
     r.Phases[0].assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(loop.Start));
     r.Phases[1].assign(bytes.begin() + std::ptrdiff_t(loop.Start), bytes.begin() + std::ptrdiff_t(loop.End));
     r.Phases[2].assign(bytes.begin() + std::ptrdiff_t(loop.End), bytes.end());

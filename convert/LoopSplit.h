@@ -21,6 +21,7 @@ constexpr double kLoopSearchMs = 100.0;
 
 // Lengths in samples at the sound's rate.
 struct SplitSettings {
+    int Rate = 15625;                 // the sound's: it chooses the noise shaping
     std::optional<LoopBorders> Loop;  // nullopt: DefaultLoopBorders
     bool Find = false;                // move the borders to the best seam nearby
     std::size_t SearchRange = 0;      // how far (Find)

@@ -11,6 +11,7 @@
 // that the dither's own noise does not hide a seam.
 #include "convert/Dither.h"
 #include "convert/LoopSearch.h"
+#include "convert/LoopSeam.h"
 #include "convert/LoopSplit.h"
 #include "convert/HarmonicLevels.h"
 
@@ -150,6 +151,102 @@ void ReportSeams() {
     }
 }
 
+// A 440 Hz tone with three harmonics that already loops (every period the
+// same): the case where an equal-power crossfade swells most.
+std::vector<float> SteadyTone(std::size_t n) {
+    std::vector<float> s(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double p = kTwoPi * 440.0 * double(i) / kRate;
+        s[i] = float(0.4 * (std::sin(p) + 0.3 * std::sin(2 * p + 0.5) + 0.2 * std::sin(3 * p + 1.0)));
+    }
+    return s;
+}
+
+double MeanPower(const std::vector<float>& y, std::size_t from, std::size_t to) {
+    double p = 0.0;
+    for (std::size_t i = from; i < to; ++i) p += double(y[i]) * y[i];
+    return to > from ? p / double(to - from) : 0.0;
+}
+
+// The blend as it was: sin/cos gains whatever the two stretches hold.
+void EqualPowerCrossfade(std::vector<float>& y, kx::LoopBorders loop, std::size_t n) {
+    n = std::min(n, kx::CrossfadeRoom(loop));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = double(i + 1) / double(n) * std::numbers::pi / 2;
+        const std::size_t at = loop.End - n + i;
+        y[at] = float(std::cos(t) * y[at] + std::sin(t) * y[loop.Start - n + i]);
+    }
+    for (std::size_t i = 0; i < n && loop.End + i < y.size(); ++i) {
+        const double t = double(i) / double(n) * std::numbers::pi / 2;
+        y[loop.End + i] = float(std::cos(t) * y[loop.Start + i] + std::sin(t) * y[loop.End + i]);
+    }
+}
+
+// The level while the loop's end blends into its start and while the end
+// phase blends out of the loop, against the loop's own level where nothing
+// is blended: dB, + a swell, - a dip. For the tones also how far the blends'
+// 10 ms windows go beyond the range of the loop's own ("beyond"); for
+// noise, whose 10 ms windows wander by a dB by themselves, the mean of 24
+// noises.
+void ReportSwell() {
+    std::printf("Level across the 30 ms crossfade of split --auto, against the loop's own (dB; goal within +-0.5):\n");
+    std::printf("%-8s %-26s %-26s\n", "sound", "gains after correlation", "equal power (as before)");
+    std::printf("%-8s %-8s %-8s %-8s %-8s %-8s %-8s\n", "", "seam", "exit", "beyond", "seam", "exit", "beyond");
+    struct Swell {
+        double seam = 0, exit = 0, worst = 0;
+    };
+    const auto measure = [](const std::vector<float>& s, bool equalPower) {
+        kx::SplitSettings settings;
+        settings.Find = true;
+        settings.SearchRange = std::size_t(kx::kLoopSearchMs * kRate / 1000);
+        const std::size_t n = std::size_t(0.03 * kRate);
+        settings.Crossfade = equalPower ? 0 : n;
+        kx::SplitResult r = kx::SplitIntoPhases(s, settings);
+        if (equalPower) EqualPowerCrossfade(r.Prepared, r.Borders, n);
+        const auto& y = r.Prepared;
+        const std::size_t a = r.Borders.Start, b = r.Borders.End;
+        const double own = MeanPower(y, a + n, b - n);
+        Swell w;
+        w.seam = 10 * std::log10(MeanPower(y, b - n, b) / own);
+        w.exit = 10 * std::log10(MeanPower(y, b, b + n) / own);
+        // The loop's own 10 ms windows set the range its level moves in
+        // (an engine's firing moves it by several dB); how far the blends'
+        // windows go beyond that range is the swell or the dip.
+        const std::size_t win = kRate / 100;
+        double lo = 1e300, hi = 0.0;
+        for (std::size_t i = a + n; i + win < b - n; i += win / 4) {
+            lo = std::min(lo, MeanPower(y, i, i + win));
+            hi = std::max(hi, MeanPower(y, i, i + win));
+        }
+        for (std::size_t i = b - n; i + win <= b + n; i += win / 4) {
+            const double p = MeanPower(y, i, i + win);
+            const double d = p > hi ? 10 * std::log10(p / hi) : p < lo ? 10 * std::log10(p / lo) : 0.0;
+            if (std::abs(d) > std::abs(w.worst)) w.worst = d;
+        }
+        return w;
+    };
+    const struct {
+        const char* name;
+        std::vector<float> (*make)(std::size_t);
+    } tones[] = {{"steady", SteadyTone}, {"engine", Engine}, {"vibrato", Vibrato}};
+    for (const auto& t : tones) {
+        const auto s = t.make(3 * kRate);
+        const Swell ours = measure(s, false), before = measure(s, true);
+        std::printf("%-8s %+-8.2f %+-8.2f %+-8.2f %+-8.2f %+-8.2f %+-8.2f\n", t.name, ours.seam, ours.exit, ours.worst,
+                    before.seam, before.exit, before.worst);
+    }
+    Swell ours, before;
+    constexpr int kNoises = 24;
+    for (int seed = 0; seed < kNoises; ++seed) {
+        std::vector<float> s = FilteredNoise(3 * kRate + std::size_t(seed) * 331);
+        const Swell o = measure(s, false), b = measure(s, true);
+        ours.seam += o.seam / kNoises, ours.exit += o.exit / kNoises;
+        before.seam += b.seam / kNoises, before.exit += b.exit / kNoises;
+    }
+    std::printf("%-8s %+-8.2f %+-8.2f %-8s %+-8.2f %+-8.2f %-8s\n\n", "noise", ours.seam, ours.exit, "-", before.seam,
+                before.exit, "-");
+}
+
 void ReportDither() {
     // -40 dBFS: 0.01 of full scale, a second, so 440 Hz falls on a bin.
     std::vector<float> tone(kRate);
@@ -158,7 +255,7 @@ void ReportDither() {
     std::printf("%-7s %-10s %-19s %-11s %-17s %s\n", "dither", "tone (dB)", "largest harm. (dB)", "floor (dB)",
                 "harmonic - floor", "worst harmonic - noise around it");
     for (kx::DitherKind k : {kx::DitherKind::None, kx::DitherKind::Tpdf, kx::DitherKind::Shaped}) {
-        const kx::ToneSpectrum t = kx::MeasureTone(kx::QuantiseDithered(tone, k), 440.0, kRate);
+        const kx::ToneSpectrum t = kx::MeasureTone(kx::QuantiseDithered(tone, k, kRate), 440.0, kRate);
         const auto dB = [](double p) { return 10.0 * std::log10(std::max(p, 1e-30)); };
         std::printf("%-7s %-10.1f %-19.1f %-11.1f %-17s %+.1f dB\n", kx::DitherName(k).c_str(), dB(t.Fundamental),
                     dB(t.LargestHarmonic), dB(t.Floor),
@@ -209,6 +306,7 @@ BENCHMARK(BM_ReferencePass)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     ReportSeams();
+    ReportSwell();
     ReportDither();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -54,6 +54,15 @@ void TMainForm::ClearSlot(int k) {
     ApplySlotOptions(0);
 }
 
+namespace {
+
+// Nothing left to save or clear.
+void DisableEmptySlotItems(TMainForm& f, int k) {
+    for (int row : {9, 6, 10}) f.SlotMenuItem(k, row)->SetEnabled(false);  // save phases, clear, save sample
+}
+
+}  // namespace
+
 void TMainForm::POClearClick(TObject* Sender) {
     TMemoryNoticeOnce once(*this);
     int k = TagOf(Sender);
@@ -61,8 +70,23 @@ void TMainForm::POClearClick(TObject* Sender) {
     ClearSlot(k);
     ShowSlotOptions(k);
     ApplySlotOptions(k);
-    for (int row : {9, 6, 10}) SlotMenuItem(k, row)->SetEnabled(false);  // save phases, clear, save sample
+    DisableEmptySlotItems(*this, k);
     if (k == 1) A1SetToZeroClick(Sender);
+}
+
+void TMainForm::ClearUnsentSlot(int k) {
+    if (k < 1 || k > kSlotCount) return;
+    TMemoryNoticeOnce once(*this);
+    ClearSlotRecord(Slots[k], SlotData[k], SteuerSchalt.Checked());
+    {
+        TOptionHandlersOff off(*this);
+        ModeGroup(k)->SetItemIndex(0);
+    }
+    // The record takes its channel's rate and momentary function from the
+    // controls, as the slots already sent hold them.
+    ApplySlotOptions(k);
+    DisableEmptySlotItems(*this, k);
+    if (k == 1) A1SetToZeroClick(nullptr);
 }
 
 }  // namespace kx

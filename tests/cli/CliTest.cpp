@@ -1,5 +1,6 @@
 // kxvaze-cli end to end: the built program against kxvaze-sim.
 #include "CliRun.h"
+#include "HeldByChild.h"
 #include "PtyPair.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
@@ -223,7 +224,29 @@ TEST(CliIdentify, ADeviceLinkNamesThePortAsTheTableDoes) {
     ::close(holder);
     EXPECT_EQ(r.ExitCode, 3);
     EXPECT_EQ(FirstLine(r.Err), "kxvaze-cli: COM5 (" + dir.File("held") + "): " + std::strerror(EBUSY) +
-                                    " (another program holds the port)");
+                                    ": held by test_cli (PID " + std::to_string(::getpid()) + ")");
+}
+
+// A program that opens the port without any claim (a getty, a terminal
+// program without flock or TIOCEXCL) is seen as well: the list says busy and
+// names it, an open is refused with its name, and once it ends the port works.
+TEST(CliIdentify, APortOpenInAnotherProgramIsBusyClaimOrNot) {
+    TSimProcess sim;
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    const std::string table = PortsValue({{3, sim.DevicePath()}});
+    {
+        THeldByChild other(sim.DevicePath());
+        ASSERT_TRUE(other.Holds(sim.DevicePath()));
+        const std::string busy = std::string(std::strerror(EBUSY)) + ": held by sleep (PID " +
+                                 std::to_string(other.Pid()) + ")";
+        auto r = RunCli({"ports", "--all"}, table);
+        EXPECT_EQ(r.Out, "COM3 " + sim.DevicePath() + " " + busy + "\n");
+        r = RunCli({"--port", "COM3", "identify"}, table);
+        EXPECT_EQ(r.ExitCode, 3);
+        EXPECT_EQ(FirstLine(r.Err), "kxvaze-cli: COM3 (" + sim.DevicePath() + "): " + busy);
+    }
+    auto r = RunCli({"--port", "COM3", "identify"}, table);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
 }
 
 // Two programs started on one port at once: one talks to the module, the

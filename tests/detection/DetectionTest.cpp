@@ -1,4 +1,5 @@
 #include "FormFixture.h"
+#include "HeldByChild.h"
 #include "PtyPair.h"
 
 #include "link/Commands.h"
@@ -328,6 +329,23 @@ TEST_F(DetectionTest, ABusyPortIsSaidWhenChosen) {
     ASSERT_EQ(app.Messages.size(), 1u);
     EXPECT_EQ(app.Messages[0].Text, "COM3: " + std::string(std::strerror(EBUSY)));
     EXPECT_EQ(held.Receive(1, 200), "") << "nothing was sent on the other program's line";
+}
+
+// Open in a program that claims nothing: its name is in the hint and in the
+// message when the port is chosen.
+TEST_F(DetectionTest, APortOpenInAnotherProgramIsSaidWithItsName) {
+    PtyPair held;
+    THeldByChild other(held.SlavePath());
+    ASSERT_TRUE(other.Holds(held.SlavePath()));
+    ShowForm({{3, held.SlavePath()}});
+    ASSERT_NE(ComItem(3), nullptr);
+    const std::string busy =
+        std::string(std::strerror(EBUSY)) + ": held by sleep (PID " + std::to_string(other.Pid()) + ")";
+    EXPECT_EQ(ComItem(3)->Hint(), held.SlavePath() + ": " + busy);
+    ComItem(3)->Click();
+    EXPECT_FALSE(form->Serial1->Active());
+    ASSERT_EQ(app.Messages.size(), 1u);
+    EXPECT_EQ(app.Messages[0].Text, "COM3: " + busy);
 }
 
 TEST_F(DetectionTest, AutoScanToggle) {

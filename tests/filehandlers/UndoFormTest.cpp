@@ -7,6 +7,8 @@
 #include "files/WaveBuilder.h"
 #include "model/ServoCurve.h"
 
+#include <filesystem>
+
 namespace kx {
 namespace {
 
@@ -158,6 +160,65 @@ TEST_F(UndoTest, TheTitleMarksUnsavedChanges) {
     Answer(dir.File("no/such/folder/x.KXP"));  // the write fails
     form->Projektspeichern1.Click();
     EXPECT_EQ(form->Caption(), "other.KXP* - " + base);
+}
+
+// Undo of a load gives back the project it came from, not only its slots:
+// the title, the name and folder Save suggests, and so the file a save
+// writes. The newer project is left as it is on disk.
+TEST_F(UndoTest, UndoOfALoadGivesBackTheProjectAndSaveWritesItsOwnFile) {
+    const std::string base = "KX+Vaze - Download tool for KX+";
+    std::filesystem::create_directories(dir.File("d"));
+    std::filesystem::create_directories(dir.File("p"));
+    const std::string d = B2Project("d/D.KXP", DistinctCurve());
+    std::array<ProjectSlot, kSlotCount> slots;
+    SampleHeader h;
+    h.Phase1Len = 299;
+    h.TotalLen = 300;
+    h.StartPage = 464;
+    slots[2] = {h, Bytes(300, 0x55)};
+    const std::string p = dir.File("p/P.KXP");
+    WriteBytes(p, EncodeProjectFile(slots, Bytes(4096, 127)));
+    const Bytes dBytes = test::ReadBytes(d), pBytes = test::ReadBytes(p);
+
+    app.MessageAnswers = {1, 1};  // the setup's edits: Discard
+    for (const std::string& path : {d, p}) {
+        Answer(path);
+        form->Projektladen1.Click();
+        ASSERT_TRUE(app.RunUntil([&] { return form->ProjectPath == path && !form->IdleWorkPending(); }, 5000));
+    }
+    EXPECT_EQ(form->Caption(), "P.KXP - " + base);
+    form->MIUndo.Click();
+    EXPECT_EQ(form->MIRedo.Caption(), "Redo Load project P.KXP");
+    EXPECT_EQ(form->ProjectPath, d);
+    EXPECT_EQ(form->Caption(), "D.KXP - " + base) << "the state D.KXP holds: nothing to save";
+    EXPECT_FALSE(form->UnsavedChanges());
+
+    app.FileDialogs.clear();
+    Answer(d);
+    form->Projektspeichern1.Click();
+    ASSERT_EQ(app.FileDialogs.size(), 1u);
+    EXPECT_EQ(app.FileDialogs[0].FileName, "D.KXP");
+    EXPECT_EQ(app.FileDialogs[0].InitialDir, dir.File("d"));
+    EXPECT_EQ(test::ReadBytes(d), dBytes);
+    EXPECT_EQ(test::ReadBytes(p), pBytes) << "the newer project is untouched";
+
+    // Redo is the newer project again, with its file.
+    form->MIRedo.Click();
+    EXPECT_EQ(form->Caption(), "P.KXP - " + base);
+    app.FileDialogs.clear();
+    Answer(p);
+    form->Projektspeichern1.Click();
+    ASSERT_EQ(app.FileDialogs.size(), 1u);
+    EXPECT_EQ(app.FileDialogs[0].FileName, "P.KXP");
+    EXPECT_EQ(app.FileDialogs[0].InitialDir, dir.File("p"));
+    EXPECT_EQ(test::ReadBytes(p), pBytes) << "start page and every header field as loaded";
+    EXPECT_EQ(test::ReadBytes(d), dBytes);
+
+    // Both loads undone: the untitled project again.
+    form->MIUndo.Click();
+    form->MIUndo.Click();
+    EXPECT_EQ(form->ProjectPath, "");
+    EXPECT_EQ(form->Caption(), base);
 }
 
 }  // namespace
