@@ -149,6 +149,10 @@ public:
     TGroupBox ProgGroup{"ProgGroup", this};
     TGauge Gauge{"Gauge", &ProgGroup};
     TButton DownLoad{"DownLoad", this};
+    // Beside Download while a transfer runs: stops it after the block under
+    // way, and shows how long it has still to go.
+    TButton StopTransfer{"StopTransfer", this};
+    TLabel TimeLeft{"TimeLeft", this};
     TStatusBar Status{"Status", this};
 
     // --- Main menu ---
@@ -622,7 +626,18 @@ public:
     // panel 0 keeps the first error's text.
     std::size_t ErrorCount() const { return errorTexts_.size(); }
     void NoteError(const std::string& text);
+    // "Ok.", the first error since errorsBefore, or that the user stopped it.
     void ShowCommandOutcome(std::size_t errorsBefore);
+    // The Stop button and Esc: the transfer ends after the block under way,
+    // as a close of the window during it ends it.
+    void StopTransferClick(TObject* Sender);
+    static constexpr const char* kStoppingText = "Stopping after the block under way...";
+    static constexpr const char* kTransferStoppedText = "Transfer stopped.";
+    // The share of the transfer done, for the time left.
+    void ShowTransferProgress(std::int64_t done, std::int64_t total);
+    void ShowStopButton(bool shown);
+    std::int64_t transferStartMs_ = 0;
+    std::int64_t transferDone_ = 0;
 
     // Where the settings file is read and written.
     std::string SettingsPath() const;

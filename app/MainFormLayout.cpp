@@ -209,6 +209,12 @@ void TMainForm::BuildLayout() {
     Gauge.SetForeColor(clGreen);
     Gauge.SetBackColor(clBtnText);
     Place(DownLoad, 224, 636, 137, 25, "     Download samples     ");
+    // Only while a transfer runs, in the room right of Download.
+    Place(StopTransfer, 369, 636, 75, 25, "Stop");
+    StopTransfer.SetHint("Stops the transfer after the block under way (Esc)");
+    StopTransfer.SetVisible(false);
+    Place(TimeLeft, 450, 642, 127, 13, "");
+    TimeLeft.SetVisible(false);
     Place(Status, 0, 660, 585, 16);
     Status.SetSizeGrip(false);
     // Panel 2 keeps the module found in view; the first two give it room
@@ -218,7 +224,7 @@ void TMainForm::BuildLayout() {
     Status.AddPanel(180, kNoModuleText);
 
     // Every button starts disabled.
-    for (TButton* b : {&AUpload, &BUpload, &A1SetToZero, &DownLoad})
+    for (TButton* b : {&AUpload, &BUpload, &A1SetToZero, &DownLoad, &StopTransfer})
         b->SetEnabled(false);
     for (int s = 1; s <= kSlotCount; ++s) TestButton(s)->SetEnabled(false);
 
@@ -301,6 +307,7 @@ void TMainForm::BuildLayout() {
     POServoFromSound.OnClick = notify(&TMainForm::POServoFromSoundClick);
     A1ServoArm.OnPaint = notify(&TMainForm::A1ServoArmPaint);
     DownLoad.OnClick = notify(&TMainForm::DownLoadClick);
+    StopTransfer.OnClick = notify(&TMainForm::StopTransferClick);
 
     Projektladen1.OnClick = notify(&TMainForm::Projektladen1Click);
     Projektspeichern1.OnClick = notify(&TMainForm::Projektspeichern1Click);

@@ -81,6 +81,11 @@ void TQtMainWindow::dropEvent(QDropEvent* e) {
 
 bool TQtMainWindow::PlayKey(QKeyEvent* e) {
     if (e->type() == QEvent::KeyPress && MenuKey(e)) return true;
+    // Esc stops a transfer as its Stop button does.
+    if (e->type() == QEvent::KeyPress && e->key() == Qt::Key_Escape && form_.TransferDepth > 0) {
+        form_.StopTransferClick(nullptr);
+        return true;
+    }
     const bool space = e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier;
     const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
                        (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;

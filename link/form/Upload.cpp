@@ -100,7 +100,10 @@ private:
             data.insert(data.end(), block.begin(), block.end());
             if (k_ == 1) curve.push_back(block[0]);
             ++n;
-            if (expected > 0) f_.Gauge.SetProgress(ProgressPercent((n + 1) * kDataBlockSize, expected));
+            if (expected > 0) {
+                f_.Gauge.SetProgress(ProgressPercent((n + 1) * kDataBlockSize, expected));
+                f_.ShowTransferProgress((n + 1) * kDataBlockSize, expected);
+            }
             const std::uint8_t last = block[kDataBlockSize - 1];
             if (expected < n * kDataBlockSize && last != 0) {
                 Error(f_.Samp2);

@@ -4,6 +4,7 @@
 #include "app/qt/MainWindow.h"
 #include "app/qt/QtApplication.h"
 #include "link/Commands.h"
+#include "serial/Quorlan_Serial2.h"
 #include "sim/PtyLink.h"
 
 #include "QtTestMain.h"
@@ -33,6 +34,7 @@ class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SimOptions o;
+        o.Paced = Paced();
         o.TracePath = dir.filePath("trace.txt").toStdString();
         link = std::make_unique<TPtyLink>(o);
         ASSERT_EQ(link->Open(), "");
@@ -58,6 +60,8 @@ protected:
         if (simThread.joinable()) simThread.join();
         ::setenv("KXVAZE_PORTS", "", 1);
     }
+
+    virtual bool Paced() const { return false; }
 
     bool RunUntil(const std::function<bool()>& pred, unsigned ms) {
         bool late = false;
@@ -264,6 +268,43 @@ TEST_F(KeyboardTest, TabGoesInReadingOrderWithOneStopPerRadioGroup) {
     EXPECT_EQ(QApplication::focusWidget(), window->WidgetOf(form->A8kHz));
     EXPECT_TRUE(form->A8kHz.Checked());
     EXPECT_FALSE(form->A16kHz.Checked());
+}
+
+// At the line's own pace, so that the transfer can be caught under way.
+class KeyboardPacedTest : public KeyboardTest {
+protected:
+    bool Paced() const override { return true; }
+};
+
+TEST_F(KeyboardPacedTest, EscStopsATransferAfterTheBlockUnderWay) {
+    form->Serial1->SetActive(false);
+    form->ConfigureForModule(1);
+    form->Serial1->SetActive(true);
+    SampleHeader& h = form->Slots[1].Header;
+    h.Phase1Len = 8000;
+    h.TotalLen = 8001;
+    form->SlotData[1].assign(8000, 0x41);
+    form->SlotData[1].push_back(0);
+    form->DownLoad.SetEnabled(true);
+
+    ASSERT_TRUE(TabTo(form->DownLoad));
+    bool stopShown = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (form->Gauge.Progress() < 5 || form->StopRequested) return;
+        stopShown = window->WidgetOf(form->StopTransfer)->isVisible() && window->WidgetOf(form->StopTransfer)->isEnabled();
+        Press(Qt::Key_Escape);
+    });
+    watch.start();
+    Click(Qt::Key_Space);
+    ASSERT_TRUE(RunUntil([&] { return form->TransferDepth == 0 && form->Status.PanelText(0) != ""; }, 20000));
+    watch.stop();
+    EXPECT_TRUE(stopShown) << "the Stop button shows during the transfer";
+    EXPECT_EQ(form->Status.PanelText(0), TMainForm::kTransferStoppedText);
+    EXPECT_EQ(form->Slots[1].Changed, 1) << "stopped before its end";
+    EXPECT_FALSE(window->WidgetOf(form->StopTransfer)->isVisible());
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 }  // namespace
