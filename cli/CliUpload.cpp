@@ -95,7 +95,7 @@ int RunUpload(const TCliArgs& args, TCliIO& io) {
     if (!failures.empty())
         for (int k : {1, 2, 5, 3, 4})
             if (!begun[std::size_t(k)] && (k != 5 || f.SteuerSchalt.Checked()))
-                failures.push_back({k, "not read: the upload ended before it"});
+                failures.push_back({k, "not read: the upload had ended by then"});
     if (session.Interrupt->TransferStopped()) {
         trace.Flush();
         return session.InterruptedExit(io.Err, ": the upload stopped after the block under way; nothing saved");
