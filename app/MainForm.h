@@ -160,6 +160,7 @@ public:
     TMenuItem MFile{"MFile", &MainMenu1.Items, "File "};
     TMenuItem Projektladen1{"Projektladen1", &MFile, "Load Project "};
     TMenuItem Projektspeichern1{"Projektspeichern1", &MFile, "Save Project     "};
+    TMenuItem MISaveAs{"MISaveAs", &MFile, "Save Project As\u2026"};
     TMenuItem N5{"N5", &MFile, "-"};
     TMenuItem MIUploadall{"MIUploadall", &MFile, "Upload all samples       "};
     TMenuItem MIDownload{"MIDownload", &MFile, "Download    "};
@@ -694,7 +695,10 @@ public:
     // Something would be lost by closing or loading another project.
     bool UnsavedChanges() const { return History.Unsaved(ProjectPath); }
     // Writes the project through the save dialog; true when it was written.
-    bool SaveProject();
+    // Writes the project to its file, or (without one, or asked to) to the
+    // file the dialog names.
+    bool SaveProject(bool askName = false);
+    void MISaveAsClick(TObject* Sender);
     // The close of the window as the user asks it (the close box, Quit):
     // asks about a running transfer and unsaved changes, in one question
     // when both apply.

@@ -229,8 +229,10 @@ void TMainForm::BuildLayout() {
     for (int s = 1; s <= kSlotCount; ++s) TestButton(s)->SetEnabled(false);
 
     // Main menu
-    Projektladen1.SetShortCut("Ctrl+L");
+    // Ctrl+O beside Ctrl+L, as desktop programs open files.
+    Projektladen1.SetShortCut("Ctrl+L;Ctrl+O");
     Projektspeichern1.SetShortCut("Ctrl+S");
+    MISaveAs.SetShortCut("Ctrl+Shift+S");
     MIUploadall.SetShortCut("Ctrl+A");
     MIUploadall.SetEnabled(false);
     MIDownload.SetShortCut("Ctrl+D");
@@ -311,6 +313,7 @@ void TMainForm::BuildLayout() {
 
     Projektladen1.OnClick = notify(&TMainForm::Projektladen1Click);
     Projektspeichern1.OnClick = notify(&TMainForm::Projektspeichern1Click);
+    MISaveAs.OnClick = notify(&TMainForm::MISaveAsClick);
     MIUploadall.OnClick = notify(&TMainForm::MIUploadallClick);
     // The menu twin of the download button does what the button does.
     MIDownload.OnClick = notify(&TMainForm::DownLoadClick);

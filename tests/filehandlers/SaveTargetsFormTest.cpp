@@ -21,7 +21,7 @@ TEST_F(SaveTargetsTest, SaveProjectAnswersEveryTargetAsTheWriterDoes) {
         [this](const test::WriteTargetCase& c, const std::string& path) -> std::string {
             app.Messages.clear();
             Answer(path);
-            form->Projektspeichern1Click(nullptr);
+            form->MISaveAsClick(nullptr);
             const std::string shown = app.Messages.empty() ? "" : app.Messages.front().Text;
             const std::string expected = c.Error == 0 ? "" : form->Fehler1.Caption() + " " + std::to_string(c.Error);
             if (shown != expected || app.Messages.size() > 1) return "shown: " + shown;
@@ -37,7 +37,7 @@ TEST_F(SaveTargetsTest, ADeviceNamedWithoutExtensionIsRefusedNotWrittenBeside) {
     for (const char* device : {"/dev/null", "/dev/full"}) {
         app.Messages.clear();
         Answer(device);
-        form->Projektspeichern1Click(nullptr);
+        form->MISaveAsClick(nullptr);
         EXPECT_EQ(OnlyMessage(), form->Fehler1.Caption() + " " + std::to_string(EINVAL)) << device;
         EXPECT_FALSE(std::filesystem::exists(std::string(device) + ".KXP")) << device;
     }

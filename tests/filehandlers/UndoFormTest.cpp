@@ -158,7 +158,7 @@ TEST_F(UndoTest, TheTitleMarksUnsavedChanges) {
     // A save that fails keeps it.
     form->A8kHz.Click();
     Answer(dir.File("no/such/folder/x.KXP"));  // the write fails
-    form->Projektspeichern1.Click();
+    form->MISaveAs.Click();
     EXPECT_EQ(form->Caption(), "other.KXP* - " + base);
 }
 
@@ -195,7 +195,7 @@ TEST_F(UndoTest, UndoOfALoadGivesBackTheProjectAndSaveWritesItsOwnFile) {
 
     app.FileDialogs.clear();
     Answer(d);
-    form->Projektspeichern1.Click();
+    form->MISaveAs.Click();  // the dialog shows what Save would write
     ASSERT_EQ(app.FileDialogs.size(), 1u);
     EXPECT_EQ(app.FileDialogs[0].FileName, "D.KXP");
     EXPECT_EQ(app.FileDialogs[0].InitialDir, dir.File("d"));
@@ -207,7 +207,7 @@ TEST_F(UndoTest, UndoOfALoadGivesBackTheProjectAndSaveWritesItsOwnFile) {
     EXPECT_EQ(form->Caption(), "P.KXP - " + base);
     app.FileDialogs.clear();
     Answer(p);
-    form->Projektspeichern1.Click();
+    form->MISaveAs.Click();
     ASSERT_EQ(app.FileDialogs.size(), 1u);
     EXPECT_EQ(app.FileDialogs[0].FileName, "P.KXP");
     EXPECT_EQ(app.FileDialogs[0].InitialDir, dir.File("p"));

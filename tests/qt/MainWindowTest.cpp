@@ -126,6 +126,9 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsShortcutsAndStates) {
         EXPECT_EQ(a->isEnabled(), c.enabled) << c.item->Name;
     }
     EXPECT_TRUE(window->ActionOf(form->SteuerMem)->isChecked());
+    // Beside the spec's keys, the desktop's own.
+    EXPECT_TRUE(window->ActionOf(form->Projektladen1)->shortcuts().contains(QKeySequence("Ctrl+O")));
+    EXPECT_EQ(window->ActionOf(form->MISaveAs)->shortcut(), QKeySequence("Ctrl+Shift+S"));
     QMenu* com = window->MenuOf(form->MCOM);
     ASSERT_NE(com, nullptr);
     EXPECT_EQ(com->title(), "&COM");
