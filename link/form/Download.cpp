@@ -3,7 +3,6 @@
 #include "app/MainForm.h"
 #include "link/Commands.h"
 #include "link/DownloadPlan.h"
-#include "model/SlotOptionRules.h"
 #include "model/SlotPlacement.h"
 #include "serial/Quorlan_Serial2.h"
 

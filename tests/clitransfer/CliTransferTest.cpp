@@ -589,6 +589,7 @@ TEST_F(CliTransfer, TransferErrorsAreExit4WithTheWindowsMessage) {
     const Row rows[] = {
         {{"--stop-after", "0"}, "download", "Timeout!"},
         {{"--wrong-sum-at", "1"}, "download", "CRC error!"},
+        {{"--hang-up-at", "2"}, "download", "COM1 went away (the device hung up)"},
         {{"--stop-after", "0"}, "upload", "slot A1: Timeout!"},
         // The module's line goes dead mid-upload: said at once, not as one
         // time-out per slot left.
@@ -612,7 +613,8 @@ TEST_F(CliTransfer, TransferErrorsAreExit4WithTheWindowsMessage) {
             } else {
                 // What came back is saved all the same, with the failure named.
                 EXPECT_NE(r.Out.find("saved: " + out), std::string::npos) << r.Out;
-                TMemorySource source(ReadBytes(out));
+                const Bytes saved = ReadBytes(out);  // outlives the source that only points at it
+                TMemorySource source(saved);
                 EXPECT_TRUE(ReadProjectFile(source, 1 << 24).Ok()) << r.Err;
                 std::filesystem::remove(out);
             }
@@ -644,7 +646,8 @@ TEST_F(CliTransfer, AnUploadWithAFailedSlotSavesTheOthersAndNamesIt) {
     for (const char* other : {"slot A1:", "slot B1:", "slot B2:"}) EXPECT_EQ(r.Err.find(other), std::string::npos) << r.Err;
     EXPECT_NE(r.Out.find("saved: " + out), std::string::npos) << r.Out;
 
-    TMemorySource source(ReadBytes(out));
+    const Bytes saved = ReadBytes(out);  // outlives the source that only points at it
+    TMemorySource source(saved);
     const LoadedProject back = ReadProjectFile(source, 1 << 24);
     ASSERT_TRUE(back.Ok());
     EXPECT_EQ(back.Headers[1].TotalLen, 0);
