@@ -123,6 +123,11 @@ private:
             h.TotalLen = split.TotalLen;
             slot_.Changed = 0;
             f_.SlotData[k_] = std::move(data);
+            // The files it came from no longer hold it: the caption says
+            // the module does.
+            slot_.Phase1File.clear();
+            slot_.Phase2File.clear();
+            slot_.Phase3File.clear();
             ExtendServoCurve(f_.ServoCurve, curve.size());
             std::copy(curve.begin(), curve.end(), f_.ServoCurve.begin());
             port_.WriteByte(ReadEnd());
