@@ -139,7 +139,10 @@ TEST_F(UndoTest, TheTitleMarksUnsavedChanges) {
     EXPECT_EQ(form->Caption(), base);
     form->A8kHz.Click();
     EXPECT_TRUE(form->UnsavedChanges());
-    EXPECT_EQ(form->Caption(), base) << "no project: the title as it is";
+    EXPECT_EQ(form->Caption(), "Untitled* - " + base) << "edits that no file holds are marked too";
+    form->MIUndo.Click();
+    EXPECT_EQ(form->Caption(), base) << "undone: nothing to save";
+    form->MIRedo.Click();
     Answer(dir.File("demo.KXP"));
     form->Projektspeichern1.Click();
     EXPECT_FALSE(form->UnsavedChanges());
