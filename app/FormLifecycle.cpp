@@ -213,7 +213,8 @@ void TMainForm::ShowHintInStatus(TObject*) {
 void TMainForm::NoteError(const std::string& text) { errorTexts_.push_back(text); }
 
 void TMainForm::ShowCommandOutcome(std::size_t errorsBefore) {
-    Status.SetPanelText(0, errorTexts_.size() > errorsBefore ? errorTexts_[errorsBefore] : Ok1.Caption());
+    if (errorTexts_.size() > errorsBefore) Status.SetPanelText(0, errorTexts_[errorsBefore]);
+    else Status.SetPanelText(0, StopRequested ? kTransferStoppedText : Ok1.Caption());
 }
 
 void TMainForm::ShowMessageDialog(const std::string& Msg, TMsgDlgType DlgType, const std::vector<TMsgDlgBtn>& Buttons,

@@ -152,6 +152,10 @@ public:
     TGroupBox ProgGroup{"ProgGroup", this};
     TGauge Gauge{"Gauge", &ProgGroup};
     TButton DownLoad{"DownLoad", this};
+    // Beside Download while a transfer runs: stops it after the block under
+    // way, and shows how long it has still to go.
+    TButton StopTransfer{"StopTransfer", this};
+    TLabel TimeLeft{"TimeLeft", this};
     TStatusBar Status{"Status", this};
 
     // --- Main menu ---
@@ -159,6 +163,7 @@ public:
     TMenuItem MFile{"MFile", &MainMenu1.Items, "File "};
     TMenuItem Projektladen1{"Projektladen1", &MFile, "Load Project "};
     TMenuItem Projektspeichern1{"Projektspeichern1", &MFile, "Save Project     "};
+    TMenuItem MISaveAs{"MISaveAs", &MFile, "Save Project As\u2026"};
     TMenuItem N5{"N5", &MFile, "-"};
     TMenuItem MIUploadall{"MIUploadall", &MFile, "Upload all samples       "};
     TMenuItem MIDownload{"MIDownload", &MFile, "Download    "};
@@ -655,7 +660,18 @@ public:
     // panel 0 keeps the first error's text.
     std::size_t ErrorCount() const { return errorTexts_.size(); }
     void NoteError(const std::string& text);
+    // "Ok.", the first error since errorsBefore, or that the user stopped it.
     void ShowCommandOutcome(std::size_t errorsBefore);
+    // The Stop button and Esc: the transfer ends after the block under way,
+    // as a close of the window during it ends it.
+    void StopTransferClick(TObject* Sender);
+    static constexpr const char* kStoppingText = "Stopping after the block under way...";
+    static constexpr const char* kTransferStoppedText = "Transfer stopped.";
+    // The share of the transfer done, for the time left.
+    void ShowTransferProgress(std::int64_t done, std::int64_t total);
+    void ShowStopButton(bool shown);
+    std::int64_t transferStartMs_ = 0;
+    std::int64_t transferDone_ = 0;
 
     // Where the settings file is read and written.
     std::string SettingsPath() const;
@@ -712,7 +728,10 @@ public:
     // Something would be lost by closing or loading another project.
     bool UnsavedChanges() const { return History.Unsaved(ProjectPath); }
     // Writes the project through the save dialog; true when it was written.
-    bool SaveProject();
+    // Writes the project to its file, or (without one, or asked to) to the
+    // file the dialog names.
+    bool SaveProject(bool askName = false);
+    void MISaveAsClick(TObject* Sender);
     // The close of the window as the user asks it (the close box, Quit):
     // asks about a running transfer and unsaved changes, in one question
     // when both apply.

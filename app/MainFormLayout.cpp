@@ -205,6 +205,12 @@ void TMainForm::BuildLayout() {
     Gauge.SetForeColor(clGreen);
     Gauge.SetBackColor(clBtnText);
     Place(DownLoad, 224, 636, 137, 25, "     Download samples     ");
+    // Only while a transfer runs, in the room right of Download.
+    Place(StopTransfer, 369, 636, 75, 25, "Stop");
+    StopTransfer.SetHint("Stops the transfer after the block under way (Esc)");
+    StopTransfer.SetVisible(false);
+    Place(TimeLeft, 450, 642, 127, 13, "");
+    TimeLeft.SetVisible(false);
     Place(Status, 0, 660, 585, 16);
     Status.SetSizeGrip(false);
     // Panel 2 keeps the module found in view; the first two give it room
@@ -214,18 +220,22 @@ void TMainForm::BuildLayout() {
     Status.AddPanel(180, kNoModuleText);
 
     // Every button starts disabled.
-    for (TButton* b : {&AUpload, &BUpload, &A1SetToZero, &DownLoad})
+    for (TButton* b : {&AUpload, &BUpload, &A1SetToZero, &DownLoad, &StopTransfer})
         b->SetEnabled(false);
     for (int s = 1; s <= kSlotCount; ++s) TestButton(s)->SetEnabled(false);
 
     // Main menu
-    Projektladen1.SetShortCut("Ctrl+L");
+    // Ctrl+O beside Ctrl+L, as desktop programs open files.
+    Projektladen1.SetShortCut("Ctrl+L;Ctrl+O");
     Projektspeichern1.SetShortCut("Ctrl+S");
+    MISaveAs.SetShortCut("Ctrl+Shift+S");
     MIUploadall.SetShortCut("Ctrl+A");
     MIUploadall.SetEnabled(false);
     MIDownload.SetShortCut("Ctrl+D");
     MIDownload.SetEnabled(false);
     MIQuit.SetShortCut("Ctrl+Q");
+    // The port items' captions are read back as they stand.
+    MCOM.SetChildKeys(false);
     for (TMenuItem* m : {&SteuerMem, &SteuerSchalt}) {
         m->SetRadioItem(true);
         m->SetGroupIndex(1);
@@ -296,9 +306,11 @@ void TMainForm::BuildLayout() {
     POServoFromSound.OnClick = notify(&TMainForm::POServoFromSoundClick);
     A1ServoArm.OnPaint = notify(&TMainForm::A1ServoArmPaint);
     DownLoad.OnClick = notify(&TMainForm::DownLoadClick);
+    StopTransfer.OnClick = notify(&TMainForm::StopTransferClick);
 
     Projektladen1.OnClick = notify(&TMainForm::Projektladen1Click);
     Projektspeichern1.OnClick = notify(&TMainForm::Projektspeichern1Click);
+    MISaveAs.OnClick = notify(&TMainForm::MISaveAsClick);
     MIUploadall.OnClick = notify(&TMainForm::MIUploadallClick);
     // The menu twin of the download button does what the button does.
     MIDownload.OnClick = notify(&TMainForm::DownLoadClick);

@@ -49,6 +49,9 @@ std::int64_t SumTotalLen(const TMainForm& f);
 // "Load phase<n>": the extension, the open, then LoadPhaseFrom. True when
 // the phase was loaded.
 bool LoadPhaseFile(TMainForm& f, int s, int phase, const std::string& path);
+// Phase 1 from a sound of any kind: the module's own files as "Load phase1"
+// takes them, others converted (after asking, when ask is set).
+void LoadPhase1OrConvert(TMainForm& f, int s, const std::string& path, bool ask);
 // The checks, the budget and the splice of an opened sound; path is what
 // the slot records as the phase's file (and where its companion is looked
 // for).

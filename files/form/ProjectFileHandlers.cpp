@@ -18,24 +18,33 @@ const char* const kProjectPatterns = " (*.KXP) |*.KXP";
 
 void TMainForm::Projektspeichern1Click(TObject*) { SaveProject(); }
 
-bool TMainForm::SaveProject() {
+void TMainForm::MISaveAsClick(TObject*) { SaveProject(true); }
+
+bool TMainForm::SaveProject(bool askName) {
     FinishSliderStep();
     bool written = false;
     StopAllTests();
     const std::size_t errors = ErrorCount();
     Status.SetPanelText(0, Speicher6.Caption() + "...");
-    SaveDialog1.Title = Speicher5.Caption();
-    SaveDialog1.Filter = Filt3.Caption() + kProjectPatterns;
-    SaveDialog1.FileName = FileNamePart(ProjectPath);
-    // The dialog adds it before it asks about overwriting: the question is
-    // about the file that will be written.
-    SaveDialog1.DefaultExt = "KXP";
-    // The project's own folder, where the name suggested lives; an undo may
-    // have gone back to a project in another folder than the last dialog's.
-    std::string folder = ProjectPath.empty() ? ProjectFolder : FolderPart(ProjectPath);
-    if (ExecuteFrom(*this, SaveDialog1, folder)) {
-        ProjectFolder = folder;
-        const std::string name = SaveName(SaveDialog1.FileName, ".KXP");
+    // A project that has its file is saved there, as editors do.
+    std::string name = askName ? std::string() : ProjectPath;
+    if (name.empty()) {
+        SaveDialog1.Title = Speicher5.Caption();
+        SaveDialog1.Filter = Filt3.Caption() + kProjectPatterns;
+        SaveDialog1.FileName = FileNamePart(ProjectPath);
+        // The dialog adds it before it asks about overwriting: the question
+        // is about the file that will be written.
+        SaveDialog1.DefaultExt = "KXP";
+        // The project's own folder, where the name suggested lives; an undo
+        // may have gone back to a project in another folder than the last
+        // dialog's.
+        std::string folder = ProjectPath.empty() ? ProjectFolder : FolderPart(ProjectPath);
+        if (ExecuteFrom(*this, SaveDialog1, folder)) {
+            ProjectFolder = folder;
+            name = SaveName(SaveDialog1.FileName, ".KXP");
+        }
+    }
+    if (!name.empty()) {
         std::array<ProjectSlot, kSlotCount> slots;
         for (int s = 1; s <= kSlotCount; ++s)
             slots[std::size_t(s - 1)] = {Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]};

@@ -202,6 +202,7 @@ private:
     void Progress(std::int64_t bytes) {
         progressCount_ += bytes;
         f_.Gauge.SetProgress(ProgressPercent(progressCount_, progressTotal_));
+        f_.ShowTransferProgress(progressCount_, progressTotal_);
     }
 
     TMainForm& f_;

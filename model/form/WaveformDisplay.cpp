@@ -122,7 +122,10 @@ void TMainForm::ShowSlotCaptions() {
     Status.SetPanelText(1, Steuer0.Caption() + ": " + (switched ? Steuer2 : Steuer1).Caption());
 
     std::string name[kSlotCount + 1], role[kSlotCount + 1];
-    for (int s = 1; s <= kSlotCount; ++s) name[s] = SlotDisplayName(Slots[s].Phase1File);
+    // A sound that no file holds was read from the module.
+    for (int s = 1; s <= kSlotCount; ++s)
+        name[s] = Slots[s].Phase1File.empty() && Slots[s].Header.TotalLen > 1 ? kFromModuleName
+                                                                               : SlotDisplayName(Slots[s].Phase1File);
 
     if (memory) {
         role[1] = Tast1.Caption();

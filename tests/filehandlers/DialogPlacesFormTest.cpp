@@ -26,7 +26,7 @@ protected:
     }
     void TearDown() override { setenv("HOME", oldHome.c_str(), 1); }
 
-    void SaveProject() { form->Projektspeichern1Click(&form->Projektspeichern1); }
+    void SaveProject() { form->MISaveAsClick(&form->MISaveAs); }  // the dialog, always
     void SaveSample(int s) { form->POSampleClick(form->SlotMenuItem(s, TSlotMenuRow::SaveSample)); }
     void SavePhases(int s) { form->POSaveClick(form->SlotMenuItem(s, TSlotMenuRow::SavePhases)); }
     void LoadPhase1(int s) { form->POPhase1Click(form->SlotMenuItem(s, TSlotMenuRow::LoadPhase1)); }

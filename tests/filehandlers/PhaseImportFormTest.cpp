@@ -178,9 +178,18 @@ TEST_F(PhaseImportTest, RefusalsShowTheirTextAndChangeNothing) {
         SCOPED_TRACE(c.file);
         const test::FormState before = State();
         app.Messages.clear();
+        // A sound that could be converted is offered so first; declined, it
+        // gets its refusal.
+        app.MessageAnswers = {1};
         LoadPhase(4, 1, c.file.find('/') == std::string::npos ? dir.File(c.file) : c.file);
+        ASSERT_FALSE(app.Messages.empty());
+        if (app.Messages.size() == 2) {
+            EXPECT_EQ(app.Messages[0].Type, TMsgDlgType::mtConfirmation);
+            app.Messages.erase(app.Messages.begin());
+        }
         EXPECT_EQ(OnlyMessage(), c.text);
         EXPECT_EQ(test::Difference(State(), before), "");
+        app.MessageAnswers.clear();
     }
 }
 

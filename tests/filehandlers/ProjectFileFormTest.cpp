@@ -14,7 +14,7 @@ using test::WriteBytes;
 
 class ProjectFileTest : public test::FileFormTest {
 protected:
-    void Save() { form->Projektspeichern1Click(&form->Projektspeichern1); }
+    void Save() { form->MISaveAsClick(&form->MISaveAs); }  // under the name answered
     void Load() { form->Projektladen1Click(&form->Projektladen1); }
 };
 
@@ -72,6 +72,42 @@ TEST_F(ProjectFileTest, LoadMovesTheSliders) {
 // load and save: one whose A1 fits in 1 MiB comes back byte for byte; one
 // with a 2 MiB A1 gets a byte for each further page, the curve's last, as
 // those pages were sent, and the sliders past 1 MiB read from it.
+// Save writes a project that has its file there, with no dialog; without
+// one it asks; Save As always asks and the project moves to the new file.
+TEST_F(ProjectFileTest, SaveWritesInPlaceSaveAsAsks) {
+    Fill(1, 100, 0x11);
+    Sync();
+    Answer(dir.File("first.KXP"));
+    form->Projektspeichern1.Click();
+    ASSERT_EQ(app.FileDialogs.size(), 1u) << "no file yet: the dialog";
+    ASSERT_EQ(ReadBytes(dir.File("first.KXP")).size(), 4336u + 101u);
+
+    Fill(1, 200, 0x22);
+    Sync();
+    form->Projektspeichern1.Click();
+    EXPECT_EQ(app.FileDialogs.size(), 1u) << "in place: no dialog";
+    EXPECT_EQ(ReadBytes(dir.File("first.KXP")).size(), 4336u + 201u);
+    EXPECT_EQ(Status(), form->Ok1.Caption());
+
+    Fill(1, 300, 0x33);
+    Sync();
+    Answer(dir.File("second.KXP"));
+    form->MISaveAs.Click();
+    ASSERT_EQ(app.FileDialogs.size(), 2u);
+    EXPECT_EQ(app.FileDialogs[1].FileName, "first.KXP") << "Save As starts from the project's name";
+    EXPECT_EQ(ReadBytes(dir.File("second.KXP")).size(), 4336u + 301u);
+    EXPECT_EQ(ReadBytes(dir.File("first.KXP")).size(), 4336u + 201u) << "the old file stays";
+    EXPECT_EQ(form->ProjectPath, dir.File("second.KXP"));
+
+    // A Save As cancelled writes nothing and keeps the project's file.
+    Fill(1, 400, 0x44);
+    Sync();
+    app.FileAnswers.push_back(std::nullopt);
+    form->MISaveAs.Click();
+    EXPECT_EQ(ReadBytes(dir.File("second.KXP")).size(), 4336u + 301u);
+    EXPECT_EQ(form->ProjectPath, dir.File("second.KXP"));
+}
+
 TEST_F(ProjectFileTest, EarlierFilesLoadAndSaveAsTheyWere) {
     for (std::int32_t a1Total : {1 << 20, 2 << 20}) {
         SCOPED_TRACE(a1Total);

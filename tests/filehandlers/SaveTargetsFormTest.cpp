@@ -21,7 +21,7 @@ TEST_F(SaveTargetsTest, SaveProjectAnswersEveryTargetAsTheWriterDoes) {
         [this](const test::WriteTargetCase& c, const std::string& path) -> std::string {
             app.Messages.clear();
             Answer(path);
-            form->Projektspeichern1Click(nullptr);
+            form->MISaveAsClick(nullptr);
             const std::string shown = app.Messages.empty() ? "" : app.Messages.front().Text;
             // The number as always, then the command line's words.
             const std::string expected = c.Error == 0 ? ""
@@ -40,7 +40,7 @@ TEST_F(SaveTargetsTest, ADeviceNamedWithoutExtensionIsRefusedNotWrittenBeside) {
     for (const char* device : {"/dev/null", "/dev/full"}) {
         app.Messages.clear();
         Answer(device);
-        form->Projektspeichern1Click(nullptr);
+        form->MISaveAsClick(nullptr);
         EXPECT_EQ(OnlyMessage(), form->Fehler1.Caption() + " " + std::to_string(EINVAL) + " (cannot write " + device +
                                      ": is a device, not a regular file)")
             << device;

@@ -139,7 +139,10 @@ TEST_F(UndoTest, TheTitleMarksUnsavedChanges) {
     EXPECT_EQ(form->Caption(), base);
     form->A8kHz.Click();
     EXPECT_TRUE(form->UnsavedChanges());
-    EXPECT_EQ(form->Caption(), base) << "no project: the title as it is";
+    EXPECT_EQ(form->Caption(), "Untitled* - " + base) << "edits that no file holds are marked too";
+    form->MIUndo.Click();
+    EXPECT_EQ(form->Caption(), base) << "undone: nothing to save";
+    form->MIRedo.Click();
     Answer(dir.File("demo.KXP"));
     form->Projektspeichern1.Click();
     EXPECT_FALSE(form->UnsavedChanges());
@@ -158,7 +161,7 @@ TEST_F(UndoTest, TheTitleMarksUnsavedChanges) {
     // A save that fails keeps it.
     form->A8kHz.Click();
     Answer(dir.File("no/such/folder/x.KXP"));  // the write fails
-    form->Projektspeichern1.Click();
+    form->MISaveAs.Click();
     EXPECT_EQ(form->Caption(), "other.KXP* - " + base);
 }
 
@@ -227,7 +230,7 @@ TEST_F(UndoTest, UndoOfALoadGivesBackTheProjectAndSaveWritesItsOwnFile) {
 
     app.FileDialogs.clear();
     Answer(d);
-    form->Projektspeichern1.Click();
+    form->MISaveAs.Click();  // the dialog shows what Save would write
     ASSERT_EQ(app.FileDialogs.size(), 1u);
     EXPECT_EQ(app.FileDialogs[0].FileName, "D.KXP");
     EXPECT_EQ(app.FileDialogs[0].InitialDir, dir.File("d"));
@@ -239,7 +242,7 @@ TEST_F(UndoTest, UndoOfALoadGivesBackTheProjectAndSaveWritesItsOwnFile) {
     EXPECT_EQ(form->Caption(), "P.KXP - " + base);
     app.FileDialogs.clear();
     Answer(p);
-    form->Projektspeichern1.Click();
+    form->MISaveAs.Click();
     ASSERT_EQ(app.FileDialogs.size(), 1u);
     EXPECT_EQ(app.FileDialogs[0].FileName, "P.KXP");
     EXPECT_EQ(app.FileDialogs[0].InitialDir, dir.File("p"));

@@ -138,10 +138,10 @@ TEST_F(UnsavedWorkTest, ASecondCloseWhileAskingAsksNoMore) {
 // settings file across a restart; a missing one is dropped with a message.
 TEST_F(UnsavedWorkTest, RecentProjectsAreKeptAcrossARestart) {
     NewForm();
-    EXPECT_EQ(form->MFile.Count(), 7) << "no list, no line";
+    EXPECT_EQ(form->MFile.Count(), 8) << "no list, no line";
     for (int i = 1; i <= 10; ++i) {
         app.FileAnswers.push_back(dir.File("show" + std::to_string(i) + ".KXP"));
-        form->Projektspeichern1.Click();
+        form->MISaveAs.Click();
     }
     app.FileAnswers.push_back(dir.File("show3.KXP"));
     form->Projektladen1.Click();  // back to the front

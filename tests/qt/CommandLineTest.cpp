@@ -95,15 +95,19 @@ TEST(KxvazeCommandLine, OpensTheProjectAndFindsTheModuleOnThePort) {
 }
 
 TEST(KxvazeCommandLine, APortGivenByItsDevicePathIsChosen) {
-    // Outside the table (which names no port here) and inside it.
-    for (const char* ports : {"", "5=SIM"}) {
+    // Outside the table (which names no port here, or is the built-in one
+    // that gives every number a device) and inside it.
+    for (const char* ports : {"", "BUILT-IN", "5=SIM"}) {
         SCOPED_TRACE(ports);
         TempDir dir;
         TSimProcess sim({"--trace", dir.File("trace")});
         ASSERT_TRUE(sim.Started()) << sim.Error();
         std::string table = ports;
         if (auto at = table.find("SIM"); at != std::string::npos) table.replace(at, 3, sim.DevicePath());
-        auto r = RunCli({"--port", sim.DevicePath(), "--screenshot", dir.File("shot.png")}, table);
+        const std::vector<std::string> args = {"--port", sim.DevicePath(), "--screenshot", dir.File("shot.png")};
+        std::vector<std::string> argv = {KX_CLI_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto r = table == "BUILT-IN" ? RunProgram(argv, std::nullopt) : RunCli(args, table);
         EXPECT_EQ(r.ExitCode, 0) << r.Err;
         EXPECT_EQ(r.Err.find("kxvaze: "), std::string::npos) << r.Err;
         sim.Stop();

@@ -115,7 +115,7 @@ TEST_F(UndoChainTest, TwoHundredStepsOfEditsUndosAndRedosSaveTheBytesOfTheStateR
                 ++saves;
                 const std::string path = dir.File("saved.KXP");
                 app.FileAnswers.push_back(path);
-                form->Projektspeichern1.Click();
+                form->MISaveAs.Click();
                 EXPECT_EQ(Read(path), Encoded());
                 EXPECT_FALSE(form->UnsavedChanges());
                 break;
@@ -134,7 +134,7 @@ TEST_F(UndoChainTest, TwoHundredStepsOfEditsUndosAndRedosSaveTheBytesOfTheStateR
             // What a save writes is that.
             const std::string path = dir.File("after-undo.KXP");
             app.FileAnswers.push_back(path);
-            form->Projektspeichern1.Click();
+            form->MISaveAs.Click();
             ASSERT_EQ(Read(path), known[p]);
             app.Messages.clear();
         } else {
