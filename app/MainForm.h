@@ -537,6 +537,10 @@ public:
     // The test buttons' rule: slot s plays while held when its mode group
     // shows "No loop" (or nothing) or its channel's momentary box is checked.
     bool PlaysMomentary(int s);
+    // The slot whose test press waits for the module's answer (0: none);
+    // its release, arriving inside that wait, is sent once the wait is over.
+    int testPressWaiting_ = 0;
+    bool testReleaseDue_ = false;
 
     // Play on PC: a slot through the PC's sound output as the module
     // plays it; works with no module.
@@ -655,6 +659,10 @@ public:
     // A busy window (locked for a transfer or a scan, in a detection or a
     // file command) keeps its status text: hints leave panel 0 alone.
     bool Busy() const { return WindowLocked || WaitDepth > 0; }
+    // A command that talks to the module is refused while the window is
+    // busy or a transfer runs: its click arrives inside their waits, which
+    // run the event loop, and would run nested in them.
+    bool ModuleCommandRefused() const { return Busy() || TransferDepth > 0; }
     // Error messages shown so far. A command ends with "Ok." only when no
     // error was shown since it began (ErrorCount() taken then); otherwise
     // panel 0 keeps the first error's text.

@@ -113,9 +113,12 @@ void TMainForm::ScanPorts() {
 
 void TMainForm::MICOM1Click(TObject* Sender) {
     auto* chosen = dynamic_cast<TMenuItem*>(Sender);
-    if (!chosen || !Serial1) return;
-    // A device change during the detection waits until it is over.
+    if (!chosen || !Serial1 || ModuleCommandRefused()) return;
+    // A device change during the detection waits until it is over; the
+    // window is locked as for a transfer, since its waits run the loop.
     ++WaitDepth;
+    const bool downloadUsable = DownLoad.Enabled();
+    LockWindow();
     PortGone = false;
     PortGoneText.clear();
     ModuleFound = false;
@@ -148,6 +151,10 @@ void TMainForm::MICOM1Click(TObject* Sender) {
         detected = DetectModule();
     }
     if (detected) SteuerSchalt.SetEnabled(SwitchControlAvailable);
+    UnlockWindow();
+    // The unlock enables Download on any open port; only a module found
+    // here or by an earlier detection does.
+    DownLoad.SetEnabled(Serial1->Active() && (downloadUsable || ModuleFound));
     --WaitDepth;
     RunPendingDeviceChange();
 }
@@ -177,7 +184,7 @@ bool TMainForm::DetectModule() {
 
     AUpload.SetEnabled(true);
     BUpload.SetEnabled(true);
-    DownLoad.SetEnabled(true);
+    if (!WindowLocked) DownLoad.SetEnabled(true);  // else at the unlock
     A1Test.SetEnabled(true);
     A2Test.SetEnabled(Slots[1].Header.Momentary == 0);
     A3Test.SetEnabled(true);
@@ -230,7 +237,10 @@ bool TMainForm::ReportedMemoryUsable() const {
     return ReportedMemorySize > 0 && BlockSize > 0 && ReportedMemorySize <= kMaxModuleMemory;
 }
 
-void TMainForm::Neusuchen1Click(TObject*) { ScanPorts(); }
+void TMainForm::Neusuchen1Click(TObject*) {
+    // Not under a wait: the scan would close the port it waits on.
+    if (!ModuleCommandRefused()) ScanPorts();
+}
 
 void TMainForm::ChoosePort(int n) {
     if (TMenuItem* item = PortItem(n)) {

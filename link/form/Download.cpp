@@ -215,7 +215,7 @@ private:
 }  // namespace
 
 void TMainForm::DownLoadClick(TObject*) {
-    if (!Serial1) return;
+    if (!Serial1 || ModuleCommandRefused()) return;
     TMemoryNoticeOnce once(*this);
     const std::size_t errors = ErrorCount();
     ++TransferDepth;

@@ -13,18 +13,13 @@ namespace {
 
 using TMouseHandler = void (TMainForm::*)(TObject*, TMouseButton, TShiftState, int, int);
 
-struct TestSlot {
-    TMouseHandler press;
-    TMouseHandler release;
-};
-
-TestSlot TestHandlers(int s) {
+TMouseHandler ReleaseHandler(int s) {
     switch (s) {
-        case 1: return {&TMainForm::A1TestMouseDown, &TMainForm::A1TestMouseUp};
-        case 2: return {&TMainForm::A2TestMouseDown, &TMainForm::A2TestMouseUp};
-        case 3: return {&TMainForm::B1TestMouseDown, &TMainForm::B1TestMouseUp};
-        case 4: return {&TMainForm::B2TestMouseDown, &TMainForm::B2TestMouseUp};
-        default: return {&TMainForm::A3TestMouseDown, &TMainForm::A3TestMouseUp};
+        case 1: return &TMainForm::A1TestMouseUp;
+        case 2: return &TMainForm::A2TestMouseUp;
+        case 3: return &TMainForm::B1TestMouseUp;
+        case 4: return &TMainForm::B2TestMouseUp;
+        default: return &TMainForm::A3TestMouseUp;
     }
 }
 
@@ -62,7 +57,7 @@ void TestPress(TMainForm& f, int s, TMouseButton button) {
     std::uint8_t command;
     if (momentary) {
         b.SetCaption(f.Test1.Caption());
-        const TMouseHandler release = TestHandlers(s).release;
+        const TMouseHandler release = ReleaseHandler(s);
         b.OnMouseUp = [&f, release](TObject* sender, TMouseButton mb, TShiftState sh, int x, int y) {
             (f.*release)(sender, mb, sh, x, y);
         };
@@ -87,7 +82,11 @@ void TestPress(TMainForm& f, int s, TMouseButton button) {
         }
         b.OnMouseUp = nullptr;
     }
+    f.testPressWaiting_ = s;
+    f.testReleaseDue_ = false;
     SendTestCommand(f, command);
+    f.testPressWaiting_ = 0;
+    if (std::exchange(f.testReleaseDue_, false) && b.OnMouseUp) b.OnMouseUp(&b, button, {}, 0, 0);
 }
 
 void TestRelease(TMainForm& f, int s) {
@@ -97,6 +96,22 @@ void TestRelease(TMainForm& f, int s) {
     b.SetEnabled(true);
 }
 
+// A press from the user: refused while another exchange runs, whose wait
+// it arrives in.
+void UserPress(TMainForm& f, int s, TMouseButton button) {
+    if (!f.ModuleCommandRefused()) TestPress(f, s, button);
+}
+
+// A quick click's release comes inside its own press's wait: it is sent
+// once that is over. Inside any other exchange it is refused, as its press was.
+void UserRelease(TMainForm& f, int s) {
+    if (f.testPressWaiting_ == s) {
+        f.testReleaseDue_ = true;
+        return;
+    }
+    if (!f.ModuleCommandRefused()) TestRelease(f, s);
+}
+
 }  // namespace
 
 bool TMainForm::PlaysMomentary(int s) {
@@ -104,22 +119,23 @@ bool TMainForm::PlaysMomentary(int s) {
     return ModeGroup(s)->ItemIndex() <= 0 || (momentaryBox && momentaryBox->Checked());
 }
 
-void TMainForm::A1TestMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) { TestPress(*this, 1, Button); }
-void TMainForm::A2TestMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) { TestPress(*this, 2, Button); }
-void TMainForm::B1TestMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) { TestPress(*this, 3, Button); }
-void TMainForm::B2TestMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) { TestPress(*this, 4, Button); }
-void TMainForm::A3TestMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) { TestPress(*this, 5, Button); }
+void TMainForm::A1TestMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) { UserPress(*this, 1, Button); }
+void TMainForm::A2TestMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) { UserPress(*this, 2, Button); }
+void TMainForm::B1TestMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) { UserPress(*this, 3, Button); }
+void TMainForm::B2TestMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) { UserPress(*this, 4, Button); }
+void TMainForm::A3TestMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) { UserPress(*this, 5, Button); }
 
-void TMainForm::A1TestMouseUp(TObject*, TMouseButton, TShiftState, int, int) { TestRelease(*this, 1); }
-void TMainForm::A2TestMouseUp(TObject*, TMouseButton, TShiftState, int, int) { TestRelease(*this, 2); }
-void TMainForm::B1TestMouseUp(TObject*, TMouseButton, TShiftState, int, int) { TestRelease(*this, 3); }
-void TMainForm::B2TestMouseUp(TObject*, TMouseButton, TShiftState, int, int) { TestRelease(*this, 4); }
-void TMainForm::A3TestMouseUp(TObject*, TMouseButton, TShiftState, int, int) { TestRelease(*this, 5); }
+void TMainForm::A1TestMouseUp(TObject*, TMouseButton, TShiftState, int, int) { UserRelease(*this, 1); }
+void TMainForm::A2TestMouseUp(TObject*, TMouseButton, TShiftState, int, int) { UserRelease(*this, 2); }
+void TMainForm::B1TestMouseUp(TObject*, TMouseButton, TShiftState, int, int) { UserRelease(*this, 3); }
+void TMainForm::B2TestMouseUp(TObject*, TMouseButton, TShiftState, int, int) { UserRelease(*this, 4); }
+void TMainForm::A3TestMouseUp(TObject*, TMouseButton, TShiftState, int, int) { UserRelease(*this, 5); }
 
 void TMainForm::StopAllTests() {
     for (int s : {1, 2, 5, 3, 4}) {
         TButton& b = *TestButton(s);
-        if (b.Caption() == Stop1.Caption()) (this->*TestHandlers(s).press)(&b, TMouseButton::mbLeft, {}, 0, 0);
+        // Also from inside a transfer's lock: not refused as a user's press is.
+        if (b.Caption() == Stop1.Caption()) TestPress(*this, s, TMouseButton::mbLeft);
     }
 }
 

@@ -201,6 +201,7 @@ void TMainForm::UploadSlot(int k) {
 }
 
 void TMainForm::MIUploadallClick(TObject*) {
+    if (ModuleCommandRefused()) return;
     TEditStep step(*this, "Upload all samples");
     TMemoryNoticeOnce once(*this);
     const std::size_t errors = ErrorCount();
@@ -225,6 +226,7 @@ void TMainForm::MIUploadallClick(TObject*) {
 }
 
 void TMainForm::AUploadClick(TObject* Sender) {
+    if (ModuleCommandRefused()) return;
     TMemoryNoticeOnce once(*this);
     const bool channelB = TagOf(Sender) == 3;
     TButton& button = channelB ? BUpload : AUpload;
@@ -257,6 +259,7 @@ void TMainForm::AUploadClick(TObject* Sender) {
 }
 
 void TMainForm::POUploadClick(TObject* Sender) {
+    if (ModuleCommandRefused()) return;
     int k = TagOf(Sender);
     if (k < 1 || k > kSlotCount) k = 1;
     TMenuItem* const texts[kSlotCount + 1] = {nullptr, &LeseA1, &LeseA2, &LeseB1, &LeseB2, &LeseA3};

@@ -5,6 +5,7 @@
 #include "serial/Quorlan_Serial2.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace kx {
 
@@ -57,14 +58,33 @@ namespace {
 // away ends the wait at once, as a failure.
 template <typename Done>
 bool TimedWait(TMainForm& f, int timeoutMs, Done done) {
+    using Clock = std::chrono::steady_clock;
+    const unsigned intervalMs = std::max<unsigned>(kMinWaitMs, static_cast<unsigned>(std::max(timeoutMs, 0)));
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(intervalMs);
+    const bool nested = f.Timer1.Enabled();  // it runs only inside a wait
     f.TimeoutFlag = false;
-    f.Timer1.SetInterval(std::max<unsigned>(kMinWaitMs, static_cast<unsigned>(std::max(timeoutMs, 0))));
+    f.Timer1.SetInterval(intervalMs);
     f.Timer1.SetEnabled(true);
     ++f.WaitDepth;
-    while (!done() && !f.TimeoutFlag && !f.PortGone) f.App.HandleMessage();
+    while (!done() && !f.TimeoutFlag && !f.PortGone) {
+        f.App.HandleMessage();
+        // A wait run inside this one (by a handler its loop ran) took Timer1
+        // and stopped it: this one's own time goes on, so that it still ends.
+        if (!f.Timer1.Enabled() && !f.TimeoutFlag) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                f.TimeoutFlag = true;
+                break;
+            }
+            f.Timer1.SetInterval(static_cast<unsigned>(left));
+            f.Timer1.SetEnabled(true);
+        }
+    }
     --f.WaitDepth;
     f.Timer1.SetEnabled(false);
     const bool timedOut = f.TimeoutFlag || f.PortGone;
+    // A nested wait's time-out is its own, not the one of the wait around it.
+    if (nested) f.TimeoutFlag = false;
     f.RunPendingDeviceChange();
     return timedOut;
 }
