@@ -3,9 +3,11 @@
 // may start there; the detection ends as it would have, and the window
 // closes afterwards.
 #include "FormFixture.h"
+#include "PtyPair.h"
 
 #include "link/Commands.h"
 
+#include <chrono>
 #include <functional>
 
 namespace kx::test {
@@ -39,6 +41,7 @@ const Command kCommands[] = {
 struct Outcome {
     bool clicked = false;
     bool lockedWhenClicked = false;  // Download, the COM and File menus greyed
+    bool lockedAfterClick = false;   // and still, the click handled
     bool stuck = false;              // the detection had to be ended from outside
 };
 
@@ -54,6 +57,7 @@ Outcome DetectWithClick(THeadlessApplication& app, TMainForm& f, unsigned clickA
         o.lockedWhenClicked = !f.DownLoad.Enabled() && !f.MCOM.Enabled() && !f.MFile.Enabled();
         o.clicked = true;
         click(f);
+        o.lockedAfterClick = !f.DownLoad.Enabled() && !f.MCOM.Enabled() && !f.MFile.Enabled();
     });
     watchdog = app.StartTimer(8000, [&] {
         if (!inside) return;
@@ -88,6 +92,7 @@ TEST_F(ClicksDuringDetectionTest, NoCommandStartsInsideTheIdentifyWait) {
         const Outcome o = DetectWithClick(app, *form, 250, c.click);
         EXPECT_TRUE(o.clicked);
         EXPECT_TRUE(o.lockedWhenClicked) << "the window is locked while the module is asked";
+        EXPECT_TRUE(o.lockedAfterClick);
         EXPECT_FALSE(o.stuck) << "the detection's wait ended by itself";
         EXPECT_EQ(form->Status.PanelText(0), form->Modul2.Caption());
         EXPECT_EQ(form->FirmwareText, "KX+ Sim V1.20");
@@ -138,6 +143,78 @@ TEST_F(ClicksDuringDetectionTest, DownloadAndQuitInsideTheFirmwareWait) {
     sim.Stop();
     const auto received = ReceivedBytes(ReadTrace(traceDir.File("trace")));
     EXPECT_EQ(received, DetectionThenClose()) << Hex(received);
+}
+
+// The form on a terminal whose module the test plays by hand.
+void OpenPort(TMainForm& f, int port) {
+    f.Serial1->SetActive(false);
+    f.ConfigureForModule(port);
+    f.Serial1->SetActive(true);
+}
+
+// A quick click on a Test button: its release arrives inside the press's
+// wait for the module. The stop is sent once the play is answered, never
+// before and never lost.
+TEST_F(ClicksDuringDetectionTest, AQuickTestClickStopsOnceThePlayIsAnswered) {
+    PtyPair module;
+    ShowForm({{3, module.SlavePath()}});
+    OpenPort(*form, 3);
+    ASSERT_TRUE(form->Serial1->Active());
+    ASSERT_TRUE(form->PlaysMomentary(1));
+    std::string beforeAnswer;
+    TimerId release = app.StartTimer(50, [&] {
+        app.StopTimer(release);
+        form->A1Test.MouseUp(TMouseButton::mbLeft, {}, 10, 5);
+        beforeAnswer = module.Receive(2, 100);
+        module.Send(std::string(1, '\x01'));
+    });
+    TimerId stopAnswer = app.StartTimer(400, [&] {
+        app.StopTimer(stopAnswer);
+        module.Send(std::string(1, '\x01'));
+    });
+    const auto start = std::chrono::steady_clock::now();
+    form->A1Test.MouseDown(TMouseButton::mbLeft, {}, 10, 5);
+    const auto took = std::chrono::steady_clock::now() - start;
+    app.StopTimer(release);
+    app.StopTimer(stopAnswer);
+    EXPECT_EQ(beforeAnswer, std::string(1, char(*TestPlay(1)))) << "only the play before its answer";
+    EXPECT_EQ(module.Receive(1, 200), std::string(1, char(*TestStop(1)))) << "the stop after it";
+    EXPECT_LT(took, std::chrono::milliseconds(4000)) << "both answered, no wait ran to its time-out";
+    EXPECT_TRUE(form->A1Test.Enabled());
+    EXPECT_EQ(form->WaitDepth, 0);
+}
+
+// Should a wait still run inside another (a handler the outer loop ran),
+// the outer one ends by its own time-out afterwards: the window is never
+// left in a wait that cannot end, and so unable to close.
+TEST_F(ClicksDuringDetectionTest, AWaitInsideAWaitLeavesTheOuterOneItsTime) {
+    PtyPair module;
+    ShowForm({{3, module.SlavePath()}});
+    OpenPort(*form, 3);
+    bool innerTimedOut = false;
+    TimerId inner = app.StartTimer(100, [&] {
+        app.StopTimer(inner);
+        form->RxFlag = false;
+        innerTimedOut = form->WaitForAnyByte(200);
+    });
+    form->RxCount = 0;
+    form->RxStoreMode = 1;
+    const auto start = std::chrono::steady_clock::now();
+    bool ended = false;
+    TimerId watchdog = app.StartTimer(5000, [&] {
+        if (ended) return;
+        form->TimeoutFlag = true;
+    });
+    const bool outerTimedOut = form->WaitForBytes(1000, 6);
+    ended = true;
+    const auto took = std::chrono::steady_clock::now() - start;
+    app.StopTimer(watchdog);
+    EXPECT_TRUE(innerTimedOut);
+    EXPECT_TRUE(outerTimedOut);
+    EXPECT_GE(took, std::chrono::milliseconds(900)) << "the inner wait's time-out did not end the outer one";
+    EXPECT_LT(took, std::chrono::milliseconds(4000)) << "the outer wait ended by its own time";
+    EXPECT_FALSE(form->Timer1.Enabled());
+    EXPECT_EQ(form->WaitDepth, 0);
 }
 
 }  // namespace
