@@ -68,7 +68,7 @@ TEST_F(DropTest, LoadPhase1OffersToConvertWhatADropConverts) {
         app.Messages.clear();
         app.MessageAnswers = {answer};
         Answer(stereo);
-        form->POPhase1Click(form->SlotMenuItem(2, 1));
+        form->POPhase1Click(form->SlotMenuItem(2, TSlotMenuRow::LoadPhase1));
         ASSERT_EQ(app.Messages.size(), answer == 1 ? 2u : 1u);
         EXPECT_EQ(app.Messages[0].Type, TMsgDlgType::mtConfirmation);
         EXPECT_NE(app.Messages[0].Text.find("Convert it to 8-bit mono at 15625 Hz?"), std::string::npos);
@@ -89,7 +89,7 @@ TEST_F(DropTest, LoadPhase1OffersToConvertWhatADropConverts) {
     WriteBytes(module, test::MakeWave(layout));
     app.Messages.clear();
     Answer(module);
-    form->POPhase1Click(form->SlotMenuItem(3, 1));
+    form->POPhase1Click(form->SlotMenuItem(3, TSlotMenuRow::LoadPhase1));
     EXPECT_TRUE(app.Messages.empty());
     EXPECT_EQ(form->Slots[3].Header.Phase1Len, 2);
 }
