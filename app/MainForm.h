@@ -478,6 +478,13 @@ public:
     // ApplySlotOptions, where every change of a slot's data ends up, so
     // that a repaint never walks the image.
     std::array<WaveformSummary, kSlotCount + 1> WaveSummaries;
+    // False where no one sees the pictures (the command line): they are
+    // neither drawn nor summarised; what a drawing also does (the slot's
+    // menu rows, the servo curve's length) is done all the same.
+    bool PicturesShown = true;
+    // False where no one can undo (the command line): no undo steps are
+    // kept, and no copies of the slots for them.
+    bool UndoKept = true;
 
     void DrawWaveform(int s);
     void RedrawWaveform(int s);
@@ -490,6 +497,7 @@ public:
         TBitmap Picture;
     };
     std::array<TDrawnWaveform, kSlotCount + 1> drawnWaveforms_;
+    void DrawPicture(int s);  // the picture alone, into the slot's canvas
     // The colours of the window as the desktop shows it (the view tells):
     // the pictures follow a dark one.
     TColor WindowColor = clBtnFace;
@@ -609,6 +617,11 @@ public:
     // awaited, once the wait is over: the port is not freed under it.
     void Close();
     bool Closed() const { return closed_; }
+    // A signal that ends the program (SIGINT, SIGTERM, SIGHUP), handed in
+    // from the event loop: as the command line ends, a transfer stops after
+    // the block under way, nothing is asked or saved but the settings, and
+    // the program ends with 128 + sig.
+    void CloseOnSignal(int sig);
     // Called at the end of FormClose to end the program; the Qt main ends
     // its event loop here. Unassigned in tests.
     std::function<void(int exitCode)> OnTerminate;
@@ -756,6 +769,7 @@ private:
     TTimer idleTimer_{"IdleTimer", App};
     void BuildLayout();
     bool closed_ = false;
+    int exitCode_ = 0;  // given to OnTerminate
     // A transfer or another wait for the module's answer is under way: the
     // port must not be freed below it.
     bool ModuleExchangeRunning() const { return WaitDepth > 0 || TransferDepth > 0; }

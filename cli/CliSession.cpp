@@ -45,6 +45,9 @@ TCliSession::TCliSession(const std::optional<TPortChoice>& port) : port_(port) {
     TFormEnvironment env;
     env.ProgramDir = ProgramDir();
     Form = std::make_unique<TMainForm>(App, env);
+    // A command shows no pictures and has no undo.
+    Form->PicturesShown = false;
+    Form->UndoKept = false;
     if (Interrupt) Interrupt->Attach(*Form);
     Form->FormShow();
 }
@@ -127,6 +130,11 @@ int TCliSession::SelectPort(std::ostream& err) {
     if (Interrupted()) return InterruptedExit(err, " before the port was opened");
     item->Click();
     if (Interrupted()) return InterruptedExit(err, " while looking for the module on " + caption);
+    // The device went away while the module was asked: said as a transfer says it.
+    if (Form->PortGone) {
+        err << Form->PortGoneText << "\n";
+        return kExitTransfer;
+    }
     if (!Form->Serial1->Active()) {
         // The port did not open: that is what to say, not that no module
         // answered. Of two programs starting on one port, the loser is here.

@@ -69,7 +69,7 @@ void TMainForm::ApplySlotOptions(int k) {
         // Only a change of the bytes makes the summary anew: a click on an
         // option costs the same for 1 KiB and 16 MiB.
         const int height = SlotPaint(k)->Canvas().Height;
-        if (!WaveSummaries[k].Describes(SlotData[k], SlotData[k].Version(), height)) {
+        if (PicturesShown && !WaveSummaries[k].Describes(SlotData[k], SlotData[k].Version(), height)) {
             WaveSummaries[k] = SummariseWaveform(SlotData[k], height);
             WaveSummaries[k].Version = SlotData[k].Version();
         }

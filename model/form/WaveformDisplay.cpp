@@ -25,6 +25,16 @@ void TMainForm::DrawWaveform(int s) {
 // and must leave a pending slider change alone.
 void TMainForm::RedrawWaveform(int s) {
     if (s < 1 || s > kSlotCount) return;
+    if (PicturesShown)
+        DrawPicture(s);
+    else
+        FitServoCurve();
+    const SampleHeader& h = Slots[s].Header;
+    if (h.Phase1Len >= 1 || h.Phase2Len >= 1 || h.Phase3Len >= 1)
+        for (int row : {9, 6, 10}) SlotMenuItem(s, row)->SetEnabled(true);  // save phases, clear, save sample
+}
+
+void TMainForm::DrawPicture(int s) {
     TPaintBox& box = *SlotPaint(s);
     TBitmap& canvas = box.Canvas();
     WaveformScene scene;
@@ -72,10 +82,6 @@ void TMainForm::RedrawWaveform(int s) {
         box.Invalidate();
     }
     if (s <= 4) Slots[s].WaveBitmap = canvas;
-
-    const SampleHeader& h = Slots[s].Header;
-    if (h.Phase1Len >= 1 || h.Phase2Len >= 1 || h.Phase3Len >= 1)
-        for (int row : {9, 6, 10}) SlotMenuItem(s, row)->SetEnabled(true);  // save phases, clear, save sample
 }
 
 void TMainForm::A1PaintPaint(TObject*) {

@@ -492,7 +492,7 @@ TEST_F(CliTransfer, AProjectTheLoadRefusesIsExit2WithItsMessage) {
         std::string message;
     };
     const Row rows[] = {
-        {garbage, "Unkkown or not supported sample format!"},
+        {garbage, "Unkkown or not supported sample format! (it begins with \"RIFF\", not \"KXS0\" or \"KXS1\")"},
         {dir.File("missing.KXP"), "cannot open " + dir.File("missing.KXP") + ": No such file or directory"},
         {dir.Path(), "cannot read " + dir.Path() + ".sam: not a regular file"},
     };
@@ -556,7 +556,7 @@ TEST_F(CliTransfer, AnUploadAnswersEveryKindOfTarget) {
             if (r.Err.find("/.kx") != std::string::npos) return "a hidden name shown: " + r.Err;
             if (c.Error == 0) return r.ExitCode == 0 ? "" : r.Err;
             // Only a full disk is found out at the end, after the transfer.
-            const std::string expected = c.FullDisk ? std::string("(") + c.Reason + ")\nkxvaze-cli: upload: cannot save "
+            const std::string expected = c.FullDisk ? "(cannot write " + out + ": " + c.Reason + ")\nkxvaze-cli: upload: cannot save "
                                                     : "kxvaze-cli: upload: cannot write " + out + ": " + c.Reason + "\n";
             const bool sent = r.Err.find("Reading") != std::string::npos || r.Out.find("saved") != std::string::npos;
             if (r.ExitCode != 2 || r.Err.find(expected) == std::string::npos || (!c.FullDisk && r.Err != expected))
@@ -589,6 +589,7 @@ TEST_F(CliTransfer, TransferErrorsAreExit4WithTheWindowsMessage) {
     const Row rows[] = {
         {{"--stop-after", "0"}, "download", "Timeout!"},
         {{"--wrong-sum-at", "1"}, "download", "CRC error!"},
+        {{"--hang-up-at", "2"}, "download", "COM1 went away (the device hung up)"},
         {{"--stop-after", "0"}, "upload", "slot A1: Timeout!"},
         // The module's line goes dead mid-upload: said at once, not as one
         // time-out per slot left.
@@ -612,7 +613,8 @@ TEST_F(CliTransfer, TransferErrorsAreExit4WithTheWindowsMessage) {
             } else {
                 // What came back is saved all the same, with the failure named.
                 EXPECT_NE(r.Out.find("saved: " + out), std::string::npos) << r.Out;
-                TMemorySource source(ReadBytes(out));
+                const Bytes saved = ReadBytes(out);  // outlives the source that only points at it
+                TMemorySource source(saved);
                 EXPECT_TRUE(ReadProjectFile(source, 1 << 24).Ok()) << r.Err;
                 std::filesystem::remove(out);
             }
@@ -644,7 +646,8 @@ TEST_F(CliTransfer, AnUploadWithAFailedSlotSavesTheOthersAndNamesIt) {
     for (const char* other : {"slot A1:", "slot B1:", "slot B2:"}) EXPECT_EQ(r.Err.find(other), std::string::npos) << r.Err;
     EXPECT_NE(r.Out.find("saved: " + out), std::string::npos) << r.Out;
 
-    TMemorySource source(ReadBytes(out));
+    const Bytes saved = ReadBytes(out);  // outlives the source that only points at it
+    TMemorySource source(saved);
     const LoadedProject back = ReadProjectFile(source, 1 << 24);
     ASSERT_TRUE(back.Ok());
     EXPECT_EQ(back.Headers[1].TotalLen, 0);

@@ -206,7 +206,8 @@ TEST_F(UndoTest, UndoOfALoadGivesBackTheProjectAndSaveWritesItsOwnFile) {
     h.Phase1Len = 299;
     h.TotalLen = 300;
     h.StartPage = 464;
-    slots[2] = {h, Bytes(300, 0x55)};
+    const Bytes pImage(300, 0x55);  // outlives the encoding: a slot only points at it
+    slots[2] = {h, pImage};
     const std::string p = dir.File("p/P.KXP");
     WriteBytes(p, EncodeProjectFile(slots, Bytes(4096, 127)));
     const Bytes dBytes = test::ReadBytes(d), pBytes = test::ReadBytes(p);

@@ -197,15 +197,17 @@ TEST_F(TransferTest, DownloadPastTheEndLeavesRecordsAsSent) {
     struct Case {
         const char* what;
         std::int64_t memory;
-        int big;              // the slot that reaches the end: 1 (A1) or 3 (B1)
+        int big;              // the slot that reaches the end: A1, A2 or B1
         std::int64_t total;   // its TotalLen
         bool three;           // in three phases
+        std::uint8_t loop = 1;  // its Loop byte (2: from another program's file)
     };
     const Case cases[] = {
         {"A1 ends 4096 before 1 MiB, A2 past the end", k1MiB, 1, k1MiB - 4095, false},
         {"A1 ends 2 before 1 MiB", k1MiB, 1, k1MiB - 1, true},
         {"A1 of three phases cut on the last byte", k1MiB, 1, k1MiB, true},
         {"B1 cut, B2 and A3 cleared", k1MiB, 3, k1MiB - 8192 + 100, true},
+        {"A2 with a Loop byte of 2 cut", k1MiB, 2, k1MiB - 4096 + 10, false, 2},
         {"A1 ends 2048 before 16 MiB, A2 past the end", k16MiB, 1, k16MiB - 2048, false},
     };
     for (const Case& c : cases) {
@@ -219,6 +221,7 @@ TEST_F(TransferTest, DownloadPastTheEndLeavesRecordsAsSent) {
             FillPhases(c.big, audio - 200, 100, 100);
         else
             Fill(c.big, audio);
+        form->Slots[c.big].Header.Loop = c.loop;
         // As a load brings the records in, then the user's clicks.
         for (int k : {1, 2, 5, 3, 4}) {
             form->ShowSlotOptions(k);

@@ -40,13 +40,15 @@ protected:
     // A project with start pages and flags of its own in every slot.
     std::string Project(const std::string& name, int seed) {
         std::array<ProjectSlot, kSlotCount> slots;
+        std::array<Bytes, kSlotCount> images;  // outlive the encoding: a slot only points at its image
         for (int s = 0; s < kSlotCount; ++s) {
             SampleHeader h;
             h.Phase1Len = 100 + 37 * s + seed;
             h.TotalLen = h.Phase1Len + 1;
             h.StartPage = 160 + 101 * s + seed;
             h.Loop = std::uint8_t((s + seed) % 2);
-            Bytes image(std::size_t(h.Phase1Len), std::uint8_t(0x30 + s + seed));
+            Bytes& image = images[std::size_t(s)];
+            image.assign(std::size_t(h.Phase1Len), std::uint8_t(0x30 + s + seed));
             image.push_back(0);
             slots[std::size_t(s)] = {h, image};
         }
