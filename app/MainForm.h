@@ -6,6 +6,8 @@
 #pragma once
 
 #include "app/MyDialogs.h"
+#include "app/ProgramTexts.h"
+#include "app/SlotMenuRows.h"
 #include "app/controls/Button.h"
 #include "app/controls/FileDialog.h"
 #include "app/controls/Form.h"
@@ -177,7 +179,7 @@ public:
     TMenuItem MInfo{"MInfo", &MainMenu1.Items, "Info"};
     TMenuItem MIInfo{"MIInfo", &MInfo, "Info    "};
 
-    // --- Slot pop-up menus (rows 1..10; Tag = slot number) ---
+    // --- Slot pop-up menus (rows: TSlotMenuRow; Tag = slot number) ---
     TPopupMenu A1Popup{"A1Popup"};
     TMenuItem POPhase1{"POPhase1", &A1Popup.Items}, POPhase2{"POPhase2", &A1Popup.Items}, POPhase3{"POPhase3", &A1Popup.Items}, POLoad{"POLoad", &A1Popup.Items};
     TMenuItem N1{"N1", &A1Popup.Items}, POClear{"POClear", &A1Popup.Items}, POUpload{"POUpload", &A1Popup.Items};
@@ -198,87 +200,88 @@ public:
     TMenuItem MenuItem13{"MenuItem13", &A3PopUp.Items}, MenuItem14{"MenuItem14", &A3PopUp.Items}, MenuItem17{"MenuItem17", &A3PopUp.Items}, Sampleladen5{"Sampleladen5", &A3PopUp.Items};
     TMenuItem MenuItem20{"MenuItem20", &A3PopUp.Items}, Clear4{"Clear4", &A3PopUp.Items}, Upload4{"Upload4", &A3PopUp.Items};
     TMenuItem MenuItem23{"MenuItem23", &A3PopUp.Items}, Speichern4{"Speichern4", &A3PopUp.Items}, Sample4{"Sample4", &A3PopUp.Items};
-    // Rows 11 and 12, below the ten: a separator and "Play on PC".
+    // LineBeforePlay and PlayOnPc.
     TMenuItem N7{"N7", &A1Popup.Items}, POPlay{"POPlay", &A1Popup.Items};
     TMenuItem MenuItem24{"MenuItem24", &A2PopUp.Items}, Play1{"Play1", &A2PopUp.Items};
     TMenuItem MenuItem25{"MenuItem25", &B1PopUp.Items}, Play2{"Play2", &B1PopUp.Items};
     TMenuItem MenuItem26{"MenuItem26", &B2PopUp.Items}, Play3{"Play3", &B2PopUp.Items};
     TMenuItem MenuItem27{"MenuItem27", &A3PopUp.Items}, Play4{"Play4", &A3PopUp.Items};
-    // Row 13: "Make loop…".
+    // MakeLoop.
     TMenuItem POMakeLoop{"POMakeLoop", &A1Popup.Items}, MakeLoop1{"MakeLoop1", &A2PopUp.Items};
     TMenuItem MakeLoop2{"MakeLoop2", &B1PopUp.Items}, MakeLoop3{"MakeLoop3", &B2PopUp.Items};
     TMenuItem MakeLoop4{"MakeLoop4", &A3PopUp.Items};
 
-    // --- The program's texts: a pop-up menu that is never shown ---
+    // --- The program's texts: a pop-up menu that is never shown; its
+    // captions come from kProgramTexts (app/ProgramTexts.h) ---
     TPopupMenu PopupMenu1{"PopupMenu1"};
-    TMenuItem Filt1{"Filt1", &PopupMenu1.Items, "Sound files        "};
-    TMenuItem Stop1{"Stop1", &PopupMenu1.Items, "     Stop     "};
-    TMenuItem Test1{"Test1", &PopupMenu1.Items, "    Test       "};
-    TMenuItem Mem1{"Mem1", &PopupMenu1.Items, "     Memory usage"};
-    TMenuItem Mem2{"Mem2", &PopupMenu1.Items, "Memory limit reached!             "};
-    TMenuItem Tast1{"Tast1", &PopupMenu1.Items, "  (short pulse)    "};
-    TMenuItem Tast2{"Tast2", &PopupMenu1.Items, "  (long pulse)     "};
-    TMenuItem Tast3{"Tast3", &PopupMenu1.Items, "(Mom. function)   "};
-    TMenuItem Tast4{"Tast4", &PopupMenu1.Items, "       (N/A)       "};
-    TMenuItem Tast5{"Tast5", &PopupMenu1.Items, "   (short pulse / VSK)   "};
-    TMenuItem Samp1{"Samp1", &PopupMenu1.Items, "   Sample   "};
-    TMenuItem Zeit1{"Zeit1", &PopupMenu1.Items, "  Time:    "};
-    TMenuItem Groe1{"Groe1", &PopupMenu1.Items, "  Size:    "};
-    TMenuItem Local1{"Local1", &PopupMenu1.Items, ".gb"};
-    TMenuItem Fort1{"Fort1", &PopupMenu1.Items, "   Progress       "};
-    TMenuItem Zeit2{"Zeit2", &PopupMenu1.Items, "        Timeout!         "};
-    TMenuItem Samp2{"Samp2", &PopupMenu1.Items, "    Sample data corrupt!      "};
-    TMenuItem Daten1{"Daten1", &PopupMenu1.Items, "Processing. Please wait...              "};
-    TMenuItem PCM1{"PCM1", &PopupMenu1.Items, "    No PCM format!    "};
-    TMenuItem Rate1{"Rate1", &PopupMenu1.Items, "      Wrong sample rate:"};
-    TMenuItem Mono1{"Mono1", &PopupMenu1.Items, "         Only mono samples supported!        "};
-    TMenuItem Bit1{"Bit1", &PopupMenu1.Items, "        Only 8-bit samples supported!         "};
-    TMenuItem Format{"Format", &PopupMenu1.Items, "   Unkown file format!   "};
-    TMenuItem Wave1{"Wave1", &PopupMenu1.Items, "     No wave file!     "};
-    TMenuItem Suche1{"Suche1", &PopupMenu1.Items, "Searching module   "};
-    TMenuItem Modul1{"Modul1", &PopupMenu1.Items, "Module not found!        "};
-    TMenuItem Modul2{"Modul2", &PopupMenu1.Items, "Module found!      "};
-    TMenuItem LeseA1{"LeseA1", &PopupMenu1.Items, "Uploading sample A1. Please wait...     "};
-    TMenuItem LeseA2{"LeseA2", &PopupMenu1.Items, "Uploading sample A2. Please wait...     "};
-    TMenuItem LeseB1{"LeseB1", &PopupMenu1.Items, "Uploading sample B1. Please wait...     "};
-    TMenuItem LeseB2{"LeseB2", &PopupMenu1.Items, "Uploading sample B2. Please wait...     "};
-    TMenuItem LeseA3{"LeseA3", &PopupMenu1.Items, "Uploading sample 1. Please wait...    "};
-    TMenuItem Ok1{"Ok1", &PopupMenu1.Items, "Ok.     "};
-    TMenuItem Phase1{"Phase1", &PopupMenu1.Items, "Select phase 1        "};
-    TMenuItem Phase2{"Phase2", &PopupMenu1.Items, "Select phase 2            "};
-    TMenuItem Phase3{"Phase3", &PopupMenu1.Items, "Select phase 3        "};
-    TMenuItem Datei1{"Datei1", &PopupMenu1.Items, "Unknown file extension!   "};
-    TMenuItem Flash1{"Flash1", &PopupMenu1.Items, "Memory limit reached!          "};
-    TMenuItem Fehler1{"Fehler1", &PopupMenu1.Items, "     I/O error:"};
-    TMenuItem Speicher1{"Speicher1", &PopupMenu1.Items, "Saving phases...        "};
-    TMenuItem Speicher2{"Speicher2", &PopupMenu1.Items, "Save phase 1          "};
-    TMenuItem Speicher3{"Speicher3", &PopupMenu1.Items, "Save phase 2          "};
-    TMenuItem Speicher4{"Speicher4", &PopupMenu1.Items, "Save phase 3          "};
-    TMenuItem Speicher5{"Speicher5", &PopupMenu1.Items, "Saving complete sample          "};
-    TMenuItem Filt3{"Filt3", &PopupMenu1.Items, "Project files       "};
-    TMenuItem Filt2{"Filt2", &PopupMenu1.Items, "Sample files       "};
-    TMenuItem Load1{"Load1", &PopupMenu1.Items, "Loading complete sample    "};
-    TMenuItem Load2{"Load2", &PopupMenu1.Items, "Loading project  "};
-    TMenuItem Speicher6{"Speicher6", &PopupMenu1.Items, "Saving project        "};
-    TMenuItem SchreibeA1{"SchreibeA1", &PopupMenu1.Items, "Downloading sample A1. Please wait...   "};
-    TMenuItem SchreibeA2{"SchreibeA2", &PopupMenu1.Items, "Downloading sample A2. Please wait...   "};
-    TMenuItem SchreibeB1{"SchreibeB1", &PopupMenu1.Items, "Downloading sample B1. Please wait...   "};
-    TMenuItem SchreibeB2{"SchreibeB2", &PopupMenu1.Items, "Downloading sample B2. Please wait...   "};
-    TMenuItem SchreibeA3{"SchreibeA3", &PopupMenu1.Items, "Downloading sample A3. Please wait...   "};
-    TMenuItem CRC1{"CRC1", &PopupMenu1.Items, "     CRC error! "};
-    TMenuItem Suche2{"Suche2", &PopupMenu1.Items, "Searching new ports...      "};
-    TMenuItem Fehler2{"Fehler2", &PopupMenu1.Items, "               Unkkown or not supported sample format!              "};
-    TMenuItem Level1{"Level1", &PopupMenu1.Items, "  (Positive)   "};
-    TMenuItem Level2{"Level2", &PopupMenu1.Items, "   (Neutral)   "};
-    TMenuItem Level3{"Level3", &PopupMenu1.Items, "  (Negative)   "};
-    TMenuItem Level4{"Level4", &PopupMenu1.Items, "   (VSK)   "};
-    TMenuItem Steuer0{"Steuer0", &PopupMenu1.Items, "      Control"};
-    TMenuItem Steuer1{"Steuer1", &PopupMenu1.Items, "Memory   "};
-    TMenuItem Steuer2{"Steuer2", &PopupMenu1.Items, "Switch       "};
-    TMenuItem N3{"N3", &PopupMenu1.Items, "----"};
-    TMenuItem Gross1{"Gross1", &PopupMenu1.Items, "Sample too large for the module:"};
+    TMenuItem Filt1{"Filt1", &PopupMenu1.Items};
+    TMenuItem Stop1{"Stop1", &PopupMenu1.Items};
+    TMenuItem Test1{"Test1", &PopupMenu1.Items};
+    TMenuItem Mem1{"Mem1", &PopupMenu1.Items};
+    TMenuItem Mem2{"Mem2", &PopupMenu1.Items};
+    TMenuItem Tast1{"Tast1", &PopupMenu1.Items};
+    TMenuItem Tast2{"Tast2", &PopupMenu1.Items};
+    TMenuItem Tast3{"Tast3", &PopupMenu1.Items};
+    TMenuItem Tast4{"Tast4", &PopupMenu1.Items};
+    TMenuItem Tast5{"Tast5", &PopupMenu1.Items};
+    TMenuItem Samp1{"Samp1", &PopupMenu1.Items};
+    TMenuItem Zeit1{"Zeit1", &PopupMenu1.Items};
+    TMenuItem Groe1{"Groe1", &PopupMenu1.Items};
+    TMenuItem Local1{"Local1", &PopupMenu1.Items};
+    TMenuItem Fort1{"Fort1", &PopupMenu1.Items};
+    TMenuItem Zeit2{"Zeit2", &PopupMenu1.Items};
+    TMenuItem Samp2{"Samp2", &PopupMenu1.Items};
+    TMenuItem Daten1{"Daten1", &PopupMenu1.Items};
+    TMenuItem PCM1{"PCM1", &PopupMenu1.Items};
+    TMenuItem Rate1{"Rate1", &PopupMenu1.Items};
+    TMenuItem Mono1{"Mono1", &PopupMenu1.Items};
+    TMenuItem Bit1{"Bit1", &PopupMenu1.Items};
+    TMenuItem Format{"Format", &PopupMenu1.Items};
+    TMenuItem Wave1{"Wave1", &PopupMenu1.Items};
+    TMenuItem Suche1{"Suche1", &PopupMenu1.Items};
+    TMenuItem Modul1{"Modul1", &PopupMenu1.Items};
+    TMenuItem Modul2{"Modul2", &PopupMenu1.Items};
+    TMenuItem LeseA1{"LeseA1", &PopupMenu1.Items};
+    TMenuItem LeseA2{"LeseA2", &PopupMenu1.Items};
+    TMenuItem LeseB1{"LeseB1", &PopupMenu1.Items};
+    TMenuItem LeseB2{"LeseB2", &PopupMenu1.Items};
+    TMenuItem LeseA3{"LeseA3", &PopupMenu1.Items};
+    TMenuItem Ok1{"Ok1", &PopupMenu1.Items};
+    TMenuItem Phase1{"Phase1", &PopupMenu1.Items};
+    TMenuItem Phase2{"Phase2", &PopupMenu1.Items};
+    TMenuItem Phase3{"Phase3", &PopupMenu1.Items};
+    TMenuItem Datei1{"Datei1", &PopupMenu1.Items};
+    TMenuItem Flash1{"Flash1", &PopupMenu1.Items};
+    TMenuItem Fehler1{"Fehler1", &PopupMenu1.Items};
+    TMenuItem Speicher1{"Speicher1", &PopupMenu1.Items};
+    TMenuItem Speicher2{"Speicher2", &PopupMenu1.Items};
+    TMenuItem Speicher3{"Speicher3", &PopupMenu1.Items};
+    TMenuItem Speicher4{"Speicher4", &PopupMenu1.Items};
+    TMenuItem Speicher5{"Speicher5", &PopupMenu1.Items};
+    TMenuItem Filt3{"Filt3", &PopupMenu1.Items};
+    TMenuItem Filt2{"Filt2", &PopupMenu1.Items};
+    TMenuItem Load1{"Load1", &PopupMenu1.Items};
+    TMenuItem Load2{"Load2", &PopupMenu1.Items};
+    TMenuItem Speicher6{"Speicher6", &PopupMenu1.Items};
+    TMenuItem SchreibeA1{"SchreibeA1", &PopupMenu1.Items};
+    TMenuItem SchreibeA2{"SchreibeA2", &PopupMenu1.Items};
+    TMenuItem SchreibeB1{"SchreibeB1", &PopupMenu1.Items};
+    TMenuItem SchreibeB2{"SchreibeB2", &PopupMenu1.Items};
+    TMenuItem SchreibeA3{"SchreibeA3", &PopupMenu1.Items};
+    TMenuItem CRC1{"CRC1", &PopupMenu1.Items};
+    TMenuItem Suche2{"Suche2", &PopupMenu1.Items};
+    TMenuItem Fehler2{"Fehler2", &PopupMenu1.Items};
+    TMenuItem Level1{"Level1", &PopupMenu1.Items};
+    TMenuItem Level2{"Level2", &PopupMenu1.Items};
+    TMenuItem Level3{"Level3", &PopupMenu1.Items};
+    TMenuItem Level4{"Level4", &PopupMenu1.Items};
+    TMenuItem Steuer0{"Steuer0", &PopupMenu1.Items};
+    TMenuItem Steuer1{"Steuer1", &PopupMenu1.Items};
+    TMenuItem Steuer2{"Steuer2", &PopupMenu1.Items};
+    TMenuItem N3{"N3", &PopupMenu1.Items};
+    TMenuItem Gross1{"Gross1", &PopupMenu1.Items};
 
-    // A1's last pop-up row, after the rows every slot has: "Servo from sound…".
+    // A1's last pop-up row, ServoFromSound, after the rows every slot has.
     TMenuItem POServoFromSound{"POServoFromSound", &A1Popup.Items};
 
     // --- Components without a place ---
@@ -300,7 +303,7 @@ public:
     TLabel* TimeLabel(int slot);
     TLabel* SizeLabel(int slot);
     TPopupMenu* SlotPopup(int slot);
-    TMenuItem* SlotMenuItem(int slot, int row);  // row 1..10 as in the menu
+    TMenuItem* SlotMenuItem(int slot, TSlotMenuRow row);
     TTrackBar* ServoSlider(int n);               // A1SrvTrkBr<n>, n 1..19
     TLabel* ServoLabel(int n);                   // A1SrvPrm<n>
     TTrackBar* SwitchSlider(int n);              // A3SrvTrkBr<n>, n 1..3
@@ -446,6 +449,8 @@ public:
     // Options and control modes
     void ApplySlotOptions(int k);  // k 0..5
     void ShowSlotOptions(int k);   // k 1..5
+    // Enables the rows of slot s's menu that its record decides on.
+    void ShowSlotMenuRows(int s);
     void AMomentaryClick(TObject* Sender);
     void A16kHzClick(TObject* Sender);
     void RdGrpA1Click(TObject* Sender);

@@ -95,7 +95,7 @@ int RunServoFromSound(const TCliArgs& args, TCliIO& io) {
         f.ModuleMemorySize = kMaxModuleMemory - 1 + 768;
     }
     if (auto e = session.Load(LoadAsOf(input), input, 1)) {
-        io.Err << WithSystemReason(f, *e) << "\n" << "servo-from-sound: cannot load " << input << "\n";
+        io.Err << WithSystemReason(*e) << "\n" << "servo-from-sound: cannot load " << input << "\n";
         return kExitBadArgument;
     }
     if (SlotSoundOf(f.Slots[1].Header, f.SlotData[1]).Empty()) {

@@ -100,7 +100,7 @@ std::optional<std::string> TCliSession::Load(TLoadAs as, const std::string& path
 }
 
 int TCliSession::SelectPort(std::ostream& err) {
-    const std::string notFound = Trimmed(Form->Modul1.Caption());
+    const std::string notFound = Trimmed(std::string(ProgramText("Modul1")));
     if (!port_) {
         err << notFound << "\n" << "no port given (--port PORT)\n";
         return kExitNoModule;
@@ -145,7 +145,7 @@ int TCliSession::SelectPort(std::ostream& err) {
             if (const std::string advice = PermissionAdvice(device); !advice.empty()) err << advice << "\n";
         return kExitNoModule;
     }
-    if (Form->Status.PanelText(0) != Form->Modul2.Caption()) {
+    if (Form->Status.PanelText(0) != ProgramText("Modul2")) {
         err << notFound << "\n";
         return kExitNoModule;
     }

@@ -29,9 +29,6 @@ void TMainForm::RedrawWaveform(int s) {
         DrawPicture(s);
     else
         FitServoCurve();
-    const SampleHeader& h = Slots[s].Header;
-    if (h.Phase1Len >= 1 || h.Phase2Len >= 1 || h.Phase3Len >= 1)
-        for (int row : {9, 6, 10}) SlotMenuItem(s, row)->SetEnabled(true);  // save phases, clear, save sample
 }
 
 void TMainForm::DrawPicture(int s) {

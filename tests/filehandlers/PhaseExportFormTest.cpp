@@ -11,7 +11,7 @@ using test::ReadBytes;
 
 class PhaseExportTest : public test::FileFormTest {
 protected:
-    void Save(int slot) { form->POSaveClick(form->SlotMenuItem(slot, 9)); }
+    void Save(int slot) { form->POSaveClick(form->SlotMenuItem(slot, TSlotMenuRow::SavePhases)); }
     void ThreePhases(int k, int p1, int p2, int p3) {
         SampleHeader& h = form->Slots[std::size_t(k)].Header;
         h.Loop = h.ThreePhases = 1;

@@ -13,8 +13,8 @@ using test::WriteBytes;
 
 class SampleFileTest : public test::FileFormTest {
 protected:
-    void Save(int slot) { form->POSampleClick(form->SlotMenuItem(slot, 10)); }
-    void Load(int slot) { form->POLoadClick(form->SlotMenuItem(slot, 4)); }
+    void Save(int slot) { form->POSampleClick(form->SlotMenuItem(slot, TSlotMenuRow::SaveSample)); }
+    void Load(int slot) { form->POLoadClick(form->SlotMenuItem(slot, TSlotMenuRow::LoadSample)); }
 };
 
 TEST_F(SampleFileTest, SavedFromA1LoadedIntoA2AndB1) {

@@ -52,7 +52,7 @@ TEST_F(SaveTargetsTest, SaveSampleRefusesAReadOnlyFileAndWritesNoCompanion) {
     Fill(1, 10);
     test::PutText(dir.File("ro.KXS"), "old", 0444);
     Answer(dir.File("ro.KXS"));
-    form->POSampleClick(form->SlotMenuItem(1, 10));
+    form->POSampleClick(form->SlotMenuItem(1, TSlotMenuRow::SaveSample));
     EXPECT_EQ(OnlyMessage(), form->Fehler1.Caption() + " " + std::to_string(EACCES) + " (cannot write " +
                                  dir.File("ro.KXS") + ": Permission denied)");
     EXPECT_NE(Status(), form->Ok1.Caption());
@@ -66,7 +66,7 @@ TEST_F(SaveTargetsTest, AFailedSavePhasesNeverEndsWithOk) {
     Fill(3, 100);
     std::filesystem::create_directory(dir.File("taken.wav"));
     Answer(dir.File("taken.wav"));
-    form->POSaveClick(form->SlotMenuItem(3, 9));
+    form->POSaveClick(form->SlotMenuItem(3, TSlotMenuRow::SavePhases));
     const std::string folder = form->Fehler1.Caption() + " " + std::to_string(EISDIR) + " (cannot write " +
                                dir.File("taken.wav") + ": is a folder, not a regular file)";
     EXPECT_EQ(OnlyMessage(), folder);
@@ -77,7 +77,7 @@ TEST_F(SaveTargetsTest, AFailedSavePhasesNeverEndsWithOk) {
     app.Messages.clear();
     std::filesystem::create_directory(dir.File("tone.srv"));
     Answer(dir.File("tone.wav"));
-    form->POSaveClick(form->SlotMenuItem(3, 9));
+    form->POSaveClick(form->SlotMenuItem(3, TSlotMenuRow::SavePhases));
     EXPECT_EQ(ReadBytes(dir.File("tone.wav")).size(), 144u);
     EXPECT_EQ(OnlyMessage(), form->Fehler1.Caption() + " " + std::to_string(EISDIR) + " (cannot write " +
                                  dir.File("tone.srv") + ": is a folder, not a regular file)");

@@ -158,7 +158,7 @@ TEST_F(TransferTest, AnUploadIsTakenBackByUndo) {
     const Bytes a1 = form->SlotData[1];
     const SampleHeader a1Header = form->Slots[1].Header;
 
-    form->SlotMenuItem(4, 7)->Click();  // B2 alone: no edit there, no question
+    form->SlotMenuItem(4, TSlotMenuRow::Upload)->Click();  // B2 alone: no edit there, no question
     EXPECT_TRUE(app.Messages.empty());
     EXPECT_EQ(form->Slots[4].Header.TotalLen, 21);
     EXPECT_EQ(form->MIUndo.Caption(), "Undo Upload sample B2");
@@ -204,12 +204,12 @@ TEST_F(TransferTest, AnUploadOverUnsavedWorkAsksFirst) {
          "Save changes to show.KXP?\nThe upload replaces B1 and B2 with what the module holds."},
         {"channel B", [&] { form->BUpload.Click(); },
          "Save changes to show.KXP?\nThe upload replaces B1 and B2 with what the module holds."},
-        {"Upload sample B1", [&] { form->SlotMenuItem(3, 7)->Click(); },
+        {"Upload sample B1", [&] { form->SlotMenuItem(3, TSlotMenuRow::Upload)->Click(); },
          "Save changes to show.KXP?\nThe upload replaces B1 with what the module holds."},
-        {"Upload sample B2", [&] { form->SlotMenuItem(4, 7)->Click(); },
+        {"Upload sample B2", [&] { form->SlotMenuItem(4, TSlotMenuRow::Upload)->Click(); },
          "Save changes to show.KXP?\nThe upload replaces B2 with what the module holds."},
         {"channel A", [&] { form->AUpload.Click(); }, nullptr},
-        {"Upload sample A2", [&] { form->SlotMenuItem(2, 7)->Click(); }, nullptr},
+        {"Upload sample A2", [&] { form->SlotMenuItem(2, TSlotMenuRow::Upload)->Click(); }, nullptr},
     };
     auto settle = [&] {
         ASSERT_TRUE(app.RunUntil([&] { return app.OpenQuestions() == 0 && !form->IdleWorkPending(); }, 10000));
@@ -217,7 +217,7 @@ TEST_F(TransferTest, AnUploadOverUnsavedWorkAsksFirst) {
     auto edit = [&] {
         app.FileAnswers.assign(1, project);
         form->Projektspeichern1.Click();
-        form->SlotMenuItem(3, 6)->Click();  // Clear sample B1: only the window holds this
+        form->SlotMenuItem(3, TSlotMenuRow::Clear)->Click();  // Clear sample B1: only the window holds this
         form->B8kHz.Click();  // B1 and B2
         ASSERT_TRUE(form->UnsavedChanges());
         app.Messages.clear();
