@@ -30,8 +30,8 @@ struct THelpRow {
 const THelpRow kGlobalHelp[] = {
     {"--port PORT", "the module's port: COM<n> or <n> (1..256) as in the COM menu, or a device path "
                     "such as /dev/ttyUSB0 (used as COM1 for this run)"},
-    {"-q, --quiet", "errors only"},
-    {"-v, --verbose", "also the window's status texts"},
+    {"-q, --quiet", "errors only (not with -v)"},
+    {"-v, --verbose", "also the window's status texts (not with -q)"},
     {"-h, --help", "this text; after a command, that command's usage"},
     {"--version", "the program's version"},
 };
@@ -119,8 +119,17 @@ bool Pass(TArgv& argv, const std::vector<option>& longOptions, bool stopAtOperan
         switch (code) {
             case kOptPort: parsed.Args.Port = optarg; break;
             case kOptHelp: parsed.Action = TParsedLine::TAction::Help; parsed.Command = command; break;
-            case kOptQuiet: parsed.Args.Verbosity = TVerbosity::Quiet; break;
-            case kOptVerbose: parsed.Args.Verbosity = TVerbosity::Verbose; break;
+            case kOptQuiet:
+            case kOptVerbose: {
+                const TVerbosity asked = code == kOptQuiet ? TVerbosity::Quiet : TVerbosity::Verbose;
+                // One of them would silently win over the other.
+                if (parsed.Args.Verbosity != TVerbosity::Normal && parsed.Args.Verbosity != asked) {
+                    parsed.Problem = "-q and -v do not go together";
+                    return false;
+                }
+                parsed.Args.Verbosity = asked;
+                break;
+            }
             case kOptVersion: parsed.Action = TParsedLine::TAction::Version; break;
             case kOptCompletionTable: parsed.Action = TParsedLine::TAction::CompletionTable; break;
             case ':': parsed.Problem = Refused(code, argv, table, true); return false;

@@ -130,13 +130,17 @@ int TCliSession::SelectPort(std::ostream& err) {
     if (Interrupted()) return InterruptedExit(err, " before the port was opened");
     item->Click();
     if (Interrupted()) return InterruptedExit(err, " while looking for the module on " + caption);
+    // The device went away while the module was asked: said as a transfer says it.
+    if (Form->PortGone) {
+        err << Form->PortGoneText << "\n";
+        return kExitTransfer;
+    }
     if (!Form->Serial1->Active()) {
         // The port did not open: that is what to say, not that no module
         // answered. Of two programs starting on one port, the loser is here.
         const int why = Form->Serial1->ErrorCode();
-        err << caption << " (" << device << "): " << SerialErrorText(why);
-        if (why == EBUSY) err << " (another program holds the port)";
-        err << "\n";
+        err << caption << " (" << device << "): "
+            << (why == EBUSY ? BusyText(SystemDeviceTree(), device) : SerialErrorText(why)) << "\n";
         if (why == EACCES || why == EPERM)
             if (const std::string advice = PermissionAdvice(device); !advice.empty()) err << advice << "\n";
         return kExitNoModule;

@@ -66,6 +66,8 @@ struct TSavedPortState {
     // This program made the line exclusive, so closing may end it; an
     // exclusivity someone else set is never cleared.
     bool ExclusiveSet = false;
+    // This program asked the driver for low latency, which outlives a close.
+    bool LowLatencySet = false;
     alignas(8) std::array<unsigned char, 64> Raw{};
 };
 

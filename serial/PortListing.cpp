@@ -139,12 +139,19 @@ std::string PortProblem(const TListedPort& port) {
     if ((port.AccessError == EACCES || port.AccessError == EPERM) && !port.AccessAdvice.empty())
         return SerialErrorText(port.AccessError) + " (" + port.AccessAdvice + ")";
     if (port.AccessError != 0) return SerialErrorText(port.AccessError);
-    if (port.LockedBy > 0)
-        return SerialErrorText(EBUSY) + ": held by " +
-               (port.LockHolderCommand.empty() ? "PID " + std::to_string(port.LockedBy)
-                                               : port.LockHolderCommand + " (PID " + std::to_string(port.LockedBy) + ")");
-    if (port.LockedBy < 0) return SerialErrorText(EBUSY);
+    if (port.LockedBy != 0) return BusyText(port.LockedBy, port.LockHolderCommand);
     return {};
+}
+
+std::string BusyText(int holder, const std::string& command) {
+    if (holder <= 0) return SerialErrorText(EBUSY);
+    return SerialErrorText(EBUSY) + ": held by " +
+           (command.empty() ? "PID " + std::to_string(holder) : command + " (PID " + std::to_string(holder) + ")");
+}
+
+std::string BusyText(const TDeviceTree& tree, const std::string& device) {
+    const auto node = tree.Node(device);
+    return node ? BusyText(node->LockedBy, node->LockHolderCommand) : SerialErrorText(EBUSY);
 }
 
 std::string PortHint(const TListedPort& port) {

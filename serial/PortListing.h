@@ -21,8 +21,8 @@ struct TDeviceNode {
     bool CharDevice = false;
     // 0, or why this user may not open it for reading and writing (EACCES).
     int AccessError = 0;
-    // The process holding a lock on the node (0: none known) and its
-    // command name, "" when unknown.
+    // The process holding a lock on the node, or else another process that
+    // has it open (0: none known), and its command name, "" when unknown.
     int LockedBy = 0;
     std::string LockHolderCommand;
     // With AccessError: what to do about it (PermissionAdvice).
@@ -53,7 +53,7 @@ struct TListedPort {
     int Number = 0;
     std::string Device;
     int AccessError = 0;  // listed but this user cannot open it
-    int LockedBy = 0;     // another process holds its lock (-1: one without a pid)
+    int LockedBy = 0;     // another process holds its lock or has it open (-1: one without a pid)
     std::string Adapter;  // "FTDI FT232R USB UART (A50285BI)", empty when unknown
     std::string ById;     // "/dev/serial/by-id/...", empty when none
     std::string AccessAdvice;       // with AccessError: what to do about it
@@ -97,6 +97,11 @@ std::string ByIdLink(const std::map<std::string, std::string>& properties);
 std::string PortDescription(const TListedPort& port);
 // Why a listed port cannot be used, empty when it can.
 std::string PortProblem(const TListedPort& port);
+// "Device or resource busy: held by minicom (PID 4242)", naming what is
+// known of the holder (pid <= 0: nothing).
+std::string BusyText(int holder, const std::string& command);
+// The same for a device an open found busy, asking the tree who holds it.
+std::string BusyText(const TDeviceTree& tree, const std::string& device);
 // The hint of a COM item: the description, and the problem when there is one.
 std::string PortHint(const TListedPort& port);
 

@@ -2,6 +2,8 @@
 // (BOTHER), and it cannot be mixed with the C library's <termios.h>.
 #include "PosixPort.h"
 
+#include "PortUsers.h"
+
 #include <asm/termios.h>
 #include <linux/serial.h>
 #include <cerrno>
@@ -28,12 +30,23 @@ struct IcountRecord {
 // USB adapters hold received bytes back for a latency timer (16 ms on FTDI
 // chips); with one reply awaited per block that costs a quarter of the line
 // rate. Drivers that know the flag drop the timer; the others refuse, and
-// the port is used as it is.
-void RequestLowLatency(int f) {
+// the port is used as it is. True when this open set the flag.
+bool RequestLowLatency(int f) {
+    serial_struct info{};
+    if (ioctl(f, TIOCGSERIAL, &info) < 0) return false;
+    if (info.flags & ASYNC_LOW_LATENCY) return false;
+    info.flags |= ASYNC_LOW_LATENCY;
+    return ioctl(f, TIOCSSERIAL, &info) == 0;
+}
+
+// The driver keeps the flag after the last close (FTDI's timer stays at
+// 1 ms until a replug): only the flag is taken back, so a change someone
+// else made to the line meanwhile is kept.
+void EndLowLatency(int f) {
     serial_struct info{};
     if (ioctl(f, TIOCGSERIAL, &info) < 0) return;
-    if (info.flags & ASYNC_LOW_LATENCY) return;
-    info.flags |= ASYNC_LOW_LATENCY;
+    if (!(info.flags & ASYNC_LOW_LATENCY)) return;
+    info.flags &= ~ASYNC_LOW_LATENCY;
     ioctl(f, TIOCSSERIAL, &info);
 }
 }  // namespace
@@ -64,6 +77,12 @@ int PortOpen(const std::string& path, int& fd, TSavedPortState& saved) {
         ::close(f);
         return EBUSY;
     }
+    // A program that shares without a claim (a getty, a terminal program
+    // without flock or TIOCEXCL) is a user all the same.
+    if (OtherPortUser(path, ::getpid())) {
+        ::close(f);
+        return EBUSY;
+    }
     if (ioctl(f, TIOCEXCL) < 0) {
         int err = errno;
         ::close(f);
@@ -87,7 +106,7 @@ int PortOpen(const std::string& path, int& fd, TSavedPortState& saved) {
         saved = {};
         return err;
     }
-    RequestLowLatency(f);
+    saved.LowLatencySet = RequestLowLatency(f);
     // A late reply to an earlier run must not be taken as this run's.
     ioctl(f, TCFLSH, TCIFLUSH);
     fd = f;
@@ -95,6 +114,8 @@ int PortOpen(const std::string& path, int& fd, TSavedPortState& saved) {
 }
 
 int PortClose(int fd, const TSavedPortState& saved) {
+    // Best effort, as below: the device may be gone.
+    if (saved.LowLatencySet) EndLowLatency(fd);
     if (saved.Valid) {
         termios2 tio{};
         std::memcpy(&tio, saved.Raw.data(), sizeof tio);

@@ -10,10 +10,12 @@
 namespace kx {
 
 // Opens the device for reading and writing, non-blocking, not as the
-// controlling terminal, exclusively; saves its settings and makes it raw.
+// controlling terminal, exclusively; saves its settings, makes it raw and
+// asks the driver for low latency.
 // What came in before the open is dropped: it answers no one here.
 int PortOpen(const std::string& path, int& fd, TSavedPortState& saved);
-// Puts the saved settings back and closes the device.
+// Puts back all the open changed (the terminal settings, the exclusivity,
+// the driver's latency) and closes the device.
 int PortClose(int fd, const TSavedPortState& saved);
 // Hands the settings record to the device (every rate, the non-standard
 // ones included, through the arbitrary-rate interface).

@@ -2,6 +2,7 @@
 // stat, access checks, sysfs attributes and udev's database say it all.
 #include "PortListing.h"
 #include "PermissionAdvice.h"
+#include "PortUsers.h"
 
 #include <libudev.h>
 
@@ -58,7 +59,12 @@ public:
         node.AccessError = ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0 ? 0 : errno;
         if (node.AccessError == EACCES || node.AccessError == EPERM) node.AccessAdvice = PermissionAdvice(path);
         node.LockedBy = LockHolder(st);
-        if (node.LockedBy > 0) node.LockHolderCommand = ProcessCommand(node.LockedBy);
+        if (node.LockedBy > 0) {
+            node.LockHolderCommand = ProcessCommand(node.LockedBy);
+        } else if (const auto user = OtherPortUser(path, ::getpid())) {
+            node.LockedBy = user->Pid;
+            node.LockHolderCommand = user->Command;
+        }
 
         std::unique_ptr<udev, UdevFree> u(udev_new());
         if (!u) return node;

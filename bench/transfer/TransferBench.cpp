@@ -34,6 +34,7 @@
 #include "platform/HeadlessApplication.h"
 #include "serial/Quorlan_Serial2.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 
@@ -308,7 +309,7 @@ bool OnComOne(const kx::test::TSimProcess& sim) {
 }
 
 int Run(bool paced, std::int64_t audio, bool qt, std::int32_t memory = 4194304, const char* label = "") {
-    kx::test::TTempDir dir;
+    kx::test::TempDir dir;
     std::vector<std::string> args = {"--memory", std::to_string(memory)};
     if (paced) args.push_back("--paced");
     kx::test::TSimProcess sim(args);
@@ -324,7 +325,7 @@ int Run(bool paced, std::int64_t audio, bool qt, std::int32_t memory = 4194304, 
     h = kx::SampleHeader{};
     h.Phase1Len = std::int32_t(audio);
     h.TotalLen = std::int32_t(audio + 1);
-    auto& data = form.SlotData[kSlot];
+    auto& data = form.SlotData[kSlot].Edit();
     data.resize(std::size_t(audio) + 1);
     for (std::int64_t i = 0; i < audio; ++i) data[std::size_t(i)] = std::uint8_t(1 + (i * 7) % 254);
     data.back() = 0;
@@ -399,7 +400,7 @@ double BareDetection(const std::string& device) {
 // 100 ms before the identify), against the time from the last byte's
 // arrival, and beside a bare client.
 int RunDetect(bool qt) {
-    kx::test::TTempDir dir;
+    kx::test::TempDir dir;
     kx::test::TSimProcess sim(std::vector<std::string>{"--paced"});
     if (!OnComOne(sim)) return 1;
     TBenchHost host(qt, dir.Path());

@@ -132,7 +132,11 @@ void TMainForm::MICOM1Click(TObject* Sender) {
     if (!Serial1->Active()) {
         // The system's reason (busy, no permission, gone), taken before the
         // scan rebuilds the items; chosen is gone after it.
-        const std::string why = "COM" + std::to_string(port) + ": " + SerialErrorText(Serial1->ErrorCode());
+        const int error = Serial1->ErrorCode();
+        const std::string why =
+            "COM" + std::to_string(port) + ": " +
+            (error == EBUSY ? BusyText(DeviceTree ? *DeviceTree : SystemDeviceTree(), ComPortDevice(port))
+                            : SerialErrorText(error));
         ScanPorts();
         Status.SetPanelText(0, why);
         ShowMessageDialog(why, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");

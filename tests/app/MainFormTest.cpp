@@ -2,7 +2,8 @@
 // show and close, the Info box, hints and message dialogs.
 #include "app/MainForm.h"
 
-#include "TempDir.h"
+#include "support/FileContents.h"
+#include "support/TempDir.h"
 #include "platform/HeadlessApplication.h"
 
 #include <gtest/gtest.h>

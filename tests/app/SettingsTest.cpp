@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
-#include "TempDir.h"
+#include "support/FileContents.h"
+#include "support/TempDir.h"
 #include "support/OtherUser.h"
 
 #include <gtest/gtest.h>

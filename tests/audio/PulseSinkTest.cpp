@@ -4,6 +4,7 @@
 #include "FakeOutput.h"
 #include "audio/PulseOutput.h"
 #include "audio/SlotPlayer.h"
+#include "support/TempDir.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -28,9 +29,6 @@ using Bytes = std::vector<std::uint8_t>;
 class PulseSink : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kx-pulse-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(tmpl));
-        dir_ = tmpl;
         const std::string socket = dir_ + "/native";
         // A server of its own: private runtime and state folders, no
         // configuration read, a null sink that takes the module's format so
@@ -60,11 +58,11 @@ protected:
             ::waitpid(server_, nullptr, 0);
         }
         unsetenv("PULSE_SERVER");
-        std::filesystem::remove_all(dir_);
     }
     bool Exited() { return server_ <= 0 || ::waitpid(server_, nullptr, WNOHANG) == server_; }
 
-    std::string dir_;
+    test::TempDir tmp_;
+    const std::string dir_ = tmp_.Path();
     pid_t server_ = 0;
 };
 

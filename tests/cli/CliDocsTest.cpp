@@ -6,6 +6,8 @@
 #include "cli/CliArgs.h"
 #include "cli/CliCommandTypes.h"
 #include "sim/SimOptions.h"
+#include "support/FileContents.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +23,6 @@ namespace kx::test {
 namespace {
 
 using Names = std::set<std::string>;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The long options named in a text ("--rate", "--fade-in").
 Names OptionsIn(const std::string& text) {
@@ -174,16 +169,12 @@ TEST(CliDocs, TheCompletionTableIsTheCommandTable) {
 class Completion : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kx-completion-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         std::filesystem::create_directories(dir_ + "/bin");
         std::filesystem::create_symlink(KX_CLI_PATH, dir_ + "/bin/kxvaze-cli");
         std::filesystem::create_directories(dir_ + "/work/sub");
         for (const char* f : {"a.KXP", "b.kxp", "c.wav", "d.KXS", "e.srv", "f.txt", "noext"})
             std::ofstream(dir_ + "/work/" + f) << "x";
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // COMPREPLY for words, the last one the word being completed.
     Names Complete(const std::vector<std::string>& words) {
@@ -206,44 +197,25 @@ protected:
     // What zsh's completion functions were asked to offer, with _arguments,
     // compadd and _files standing in for the completion system: the specs
     // for the command being completed, one a line.
-    Names ZshOffers(const std::vector<std::string>& words) {
-        const std::string script = R"(
-cd "$1/work" && PATH="$1/bin:$PATH"
-_arguments() {
-  if [[ $1 == -C ]]; then
-    # As "*::" does: the words from the command on, options before it gone.
-    shift words; (( CURRENT-- ))
-    while (( CURRENT > 1 )) && [[ ${words[1]} == -* ]]; do
-      [[ ${words[1]} == --port ]] && { shift words; (( CURRENT-- )); }
-      shift words; (( CURRENT-- ))
-    done
-    if (( CURRENT > 1 )); then state=argument; else state=command; fi
-    return 1
-  fi
-  print -rl -- "$@"
-}
-compadd() { if [[ $1 == -a ]]; then print -rl -- ${(P)2}; else print -rl -- "$@"; fi }
-_files() { print -r -- "_files $*" }
-completion=$2 CURRENT=$3
-shift 3
-words=("$@")
-source "$completion"
-)";
-        std::vector<std::string> argv = {"/usr/bin/zsh", "-f", "-c", script, "zsh", dir_,
-                                         std::string(KX_SOURCE_DIR) + "/packaging/_kxvaze-cli",
-                                         std::to_string(words.size())};
-        argv.insert(argv.end(), words.begin(), words.end());
+    // What zsh offers when Tab is pressed after line, in an interactive zsh
+    // with compinit and the packaged completion first on its fpath.
+    Names ZshComplete(const std::string& line) {
+        const char* path = std::getenv("PATH");
+        const std::vector<std::string> argv = {
+            "/usr/bin/env", "PATH=" + dir_ + "/bin:" + (path ? path : "/usr/bin:/bin"), "timeout", "30", "/usr/bin/zsh",
+            "-f", std::string(KX_SOURCE_DIR) + "/tests/cli/zsh_complete.zsh", std::string(KX_SOURCE_DIR) + "/packaging",
+            dir_ + "/work", line};
         const auto r = RunProgram(argv, "1=" + pty_.SlavePath());
         EXPECT_EQ(r.ExitCode, 0) << r.Err;
-        EXPECT_EQ(r.Err, "");
         Names out;
         std::istringstream lines(r.Out);
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) out.insert(line);
+        for (std::string l; std::getline(lines, l);)
+            if (!l.empty()) out.insert(l);
         return out;
     }
 
-    std::string dir_;
+    TempDir tmp_;
+    const std::string dir_ = tmp_.Path();
     PtyPair pty_;
 };
 
@@ -315,42 +287,57 @@ TEST_F(Completion, PortsAreTheProgramsComNamesAndDevicePaths) {
     EXPECT_TRUE(Complete({"kxvaze-cli", "--port", start}).count(slave));
 }
 
+// The zsh completion as a user meets it: Tab in a real interactive zsh.
 TEST_F(Completion, ZshOffersCommandsOptionsOperandsAndPorts) {
     Names commands;
     for (const auto& c : cli::CliCommands()) commands.insert(c.Name);
-    EXPECT_EQ(ZshOffers({"kxvaze-cli", ""}), commands);
-    const Names global = {"--port=[port]:port:_kxvaze_cli_ports", "--help[help]", "--quiet[quiet]",
-                          "--verbose[verbose]", "--version[version]", "-q", "-v", "-h"};
-    Names render = global;
-    render.insert({"--loops=[loops]:value: ", "1:file:_files -g '*.(#i)(KXP|KXS)'", "2:slot:(A1 A2 B1 B2 A3)",
-                   "3:file:_files -g '*.(#i)(wav)'"});
-    EXPECT_EQ(ZshOffers({"kxvaze-cli", "render", ""}), render);
-    Names convert = global;
-    convert.insert({"--rate=[rate]:value:(15625 7812)", "--normalize[normalize]",
-                    "--dither=[dither]:value:(none tpdf shaped)", "--fade-in=[fade-in]:value: ",
-                    "--fade-out=[fade-out]:value: ", "1:file:_files", "2:file:_files -g '*.(#i)(wav)'"});
-    EXPECT_EQ(ZshOffers({"kxvaze-cli", "-q", "convert", ""}), convert);
-    // Every option of every command is among the specs.
-    for (const auto& c : cli::CliCommands()) {
-        SCOPED_TRACE(c.Name);
-        Names options;
-        for (const auto& offer : ZshOffers({"kxvaze-cli", c.Name, ""}))
-            if (offer.rfind("--", 0) == 0) options.insert(offer.substr(0, offer.find_first_of("=[")));
-        Names expected = OwnOptions(c);
-        for (const auto& g : GlobalOptions()) expected.insert(g);
-        EXPECT_EQ(options, expected);
+    Names global;
+    for (const auto& g : GlobalOptions()) global.insert(g);
+    for (const char* s : {"-q", "-v", "-h"}) global.insert(s);
+    const std::string slave = pty_.SlavePath();
+    struct Row {
+        std::string line;
+        Names offered;
+    };
+    const Row rows[] = {
+        {"kxvaze-cli ", commands},
+        {"kxvaze-cli re", {"render"}},
+        {"kxvaze-cli -q s", {"split", "servo-from-sound"}},
+        {"kxvaze-cli --port COM1 do", {"download"}},
+        {"kxvaze-cli -", global},
+        {"kxvaze-cli render --l", {"--loops"}},
+        {"kxvaze-cli download x.KXP --ver", {"--verbose", "--version", "--verify"}},
+        {"kxvaze-cli convert --rate ", {"15625", "7812"}},
+        {"kxvaze-cli convert --rate=7", {"7812"}},
+        {"kxvaze-cli split --dither=sh", {"shaped"}},
+        {"kxvaze-cli play ", {"A1", "A2", "B1", "B2", "A3"}},
+        // File operands by their kinds, in either case, folders beside them.
+        {"kxvaze-cli --port COM1 download ", {"a.KXP", "b.kxp", "sub"}},
+        {"kxvaze-cli upload --trace ", {"a.KXP", "b.kxp", "sub"}},
+        {"kxvaze-cli render ", {"a.KXP", "b.kxp", "d.KXS", "sub"}},
+        {"kxvaze-cli render --loops 3 a.KXP ", {"A1", "A2", "B1", "B2", "A3"}},
+        {"kxvaze-cli render a.KXP A1 ", {"c.wav", "sub"}},
+        {"kxvaze-cli servo-from-sound d.KXS ", {"e.srv", "sub"}},
+        {"kxvaze-cli split c.wav ", {"d.KXS", "sub"}},
+        {"kxvaze-cli convert ", {"a.KXP", "b.kxp", "c.wav", "d.KXS", "e.srv", "f.txt", "noext", "sub"}},
+        // Ports: the program's COM names; a device typed by hand as a path.
+        {"kxvaze-cli --port CO", {"COM1"}},
+        {"kxvaze-cli identify --port=CO", {"COM1"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(ZshComplete(r.line), r.offered);
     }
+    EXPECT_TRUE(ZshComplete("kxvaze-cli --port " + slave.substr(0, slave.size() - 1)).count(slave.substr(slave.rfind('/') + 1)));
 }
 
-TEST_F(Completion, ZshPortsAreTheProgramsComNames) {
-    std::vector<std::string> argv = {"/usr/bin/zsh", "-f", "-c",
-                                     "PATH=\"$1:$PATH\"; compadd() { print -rl -- ${(P)2} }; "
-                                     "_files() { print _files }; source \"$2\" 2>/dev/null; PREFIX=; _kxvaze_cli_ports",
-                                     "zsh", dir_ + "/bin", std::string(KX_SOURCE_DIR) + "/packaging/_kxvaze-cli"};
-    const auto r = RunProgram(argv, "1=" + pty_.SlavePath());
-    EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_NE(r.Out.find("COM1\n"), std::string::npos) << r.Out;
-    EXPECT_EQ(r.Out.find("_files"), std::string::npos) << r.Out;
+TEST_F(Completion, ZshCompletesEveryOptionOfEveryCommand) {
+    for (const auto& c : cli::CliCommands()) {
+        SCOPED_TRACE(c.Name);
+        Names expected = OwnOptions(c);
+        for (const auto& g : GlobalOptions()) expected.insert(g);
+        EXPECT_EQ(ZshComplete(std::string("kxvaze-cli ") + c.Name + " --"), expected);
+    }
 }
 
 }  // namespace

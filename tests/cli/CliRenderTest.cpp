@@ -3,6 +3,9 @@
 #include "cli/CliRun.h"
 #include "files/ProjectFile.h"
 #include "files/SampleFile.h"
+#include "support/FileContents.h"
+#include "support/OpenFiles.h"
+#include "support/TempDir.h"
 #include "support/WriteTargets.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <set>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -21,26 +28,18 @@ using Bytes = std::vector<std::uint8_t>;
 
 class CliRender : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kx-render-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(tmpl));
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-    static void Write(const std::string& path, const Bytes& bytes) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    static Bytes Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string Path(const std::string& name) const { return tmp_.File(name); }
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) names.insert(e.path().filename().string());
+        return names;
     }
     static std::uint32_t LE32(const Bytes& b, std::size_t at) {
         return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
     }
 
-    std::string dir_;
+    test::TempDir tmp_;
+    const std::string dir_ = tmp_.Path();
 };
 
 SampleHeader Header(int p1, int p2, int p3, int loop, int three, int rate8k) {
@@ -60,7 +59,7 @@ TEST_F(CliRender, WritesPhaseOneTheLoopsAndPhaseThreeAtTheSlotsRate) {
     for (int s = 1; s <= kSlotCount; ++s) slots[std::size_t(s - 1)].Header.Rate8k = (s == 1 || s == 2 || s == 5);
     slots[0] = {Header(2, 3, 1, 1, 1, 1), a1};
     slots[2] = {Header(2, 0, 0, 1, 0, 0), b1};
-    Write(Path("show.KXP"), EncodeProjectFile(slots, Bytes(4096, 0)));
+    test::WriteBytes(Path("show.KXP"), EncodeProjectFile(slots, Bytes(4096, 0)));
 
     const struct {
         std::string slot, loops;
@@ -79,7 +78,7 @@ TEST_F(CliRender, WritesPhaseOneTheLoopsAndPhaseThreeAtTheSlotsRate) {
         EXPECT_NE(r.Out.find(std::to_string(c.rate) + " Hz, " + std::to_string(c.samples.size()) + " bytes"),
                   std::string::npos)
             << r.Out;
-        const Bytes wav = Read(out);
+        const Bytes wav = test::ReadBytes(out);
         ASSERT_GE(wav.size(), 44u);
         EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
         EXPECT_EQ(LE32(wav, 24), c.rate);
@@ -91,19 +90,19 @@ TEST_F(CliRender, WritesPhaseOneTheLoopsAndPhaseThreeAtTheSlotsRate) {
 
 TEST_F(CliRender, ASampleIsLoadedIntoTheNamedSlot) {
     const Bytes image = {0x51, 0x52, 0x53, 0x00};
-    Write(Path("horn.KXS"), EncodeSampleFile(Header(3, 0, 0, 0, 0, 1), image));
+    test::WriteBytes(Path("horn.KXS"), EncodeSampleFile(Header(3, 0, 0, 0, 0, 1), image));
     const auto r = test::RunCli({"render", Path("horn.KXS"), "B2", Path("horn.wav")}, "");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    const Bytes wav = Read(Path("horn.wav"));
+    const Bytes wav = test::ReadBytes(Path("horn.wav"));
     ASSERT_EQ(wav.size(), 44u + 3u + 1u);  // and the pad byte
     EXPECT_EQ(LE32(wav, 24), 7812u);
     EXPECT_EQ(Bytes(wav.begin() + 44, wav.begin() + 47), (Bytes{0x51, 0x52, 0x53}));
 }
 
 TEST_F(CliRender, RefusesWhatItCannotRender) {
-    Write(Path("junk.KXP"), {'n', 'o', 'p', 'e'});
-    Write(Path("x.wav"), {});
-    Write(Path("horn.KXS"), EncodeSampleFile(Header(0, 0, 0, 0, 0, 0), {}));
+    test::WriteBytes(Path("junk.KXP"), {'n', 'o', 'p', 'e'});
+    test::WriteBytes(Path("x.wav"), {});
+    test::WriteBytes(Path("horn.KXS"), EncodeSampleFile(Header(0, 0, 0, 0, 0, 0), {}));
     const struct {
         std::vector<std::string> args;
         int exit;
@@ -132,7 +131,7 @@ TEST_F(CliRender, RefusesWhatItCannotRender) {
 TEST_F(CliRender, AnswersEveryKindOfOutput) {
     ::chmod(dir_.c_str(), 0755);  // the other user reads the sample
     const Bytes image(6001, 0x61);
-    Write(Path("horn.KXS"), EncodeSampleFile(Header(6000, 0, 0, 0, 0, 1), image));
+    test::WriteBytes(Path("horn.KXS"), EncodeSampleFile(Header(6000, 0, 0, 0, 0, 1), image));
     ::chmod(Path("horn.KXS").c_str(), 0644);
     test::ForEachWriteTarget(
         ".wav",
@@ -149,21 +148,52 @@ TEST_F(CliRender, AnswersEveryKindOfOutput) {
 }
 
 // Ctrl-C while the WAV is being written: the program ends, the old file
-// stays and the hidden file goes with it.
+// stays and the new one goes with it.
 TEST_F(CliRender, InterruptedWhileWritingLeavesTheOldFile) {
-    Write(Path("loop.KXS"), EncodeSampleFile(Header(1024, 0, 0, 1, 0, 0), Bytes(1025, 0x61)));
-    Write(Path("out.wav"), {'o', 'l', 'd'});
-    auto hiddenFile = [this] {
-        for (const auto& e : std::filesystem::directory_iterator(dir_))
-            if (e.path().filename().string().rfind(".kx", 0) == 0) return true;
+    // Long enough (1.6 GB) to be caught while it writes.
+    test::WriteBytes(Path("loop.KXS"), EncodeSampleFile(Header(16384, 0, 0, 1, 0, 0), Bytes(16385, 0x61)));
+    test::WriteBytes(Path("out.wav"), {'o', 'l', 'd'});
+    pid_t pid = -1;
+    test::CliRunOptions options;
+    options.OnStarted = [&](int p) { pid = p; };
+    // Sent as a user's Ctrl-C comes, whether or not the program has a
+    // handler for it by then.
+    bool sent = false;
+    options.InterruptWhen = [&](const std::string&) {
+        if (!sent && test::WritingNewFileIn(pid, dir_)) sent = ::kill(pid, SIGINT) == 0;
         return false;
     };
-    test::CliRunOptions options;
-    options.InterruptWhen = [&](const std::string&) { return hiddenFile(); };
     const auto r = test::RunCli({"render", Path("loop.KXS"), "A1", Path("out.wav"), "--loops", "100000"}, "", options);
-    EXPECT_NE(r.ExitCode, 0) << r.Out;
-    EXPECT_EQ(Read(Path("out.wav")), (Bytes{'o', 'l', 'd'}));
-    EXPECT_FALSE(hiddenFile());
+    EXPECT_TRUE(r.TermSignal == SIGINT || r.ExitCode == 130) << r.ExitCode << " " << r.Out;
+    EXPECT_EQ(test::ReadBytes(Path("out.wav")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(Names(), (std::set<std::string>{"loop.KXS", "out.wav"}));
+}
+
+// SIGKILL gives the program no chance to clean up: whenever it comes, the
+// folder holds the old file and nothing else.
+TEST_F(CliRender, KilledAtAnyMomentLeavesNoFileBehind) {
+    test::WriteBytes(Path("loop.KXS"), EncodeSampleFile(Header(16384, 0, 0, 1, 0, 0), Bytes(16385, 0x61)));
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        test::WriteBytes(Path("out.wav"), {'o', 'l', 'd'});
+        pid_t pid = -1;
+        // The first round kills before the write begins, the others while
+        // it runs, a few polls into it.
+        int polls = int(random() % 4);
+        const bool early = round == 0;
+        test::CliRunOptions options;
+        options.OnStarted = [&](int p) { pid = p; };
+        options.InterruptWhen = [&](const std::string&) {
+            if ((early || test::WritingNewFileIn(pid, dir_)) && polls-- <= 0) ::kill(pid, SIGKILL);
+            return false;
+        };
+        const auto r =
+            test::RunCli({"render", Path("loop.KXS"), "A1", Path("out.wav"), "--loops", "100000"}, "", options);
+        EXPECT_EQ(r.TermSignal, SIGKILL) << r.Err;
+        EXPECT_EQ(test::ReadBytes(Path("out.wav")), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(Names(), (std::set<std::string>{"loop.KXS", "out.wav"}));
+    }
 }
 
 }  // namespace

@@ -3,34 +3,23 @@
 // undo step, while what the rest of the window shows still follows.
 #include "cli/CliSession.h"
 
-#include "files/ProjectFile.h"
 #include "platform/HeadlessApplication.h"
-#include "support/SimProcess.h"
+#include "support/ProjectWriter.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 
 namespace kx::test {
 namespace {
 
-std::string WriteProject(const TTempDir& dir) {
-    std::vector<std::uint8_t> image(5000, 0x40);
-    image.back() = 0;
-    std::array<ProjectSlot, kSlotCount> slots{};
-    slots[0].Header.Phase1Len = std::int32_t(image.size() - 1);
-    slots[0].Header.TotalLen = std::int32_t(image.size());
-    slots[0].Image = image;
-    const auto bytes = EncodeProjectFile(slots, std::vector<std::uint8_t>(kProjectServoBytes, 127));
-    const std::string path = dir.File("p.KXP");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
-}
-
 TEST(CliSession, LoadingMakesNoPictureNorUndoStep) {
-    TTempDir dir;
-    const std::string project = WriteProject(dir);
+    TempDir dir;
+    const std::string project = dir.File("p.KXP");
+    TestProject p;
+    p.Slots[0] = OnePhase(4999, 1);
+    WriteProject(project, p);
     struct Row {
         const char* what;
         bool commandLine;

@@ -1,7 +1,9 @@
 // kxvaze-cli end to end: the built program against kxvaze-sim.
 #include "CliRun.h"
+#include "HeldByChild.h"
 #include "PtyPair.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include "platform/Version.h"
 #include "cli/CliJson.h"
@@ -205,7 +207,7 @@ TEST(CliIdentify, PrintsWhatTheModuleReports) {
 TEST(CliIdentify, ADeviceLinkNamesThePortAsTheTableDoes) {
     TSimProcess sim;
     ASSERT_TRUE(sim.Started()) << sim.Error();
-    TTempDir dir;
+    TempDir dir;
     // Stands in for /dev/serial/by-id/usb-...: a link to the device node.
     const std::string link = dir.File("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
     ASSERT_EQ(::symlink(sim.DevicePath().c_str(), link.c_str()), 0);
@@ -222,7 +224,29 @@ TEST(CliIdentify, ADeviceLinkNamesThePortAsTheTableDoes) {
     ::close(holder);
     EXPECT_EQ(r.ExitCode, 3);
     EXPECT_EQ(FirstLine(r.Err), "kxvaze-cli: COM5 (" + dir.File("held") + "): " + std::strerror(EBUSY) +
-                                    " (another program holds the port)");
+                                    ": held by test_cli (PID " + std::to_string(::getpid()) + ")");
+}
+
+// A program that opens the port without any claim (a getty, a terminal
+// program without flock or TIOCEXCL) is seen as well: the list says busy and
+// names it, an open is refused with its name, and once it ends the port works.
+TEST(CliIdentify, APortOpenInAnotherProgramIsBusyClaimOrNot) {
+    TSimProcess sim;
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    const std::string table = PortsValue({{3, sim.DevicePath()}});
+    {
+        THeldByChild other(sim.DevicePath());
+        ASSERT_TRUE(other.Holds(sim.DevicePath()));
+        const std::string busy = std::string(std::strerror(EBUSY)) + ": held by sleep (PID " +
+                                 std::to_string(other.Pid()) + ")";
+        auto r = RunCli({"ports", "--all"}, table);
+        EXPECT_EQ(r.Out, "COM3 " + sim.DevicePath() + " " + busy + "\n");
+        r = RunCli({"--port", "COM3", "identify"}, table);
+        EXPECT_EQ(r.ExitCode, 3);
+        EXPECT_EQ(FirstLine(r.Err), "kxvaze-cli: COM3 (" + sim.DevicePath() + "): " + busy);
+    }
+    auto r = RunCli({"--port", "COM3", "identify"}, table);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
 }
 
 // Two programs started on one port at once: one talks to the module, the
@@ -401,6 +425,12 @@ TEST(CliUsage, ExitCodesAsTheHelpSaysForEveryBadValue) {
         {{"convert", "in.wav", "out.wav", "--normalize=yes"}, 1, "--normalize takes no value"},
         {{"ports", "--all=1"}, 1, "--all takes no value"},
         {{"ports", "--bogus"}, 1, "unknown option --bogus"},
+        // Neither would be honoured.
+        {{"-q", "-v", "ports"}, 1, "-q and -v do not go together"},
+        {{"-v", "ports", "--quiet"}, 1, "-q and -v do not go together"},
+        {{"ports", "--verbose", "-q"}, 1, "-q and -v do not go together"},
+        {{"-qv", "--port", "COM3", "identify"}, 1, "-q and -v do not go together"},
+        {{"-q", "-q", "ports"}, 0, ""},
     };
     for (const auto& row : rows) {
         std::string joined;
@@ -415,6 +445,7 @@ TEST(CliUsage, ExitCodesAsTheHelpSaysForEveryBadValue) {
     const auto help = RunCli({"--help"}, "");
     EXPECT_NE(help.Out.find("  2    bad argument value or invalid file\n"), std::string::npos) << help.Out;
     EXPECT_NE(help.Out.find("unknown or ambiguous option"), std::string::npos) << help.Out;
+    EXPECT_NE(help.Out.find("errors only (not with -v)"), std::string::npos) << help.Out;
 }
 
 TEST(CliUsage, HelpExplainsCommandsPortsAndExitCodes) {

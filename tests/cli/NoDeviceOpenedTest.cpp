@@ -2,6 +2,7 @@
 // raises DTR and RTS and resets boards on other lines. Counted with strace
 // on the built-in table, so the machine's own ports are what is looked at.
 #include "CliRun.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ struct Traced {
 
 Traced RunTraced(const std::vector<std::string>& argv) {
     Traced t;
-    const std::string trace = "/tmp/kxvaze-open-trace-" + std::to_string(::getpid());
+    const TempDir tmp;
+    const std::string trace = tmp.File("open-trace");
     std::vector<std::string> full{Strace(), "-f", "-e", "trace=open,openat", "-o", trace};
     full.insert(full.end(), argv.begin(), argv.end());
     t.Run = RunProgram(full, std::nullopt);
@@ -50,7 +52,6 @@ Traced RunTraced(const std::vector<std::string>& argv) {
     t.SerialOpens = SerialOpens(trace);
     std::ifstream all(trace);
     for (std::string line; std::getline(all, line);) t.Opens += line.find("open") != std::string::npos;
-    ::unlink(trace.c_str());
     return t;
 }
 
@@ -75,9 +76,8 @@ TEST(NoDeviceOpened, AllListsWithoutOpening) {
 #ifdef KX_WINDOW_PATH
 TEST(NoDeviceOpened, TheWindowStartsWithoutOpening) {
     if (Strace().empty()) GTEST_SKIP() << "strace is not installed";
-    const std::string shot = "/tmp/kxvaze-open-trace-" + std::to_string(::getpid()) + ".png";
-    auto t = RunTraced({KX_WINDOW_PATH, "--screenshot", shot});
-    ::unlink(shot.c_str());
+    const TempDir tmp;
+    auto t = RunTraced({KX_WINDOW_PATH, "--screenshot", tmp.File("shot.png")});
     if (!t.Traced) GTEST_SKIP() << "this machine does not allow tracing: " << t.Run.Err;
     EXPECT_EQ(t.Run.ExitCode, 0) << t.Run.Err;
     EXPECT_GT(t.Opens, 0) << "nothing was traced";

@@ -4,7 +4,9 @@
 #include "cli/CliRun.h"
 #include "files/ProjectFile.h"
 #include "link/Commands.h"
+#include "support/ProjectWriter.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,10 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <termios.h>
 #include <thread>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kx::test {
@@ -33,6 +38,22 @@ bool HoldsOpen(int pid, const std::string& device) {
     for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
         if (fs::read_symlink(fd.path(), ec) == want) return true;
     return false;
+}
+
+// The terminal settings of the device, read through an open of our own.
+std::optional<termios> LineSettings(const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    termios t{};
+    const bool ok = tcgetattr(fd, &t) == 0;
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return t;
+}
+
+bool SameLineSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
 std::vector<std::string> Lines(const std::string& path) {
@@ -65,21 +86,10 @@ bool WaitFor(Pred pred, int ms = 20000) {
 
 // A project whose A1 holds n audio bytes (and B2 m), the rest empty.
 void WriteProject(const std::string& path, int n, int m = 0) {
-    std::array<ProjectSlot, kSlotCount> slots{};
-    // The slots only point at their images: these outlive the encoding.
-    std::array<Bytes, kSlotCount> images;
-    for (auto [slot, len] : {std::pair{0, n}, std::pair{3, m}}) {
-        if (len == 0) continue;
-        SampleHeader h;
-        h.Phase1Len = len;
-        h.TotalLen = len + 1;
-        Bytes& image = images[std::size_t(slot)];
-        for (int i = 0; i < len; ++i) image.push_back(std::uint8_t(1 + (i * 7 + slot) % 254));
-        image.push_back(0x00);
-        slots[std::size_t(slot)] = {h, image};
-    }
-    const Bytes bytes = EncodeProjectFile(slots, Bytes(kProjectServoBytes, 127));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    TestProject p;
+    if (n > 0) p.Slots[0] = OnePhase(n, 0);
+    if (m > 0) p.Slots[3] = OnePhase(m, 3);
+    test::WriteProject(path, p);
 }
 
 class CliInterrupt : public ::testing::Test {
@@ -109,7 +119,7 @@ protected:
         EXPECT_NE(r.Out.find("memory: 1048576"), std::string::npos) << r.Out;
     }
 
-    TTempDir dir;
+    TempDir dir;
     std::string trace;
     std::unique_ptr<TSimProcess> sim;
 };
@@ -271,6 +281,28 @@ TEST_F(CliInterruptDuringTransfer, AtTheSaveTheFileIsWholeOrAbsent) {
     EXPECT_TRUE(left.empty()) << left.front();
     ASSERT_TRUE(Closed(2));
     ExpectNextRunWorks();
+}
+
+// The signal's way out closes the port as any other: the terminal settings
+// the program changed at open are put back.
+TEST_F(CliInterrupt, ASignalMidDownloadLeavesTheLineSettingsAsFound) {
+    StartSim({"--paced"});
+    const auto found = LineSettings(sim->DevicePath());
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(Closed(1));
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, 40000);
+    auto r = Run({"download", project}, {.InterruptWhen = [&](const std::string&) {
+                     // Read through the simulator's trace: a data block is under way.
+                     for (const auto& line : Lines(trace))
+                         if (line.rfind("RX", 0) == 0 && line.size() == 2 + 3 * 256) return true;
+                     return false;
+                 }});
+    EXPECT_EQ(r.ExitCode, 130) << r.Err;
+    ASSERT_TRUE(Closed(2));
+    const auto after = LineSettings(sim->DevicePath());
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(SameLineSettings(*found, *after));
 }
 
 TEST_F(CliInterrupt, ASignalAfterTheLastAnswerInterruptsNothing) {

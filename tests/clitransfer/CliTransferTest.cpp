@@ -4,7 +4,9 @@
 #include "PtyPair.h"
 #include "files/ProjectFile.h"
 #include "link/DownloadPlan.h"
+#include "support/ProjectWriter.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 #include "support/WriteTargets.h"
 #include "model/SlotNames.h"
 
@@ -27,68 +29,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Audio bytes 1..254 that change from byte to byte, so a shifted or lost
-// byte shows.
-Bytes Audio(int n, int seed) {
-    Bytes b(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) b[std::size_t(i)] = std::uint8_t(1 + (i * 7 + seed) % 254);
-    return b;
-}
-
-struct TSlot {
-    SampleHeader Header;
-    Bytes Image;  // TotalLen bytes
-};
-
-TSlot OnePhase(int n, int seed, bool loop = false) {
-    TSlot s;
-    s.Image = Audio(n, seed);
-    s.Image.push_back(0x00);
-    s.Header.Phase1Len = n;
-    s.Header.TotalLen = n + 1;
-    s.Header.Loop = loop ? 1 : 0;
-    return s;
-}
-
-TSlot ThreePhases(int p1, int p2, int p3) {
-    TSlot s;
-    for (auto [n, seed] : {std::pair{p1, 1}, std::pair{p2, 2}, std::pair{p3, 3}}) {
-        if (!s.Image.empty()) s.Image.push_back(0xFF);
-        Bytes a = Audio(n, seed);
-        s.Image.insert(s.Image.end(), a.begin(), a.end());
-    }
-    s.Image.push_back(0x00);
-    s.Header.Phase1Len = p1;
-    s.Header.Phase2Len = p2;
-    s.Header.Phase3Len = p3;
-    s.Header.TotalLen = p1 + p2 + p3 + 3;
-    s.Header.Loop = 1;
-    s.Header.ThreePhases = 1;
-    return s;
-}
-
-struct TProject {
-    std::array<TSlot, kSlotCount> Slots;  // A1, A2, B1, B2, A3
-    Bytes Curve = Bytes(kProjectServoBytes, 127);
-};
-
-void WriteProject(const std::string& path, const TProject& p) {
-    std::array<ProjectSlot, kSlotCount> slots;
-    for (int i = 0; i < kSlotCount; ++i) slots[std::size_t(i)] = {p.Slots[std::size_t(i)].Header, p.Slots[std::size_t(i)].Image};
-    const Bytes bytes = EncodeProjectFile(slots, p.Curve);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 // What the module stores of a slot: its image as the download sends it
 // (A1 with a servo byte opening every 256-byte block), an empty slot as
 // its end byte alone.
-Bytes Stored(const TProject& p, int slot) {
-    const TSlot& s = p.Slots[std::size_t(slot - 1)];
+Bytes Stored(const TestProject& p, int slot) {
+    const TestSlot& s = p.Slots[std::size_t(slot - 1)];
     if (s.Header.Phase1Len == 0) return {0x00};
     Bytes b = s.Image;
     if (slot == 1)
@@ -110,7 +55,7 @@ protected:
 
     // Checks a project uploaded after the download of `sent`: every slot
     // uploaded holds what the module stored.
-    void ExpectStoredIn(const std::string& path, const TProject& sent, bool switchControl) {
+    void ExpectStoredIn(const std::string& path, const TestProject& sent, bool switchControl) {
         const Bytes file = ReadBytes(path);
         TMemorySource source(file);
         const LoadedProject back = ReadProjectFile(source, 1 << 24);
@@ -145,18 +90,18 @@ protected:
         }
     }
 
-    TTempDir dir;
+    TempDir dir;
     std::unique_ptr<TSimProcess> sim;
 };
 
 TEST_F(CliTransfer, DownloadThenUploadGivesBackWhatTheModuleStores) {
     struct Case {
         const char* name;
-        TProject project;
+        TestProject project;
     };
     std::vector<Case> cases;
     {
-        TProject p;
+        TestProject p;
         p.Slots[0] = OnePhase(300, 0);
         p.Slots[1] = OnePhase(5, 9, true);
         p.Slots[2] = OnePhase(1000, 4);
@@ -164,7 +109,7 @@ TEST_F(CliTransfer, DownloadThenUploadGivesBackWhatTheModuleStores) {
         cases.push_back({"one phase", p});
     }
     {
-        TProject p;
+        TestProject p;
         p.Slots[0] = ThreePhases(10, 20, 30);
         p.Slots[1] = OnePhase(40, 3, true);
         p.Slots[2] = ThreePhases(300, 2, 700);  // phases across block borders
@@ -172,7 +117,7 @@ TEST_F(CliTransfer, DownloadThenUploadGivesBackWhatTheModuleStores) {
         cases.push_back({"three phases", p});
     }
     {
-        TProject p;
+        TestProject p;
         p.Slots[0] = OnePhase(6000, 2, true);  // 24 blocks: the sliders take the curve as it is
         p.Slots[0].Header.SwitchFunction = 1;
         for (std::size_t n = 0; n < p.Curve.size(); ++n) p.Curve[n] = std::uint8_t(2 + (n * 37) % 251);
@@ -204,7 +149,7 @@ TEST_F(CliTransfer, DownloadThenUploadGivesBackWhatTheModuleStores) {
 // one answers: a project of several MiB fits a 16 MiB module silently and
 // comes back whole; one too large for a small module is said so.
 TEST_F(CliTransfer, TheMemoryNoticeFollowsTheModuleFound) {
-    TProject big;
+    TestProject big;
     big.Slots[1] = OnePhase(3 << 20, 4);
     const std::string sent = dir.File("big.KXP"), back = dir.File("back.KXP");
     WriteProject(sent, big);
@@ -218,7 +163,7 @@ TEST_F(CliTransfer, TheMemoryNoticeFollowsTheModuleFound) {
     ExpectStoredIn(back, big, false);
     sim.reset();
 
-    TProject small;
+    TestProject small;
     small.Slots[1] = OnePhase(70000, 4);
     WriteProject(sent, small);
     StartSim({"--memory", "65536"});
@@ -241,7 +186,7 @@ TEST_F(CliTransfer, DownloadThatWouldBeCutIsRefusedBeforeSending) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TProject p;
+        TestProject p;
         if (c.slot == 2) p.Slots[0] = OnePhase(65535 - 4096, 3);
         p.Slots[std::size_t(c.slot)] = OnePhase(c.n, 4);
         const std::string sent = dir.File("cut.KXP");
@@ -266,13 +211,13 @@ TEST_F(CliTransfer, DownloadThatWouldBeCutIsRefusedBeforeSending) {
 // module's A2 still holds an earlier download's).
 TEST_F(CliTransfer, ProjectFillingTheModuleGoesDownAndVerifies) {
     StartSim({"--memory", "65536"});
-    TProject before;
+    TestProject before;
     before.Slots[1] = OnePhase(100, 5);
     const std::string earlier = dir.File("earlier.KXP");
     WriteProject(earlier, before);
     ASSERT_EQ(Run({"download", earlier}).ExitCode, 0);
 
-    TProject p;
+    TestProject p;
     p.Slots[0] = OnePhase(65535 - 4096, 3);
     const std::string sent = dir.File("full.KXP");
     WriteProject(sent, p);
@@ -283,7 +228,7 @@ TEST_F(CliTransfer, ProjectFillingTheModuleGoesDownAndVerifies) {
 
 TEST_F(CliTransfer, ProgressIsOneLineOnATerminalAndNothingElsewhere) {
     StartSim();
-    TProject p;
+    TestProject p;
     p.Slots[0] = OnePhase(20000, 3);
     const std::string project = dir.File("p.KXP");
     WriteProject(project, p);
@@ -324,7 +269,7 @@ std::vector<std::string> Drawings(const std::string& terminal) {
 
 TEST_F(CliTransfer, TheProgressLineFitsTheTerminalAndNeverWraps) {
     StartSim();
-    TProject p;
+    TestProject p;
     p.Slots[0] = OnePhase(20000, 3);
     const std::string project = dir.File("p.KXP");
     WriteProject(project, p);
@@ -349,7 +294,7 @@ TEST_F(CliTransfer, TheProgressLineFitsTheTerminalAndNeverWraps) {
 
 TEST_F(CliTransfer, TheProgressLineFollowsTheTerminalWhenItIsResized) {
     StartSim({"--paced"});
-    TProject p;
+    TestProject p;
     p.Slots[0] = OnePhase(12000, 3);  // about two seconds at the line rate
     const std::string project = dir.File("p.KXP");
     WriteProject(project, p);
@@ -378,7 +323,7 @@ TEST_F(CliTransfer, TheProgressLineFollowsTheTerminalWhenItIsResized) {
 TEST_F(CliTransfer, CtrlCEndsTheDownloadAfterTheBlockUnderWay) {
     const std::string trace = dir.File("sim.trace");
     StartSim({"--paced", "--trace", trace});
-    TProject p;
+    TestProject p;
     p.Slots[0] = OnePhase(60000, 5);  // about ten seconds at the line rate
     const std::string project = dir.File("p.KXP");
     WriteProject(project, p);
@@ -415,7 +360,7 @@ TEST_F(CliTransfer, CtrlCEndsTheDownloadAfterTheBlockUnderWay) {
 
 TEST_F(CliTransfer, SwitchControlWithPositionsVerifiedAndUploadedBack) {
     StartSim();
-    TProject p;
+    TestProject p;
     p.Slots[0] = OnePhase(500, 1);
     p.Slots[1] = OnePhase(300, 2);
     p.Slots[2] = OnePhase(200, 3);
@@ -438,7 +383,7 @@ TEST_F(CliTransfer, SwitchControlWithPositionsVerifiedAndUploadedBack) {
 TEST_F(CliTransfer, VerifyNamesTheSlotAndOffsetOfAByteTheModuleStoredWrongly) {
     // A1 takes the first 4096-byte block; A2 starts at 4096.
     StartSim({"--corrupt", std::to_string(4096 + 300)});
-    TProject p;
+    TestProject p;
     p.Slots[0] = OnePhase(600, 0);
     p.Slots[1] = OnePhase(500, 0);
     p.Slots[1].Image[300] = 0x40;
@@ -452,7 +397,7 @@ TEST_F(CliTransfer, VerifyNamesTheSlotAndOffsetOfAByteTheModuleStoredWrongly) {
 
 TEST_F(CliTransfer, TraceShowsEveryChunkWithTimeAndDirection) {
     StartSim();
-    TProject p;  // A1 holds 10 20 30, servo curve at the centre
+    TestProject p;  // A1 holds 10 20 30, servo curve at the centre
     p.Slots[0].Image = {0x10, 0x20, 0x30, 0x00};
     p.Slots[0].Header.Phase1Len = 3;
     p.Slots[0].Header.TotalLen = 4;
@@ -528,9 +473,9 @@ TEST(CliTransferUsage, ArgumentsThatDoNotMakeSense) {
 
 TEST_F(CliTransfer, NoModuleIsExit3) {
     PtyPair silent;
-    TTempDir d;
+    TempDir d;
     const std::string project = d.File("p.KXP");
-    WriteProject(project, TProject{});
+    WriteProject(project, TestProject{});
     for (const char* command : {"download", "upload"}) {
         auto r = RunCli({"--port", silent.SlavePath(), command, project}, "");
         EXPECT_EQ(r.ExitCode, 3) << command << ": " << r.Err;
@@ -624,7 +569,7 @@ TEST_F(CliTransfer, AnUploadAnswersEveryKindOfTarget) {
 TEST_F(CliTransfer, SwitchControlNeedsAModuleThatGaveItsFirmwareText) {
     StartSim({"--no-firmware"});
     const std::string project = dir.File("p.KXP");
-    WriteProject(project, TProject{});
+    WriteProject(project, TestProject{});
     auto r = Run({"download", project, "--switch-control"});
     EXPECT_EQ(r.ExitCode, 2) << r.Err;
     EXPECT_NE(r.Err.find("Switch Control is not available"), std::string::npos) << r.Err;
@@ -632,7 +577,7 @@ TEST_F(CliTransfer, SwitchControlNeedsAModuleThatGaveItsFirmwareText) {
 }
 
 TEST_F(CliTransfer, TransferErrorsAreExit4WithTheWindowsMessage) {
-    TProject p;
+    TestProject p;
     p.Slots[0] = OnePhase(600, 0);
     const std::string project = dir.File("p.KXP");
     WriteProject(project, p);
@@ -644,10 +589,11 @@ TEST_F(CliTransfer, TransferErrorsAreExit4WithTheWindowsMessage) {
     const Row rows[] = {
         {{"--stop-after", "0"}, "download", "Timeout!"},
         {{"--wrong-sum-at", "1"}, "download", "CRC error!"},
-        {{"--stop-after", "0"}, "upload", "Timeout!"},
+        {{"--hang-up-at", "2"}, "download", "COM1 went away (the device hung up)"},
+        {{"--stop-after", "0"}, "upload", "slot A1: Timeout!"},
         // The module's line goes dead mid-upload: said at once, not as one
         // time-out per slot left.
-        {{"--hang-up-at", "1"}, "upload", "COM1 went away (the device hung up)"},
+        {{"--hang-up-at", "1"}, "upload", "slot A1: COM1 went away (the device hung up)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command + " " + row.simArgs[0]);
@@ -657,10 +603,63 @@ TEST_F(CliTransfer, TransferErrorsAreExit4WithTheWindowsMessage) {
         EXPECT_EQ(r.ExitCode, 4) << r.Err;
         EXPECT_NE(r.Err.find(std::string(row.message) + "\n"), std::string::npos) << r.Err;
         if (row.command == "upload") {
-            EXPECT_NE(r.Err.find("nothing saved"), std::string::npos);
-            EXPECT_TRUE(ReadBytes(out).empty()) << "an incomplete upload was saved";
+            // Nothing came back before the line went dead: the old file stays.
+            const bool nothingRead = row.simArgs[0] == "--hang-up-at";
+            EXPECT_EQ(r.Err.find("nothing saved") != std::string::npos, nothingRead) << r.Err;
+            EXPECT_EQ(ReadBytes(out).empty(), nothingRead);
+            if (nothingRead) {
+                for (const char* slot : {"A2", "B1", "B2"})
+                    EXPECT_NE(r.Err.find(std::string("slot ") + slot + ": not read"), std::string::npos) << r.Err;
+            } else {
+                // What came back is saved all the same, with the failure named.
+                EXPECT_NE(r.Out.find("saved: " + out), std::string::npos) << r.Out;
+                const Bytes saved = ReadBytes(out);  // outlives the source that only points at it
+                TMemorySource source(saved);
+                EXPECT_TRUE(ReadProjectFile(source, 1 << 24).Ok()) << r.Err;
+                std::filesystem::remove(out);
+            }
         }
         sim.reset();
+    }
+}
+
+// One slot's read-back fails: the others come back and are saved, the
+// failed one as the window shows it after the error (empty here, as the
+// command began), the message says which and why, and the exit is 4.
+TEST_F(CliTransfer, AnUploadWithAFailedSlotSavesTheOthersAndNamesIt) {
+    TestProject p;
+    p.Slots[0] = OnePhase(600, 1);
+    p.Slots[1] = OnePhase(700, 2);
+    p.Slots[2] = ThreePhases(300, 20, 400, 3);
+    p.Slots[3] = OnePhase(50, 4);
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, p);
+    StartSim({"--bad-read", "A2"});
+    auto r = Run({"download", project});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+
+    const std::string out = dir.File("back.KXP");
+    r = Run({"upload", out});
+    EXPECT_EQ(r.ExitCode, 4) << r.Err;
+    EXPECT_NE(r.Err.find("upload: slot A2: Sample data corrupt!\n"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("slot A2 as the window shows it after the error"), std::string::npos) << r.Err;
+    for (const char* other : {"slot A1:", "slot B1:", "slot B2:"}) EXPECT_EQ(r.Err.find(other), std::string::npos) << r.Err;
+    EXPECT_NE(r.Out.find("saved: " + out), std::string::npos) << r.Out;
+
+    const Bytes saved = ReadBytes(out);  // outlives the source that only points at it
+    TMemorySource source(saved);
+    const LoadedProject back = ReadProjectFile(source, 1 << 24);
+    ASSERT_TRUE(back.Ok());
+    EXPECT_EQ(back.Headers[1].TotalLen, 0);
+    for (int k : {1, 3, 4}) {
+        SCOPED_TRACE(SlotName(k));
+        const SampleHeader& want = p.Slots[std::size_t(k - 1)].Header;
+        EXPECT_EQ(back.Headers[std::size_t(k - 1)].TotalLen, want.TotalLen);
+        EXPECT_EQ(back.Headers[std::size_t(k - 1)].Phase1Len, want.Phase1Len);
+        const Bytes stored = Stored(p, k);
+        const Bytes& image = back.Images[std::size_t(k - 1)];
+        ASSERT_GE(image.size(), stored.size());
+        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), image.begin()));
     }
 }
 

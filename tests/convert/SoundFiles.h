@@ -2,6 +2,9 @@
 // libsndfile, and the module WAV read back field by field.
 #pragma once
 
+#include "support/FileContents.h"
+#include "support/TempDir.h"
+
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
@@ -19,33 +22,12 @@
 
 namespace kx::test {
 
-class ScratchDir {
+// The tests' temporary folder, its files named as dir / "in.wav".
+class ScratchDir : public TempDir {
 public:
-    ScratchDir() {
-        char tmpl[] = "/tmp/kx-convert-XXXXXX";
-        if (const char* p = ::mkdtemp(tmpl)) path_ = p;
-        else ADD_FAILURE() << "mkdtemp failed";
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+    std::string operator/(const std::string& name) const { return File(name); }
+    const std::string& path() const { return Path(); }
 };
-
-inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Writes `frames` frames; sample(frame, channel) gives the value in -1..1.
 inline void WriteSoundFile(const std::string& path, int format, int rate, int channels, int frames,

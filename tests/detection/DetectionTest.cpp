@@ -1,4 +1,5 @@
 #include "FormFixture.h"
+#include "HeldByChild.h"
 #include "PtyPair.h"
 
 #include "link/Commands.h"
@@ -137,7 +138,7 @@ TEST_F(DetectionTest, AMalformedTableIsSaidInTheStatusBar) {
 }
 
 TEST_F(DetectionTest, ChoosingAPortDetectsTheModule) {
-    TTempDir traceDir;
+    TempDir traceDir;
     TSimProcess sim({"--trace", traceDir.File("trace")});
     ASSERT_TRUE(sim.Started()) << sim.Error();
     PtyPair other;
@@ -330,6 +331,23 @@ TEST_F(DetectionTest, ABusyPortIsSaidWhenChosen) {
     EXPECT_EQ(held.Receive(1, 200), "") << "nothing was sent on the other program's line";
 }
 
+// Open in a program that claims nothing: its name is in the hint and in the
+// message when the port is chosen.
+TEST_F(DetectionTest, APortOpenInAnotherProgramIsSaidWithItsName) {
+    PtyPair held;
+    THeldByChild other(held.SlavePath());
+    ASSERT_TRUE(other.Holds(held.SlavePath()));
+    ShowForm({{3, held.SlavePath()}});
+    ASSERT_NE(ComItem(3), nullptr);
+    const std::string busy =
+        std::string(std::strerror(EBUSY)) + ": held by sleep (PID " + std::to_string(other.Pid()) + ")";
+    EXPECT_EQ(ComItem(3)->Hint(), held.SlavePath() + ": " + busy);
+    ComItem(3)->Click();
+    EXPECT_FALSE(form->Serial1->Active());
+    ASSERT_EQ(app.Messages.size(), 1u);
+    EXPECT_EQ(app.Messages[0].Text, "COM3: " + busy);
+}
+
 TEST_F(DetectionTest, AutoScanToggle) {
     ShowForm({});
     const bool before = form->Autosuchen1.Checked();
@@ -437,7 +455,7 @@ TEST_F(DetectionTest, ClosingDuringADetectionClosesOnceItIsOver) {
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        TTempDir traceDir;
+        TempDir traceDir;
         // An old firmware: the detection waits its whole firmware time-out.
         TSimProcess sim({"--no-firmware", "--trace", traceDir.File("trace")});
         ASSERT_TRUE(sim.Started()) << sim.Error();

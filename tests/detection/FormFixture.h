@@ -8,6 +8,7 @@
 #include "serial/PortListing.h"
 #include "serial/Quorlan_Serial2.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ protected:
     }
 
     const TDeviceTree* deviceTree = nullptr;  // null: the running system's
-    TTempDir dir;
+    TempDir dir;
     THeadlessApplication app;
     std::unique_ptr<TMainForm> form;
 };

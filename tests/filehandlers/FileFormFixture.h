@@ -3,7 +3,8 @@
 #pragma once
 
 #include "app/MainForm.h"
-#include "app/TempDir.h"
+#include "support/FileContents.h"
+#include "support/TempDir.h"
 #include "files/ProjectFile.h"
 #include "platform/HeadlessApplication.h"
 #include "model/SlotNames.h"
@@ -22,14 +23,6 @@
 namespace kx::test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-inline void WriteBytes(const std::string& path, const Bytes& b) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-inline Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 struct SlotState {
     std::uint8_t Available = 0, Changed = 0, ServoLoaded = 0;

@@ -1,5 +1,6 @@
 #include "files/SoundImport.h"
 #include "WaveBuilder.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,8 @@ TEST(ReadSoundFile, HugeDataChunkIsRefusedByTheBudgetBeforeAnyRead) {
 }
 
 TEST(ReadSoundFile, FromAFileOnDisk) {
-    auto dir = std::filesystem::temp_directory_path() / ("kx_sound_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const test::TempDir tmp;
+    const std::filesystem::path dir = tmp.Path();
     auto path = (dir / "t.raw").string();
     {
         std::ofstream(path, std::ios::binary) << "abc";
@@ -94,7 +95,6 @@ TEST(ReadSoundFile, FromAFileOnDisk) {
     EXPECT_EQ(missing.OpenError(), ENOENT);
     TFileSource folder(dir.string());
     EXPECT_NE(folder.OpenError(), 0);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "files/ProjectFile.h"
 #include "link/Commands.h"
 #include "support/SimProcess.h"
+#include "support/ProjectWriter.h"
+#include "support/TempDir.h"
+#include "support/WriteTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +17,6 @@
 
 namespace kx::test {
 namespace {
-
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 TEST(KxvazeCommandLine, HelpVersionAndMistakesAnswerOnTheTerminal) {
     auto help = RunCli({"--help"}, "");
@@ -51,21 +50,14 @@ TEST(KxvazeCommandLine, HelpVersionAndMistakesAnswerOnTheTerminal) {
 }
 
 TEST(KxvazeCommandLine, OpensTheProjectAndFindsTheModuleOnThePort) {
-    TTempDir dir;
+    TempDir dir;
     TSimProcess sim({"--trace", dir.File("trace")});
     ASSERT_TRUE(sim.Started()) << sim.Error();
 
-    SampleHeader h;
-    h.Signature = {'K', 'X', 'S', '1'};
-    h.Phase1Len = 3000;
-    h.TotalLen = 3001;
-    std::vector<std::uint8_t> image(3000, 0x60);
-    image.push_back(0);
-    std::array<ProjectSlot, kSlotCount> slots{};
-    slots[0] = {h, image};
-    const std::vector<std::uint8_t> curve(4096, 127);
+    TestProject song;
+    song.Slots[0] = OnePhase(3000, 0);
     const std::string project = dir.File("song.KXP");
-    WriteFile(project, EncodeProjectFile(slots, curve));
+    WriteProject(project, song);
 
     // Dialogs go to the error output with --screenshot: none may come.
     const std::string shot = dir.File("shot.png");
@@ -79,7 +71,7 @@ TEST(KxvazeCommandLine, OpensTheProjectAndFindsTheModuleOnThePort) {
     EXPECT_EQ(rx, (std::vector<std::uint8_t>{kModuleIdentify, kFirmwareQuery}));
 
     // The file is really read: a broken one is refused with its message.
-    WriteFile(dir.File("broken.KXP"), {'R', 'I', 'F', 'F'});
+    WriteBytes(dir.File("broken.KXP"), {'R', 'I', 'F', 'F'});
     auto broken = RunCli({"--screenshot", shot, dir.File("broken.KXP")}, "");
     EXPECT_NE(broken.Err.find("Unkkown or not supported sample format!"), std::string::npos) << broken.Err;
 }
@@ -88,7 +80,7 @@ TEST(KxvazeCommandLine, APortGivenByItsDevicePathIsChosen) {
     // Outside the table (which names no port here) and inside it.
     for (const char* ports : {"", "5=SIM"}) {
         SCOPED_TRACE(ports);
-        TTempDir dir;
+        TempDir dir;
         TSimProcess sim({"--trace", dir.File("trace")});
         ASSERT_TRUE(sim.Started()) << sim.Error();
         std::string table = ports;
@@ -100,6 +92,22 @@ TEST(KxvazeCommandLine, APortGivenByItsDevicePathIsChosen) {
         const auto rx = ReceivedBytes(ReadTrace(dir.File("trace")));
         EXPECT_EQ(rx, (std::vector<std::uint8_t>{kModuleIdentify, kFirmwareQuery}));
     }
+}
+
+// The picture is written by the same writer as every other file: each
+// kind of target gets its answer, before the window is made where it can be.
+TEST(KxvazeCommandLine, AScreenshotAnswersEveryKindOfTarget) {
+    ForEachWriteTarget(
+        ".png",
+        [](const WriteTargetCase& c, const std::string& out) -> std::string {
+            const CliResult r = RunCli({"--screenshot", out}, "");
+            if (c.Error == 0) return r.ExitCode == 0 ? "" : r.Err;
+            const std::string expected = "kxvaze: cannot write " + out + ": " + c.Reason + "\n";
+            if (r.ExitCode != 2 || r.Err.find(expected) == std::string::npos)
+                return std::to_string(r.ExitCode) + " " + r.Err;
+            return "";
+        },
+        [](const std::string& png) { return png.size() > 8192 && png.rfind("\x89PNG", 0) == 0; });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "serial/PermissionAdvice.h"
 
 #include "support/OtherUser.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 
 #include <grp.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,15 +36,11 @@ class PermissionAdviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::RunningAsRoot()) GTEST_SKIP() << "giving files to other groups needs root (CI runs as root)";
-        char tmpl[] = "/tmp/kx-advice-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        tmp_.emplace();
         char real[PATH_MAX];
-        ASSERT_NE(::realpath(tmpl, real), nullptr);
+        ASSERT_NE(::realpath(tmp_->Path().c_str(), real), nullptr);
         dir_ = real;
         ::chmod(dir_.c_str(), 0755);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
     std::string Node(const std::string& name, uid_t uid, gid_t gid, mode_t mode) {
         const std::string path = dir_ + "/" + name;
@@ -51,6 +49,7 @@ protected:
         EXPECT_EQ(::chmod(path.c_str(), mode), 0);
         return path;
     }
+    std::optional<test::TempDir> tmp_;  // made only when the test runs
     std::string dir_;
 };
 

@@ -1,6 +1,7 @@
 // kxvaze-sim as a program: scripted exchanges on its terminal.
 #include "link/Commands.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(SimProgram, IdentifyAndFirmware) {
 }
 
 TEST(SimProgram, DownloadThenUploadGivesTheBytesBack) {
-    TTempDir dir;
+    TempDir dir;
     Session s({"--trace", dir.File("trace")});
     Bytes image(600, 0x40);
     image[0] = 0x7F;
@@ -167,7 +168,7 @@ TEST(SimProgram, WrongSumAtBlockAndStopAfterBlocks) {
 }
 
 TEST(SimProgram, HangUpClosesTheTerminalAndALinkComesBack) {
-    TTempDir dir;
+    TempDir dir;
     const std::string link = dir.File("ttyKX");
     TSimProcess sim({"--hang-up-at", "2", "--link", link});
     ASSERT_TRUE(sim.Started()) << sim.Error();

@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "platform/HeadlessApplication.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
         form->SlotData[k].push_back(0x00);
     }
 
-    TTempDir dir;
+    TempDir dir;
     THeadlessApplication app;
     std::unique_ptr<TMainForm> form;
 };

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
@@ -180,21 +179,6 @@ bool TRawPort::HungUp(int timeoutMs) {
         if (r < 0 && errno == EIO) return true;
     }
     return false;
-}
-
-TTempDir::TTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kxvaze-test-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) {
-        // Nothing sensible can follow: the files would land elsewhere.
-        std::fprintf(stderr, "cannot make a temporary folder %s: %s\n", tmpl.c_str(), std::strerror(errno));
-        std::abort();
-    }
-    dir_ = tmpl;
-}
-
-TTempDir::~TTempDir() {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
 }
 
 std::vector<TraceEntry> ReadTrace(const std::string& path) {

@@ -1,5 +1,5 @@
-// Test support: kxvaze-sim as a child process, a raw client for its
-// terminal, its trace, and KXVAZE_PORTS values.
+// The tests' one simulator launcher: kxvaze-sim as a child process, a raw
+// client for its terminal, its trace, and KXVAZE_PORTS values.
 #pragma once
 
 #include <cstdint>
@@ -57,19 +57,6 @@ public:
 
 private:
     int fd_ = -1;
-};
-
-// A fresh directory under the system's temporary folder, removed with its
-// files on destruction.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    std::string File(const std::string& name) const { return dir_ + "/" + name; }
-    const std::string& Path() const { return dir_; }
-
-private:
-    std::string dir_;
 };
 
 // One line of a simulator trace.

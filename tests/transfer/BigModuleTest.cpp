@@ -2,6 +2,7 @@
 // its size is taken, a project of several MiB goes down and comes back the
 // same, and one too large for a smaller module is refused.
 #include "TransferFixture.h"
+#include "support/ProjectWriter.h"
 #include "files/ProjectFile.h"
 #include "link/DownloadPlan.h"
 #include "model/ServoCurve.h"
@@ -14,34 +15,6 @@ namespace {
 
 constexpr std::int32_t kMiB = 1 << 20;
 
-void WriteFile(const std::string& path, const Bytes& b) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-// A one-phase image of n varied audio bytes, or three phases of n / 3.
-ProjectSlot Sound(Bytes& image, std::int32_t n, bool three, int seed) {
-    SampleHeader h;
-    image.clear();
-    if (n == 0) return {h, image};  // an empty slot
-    auto audio = [&](std::int32_t count) {
-        for (std::int32_t i = 0; i < count; ++i) image.push_back(std::uint8_t(1 + (i * 7 + seed * 31) % 254));
-    };
-    if (three) {
-        h.ThreePhases = h.Loop = 1;
-        h.Phase1Len = h.Phase2Len = h.Phase3Len = n / 3;
-        audio(n / 3);
-        image.push_back(0xFF);
-        audio(n / 3);
-        image.push_back(0xFF);
-        audio(n / 3);
-    } else {
-        h.Phase1Len = n;
-        audio(n);
-    }
-    image.push_back(0x00);
-    h.TotalLen = std::int32_t(image.size());
-    return {h, image};
-}
 
 TEST_F(TransferTest, SixteenMiBModuleTakesAProjectOfSeveralMiBAndGivesItBack) {
     StartSim({"--memory", "16777216"});
@@ -50,14 +23,12 @@ TEST_F(TransferTest, SixteenMiBModuleTakesAProjectOfSeveralMiBAndGivesItBack) {
 
     // A2 and B2 of several MiB, B1 in three phases; A1 and A3 small (A1's
     // first byte of every block carries the servo curve).
-    std::array<Bytes, kSlotCount> images;
-    std::array<ProjectSlot, kSlotCount> slots{};
-    slots[0] = Sound(images[0], 1000, false, 1);
-    slots[1] = Sound(images[1], 3 * kMiB + 5, false, 2);
-    slots[2] = Sound(images[2], 2 * kMiB, true, 3);
-    slots[3] = Sound(images[3], kMiB + 77, false, 4);
-    slots[4] = Sound(images[4], 0, false, 5);
-    WriteFile(dir.File("big.KXP"), EncodeProjectFile(slots, Bytes(4096, 127)));
+    TestProject big;
+    big.Slots[0] = OnePhase(1000, 1);
+    big.Slots[1] = OnePhase(3 * kMiB + 5, 2);
+    big.Slots[2] = ThreePhases(2 * kMiB / 3, 2 * kMiB / 3, 2 * kMiB / 3, 3);
+    big.Slots[3] = OnePhase(kMiB + 77, 4);
+    WriteProject(dir.File("big.KXP"), big);
     app.FileAnswers.push_back(dir.File("big.KXP"));
     form->Projektladen1Click(&form->Projektladen1);
     ASSERT_TRUE(MessageTexts().empty());
@@ -78,14 +49,15 @@ TEST_F(TransferTest, SixteenMiBModuleTakesAProjectOfSeveralMiBAndGivesItBack) {
     for (int k = 1; k <= kSlotCount; ++k) {
         SCOPED_TRACE(k);
         const SampleHeader& got = form->Slots[k].Header;
-        const SampleHeader& sent = slots[std::size_t(k - 1)].Header;
+        const SampleHeader& sent = big.Slots[std::size_t(k - 1)].Header;
         EXPECT_EQ(got.TotalLen, sent.TotalLen);
         EXPECT_EQ(got.Phase1Len, sent.Phase1Len);
         EXPECT_EQ(got.ThreePhases, sent.ThreePhases);
         if (k == 1) continue;  // its block starts hold the curve
         const Bytes& data = form->SlotData[k];
-        ASSERT_GE(data.size(), images[std::size_t(k - 1)].size());
-        EXPECT_TRUE(std::equal(images[std::size_t(k - 1)].begin(), images[std::size_t(k - 1)].end(), data.begin()));
+        const Bytes& image = big.Slots[std::size_t(k - 1)].Image;
+        ASSERT_GE(data.size(), image.size());
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), data.begin()));
     }
 }
 
@@ -93,10 +65,9 @@ TEST_F(TransferTest, ProjectTooLargeForTheModuleFoundChangesNothing) {
     StartSim({"--memory", "1048576"});
     OpenForm(true);
     Fill(2, 500, 0x33);
-    std::array<Bytes, kSlotCount> images;
-    std::array<ProjectSlot, kSlotCount> slots{};
-    slots[3] = Sound(images[3], 2 * kMiB, false, 4);
-    WriteFile(dir.File("big.KXP"), EncodeProjectFile(slots, Bytes(4096, 127)));
+    TestProject big;
+    big.Slots[3] = OnePhase(2 * kMiB, 4);
+    WriteProject(dir.File("big.KXP"), big);
     app.FileAnswers.push_back(dir.File("big.KXP"));
     const Bytes a2 = form->SlotData[2];
     form->Projektladen1Click(&form->Projektladen1);
@@ -162,10 +133,9 @@ TEST_P(SixteenMiBBorders, NeitherWrapNorLoseDataSilently) {
     StartSim({"--memory", "16777216"});
     OpenForm(true);
     ASSERT_EQ(form->ModuleMemorySize, k16MiB);
-    Bytes image;
-    SampleHeader h = Sound(image, std::int32_t(c.a1TotalLen - 1), false, 1).Header;
-    form->Slots[1].Header = h;
-    form->SlotData[1] = image;
+    const TestSlot a1 = OnePhase(int(c.a1TotalLen - 1), 1);
+    form->Slots[1].Header = a1.Header;
+    form->SlotData[1] = a1.Image;
     for (int k = 2; k <= kSlotCount; ++k) Clear(k);
     if (c.a2HasData) Fill(2, 300);
     form->ServoCurve.assign(4096, 127);
@@ -216,15 +186,96 @@ INSTANTIATE_TEST_SUITE_P(
                       BorderCase{"Past16MiB", k16MiB + 1, false, 0xFFFFFF, true}),
     [](const ::testing::TestParamInfo<BorderCase>& info) { return std::string(info.param.what); });
 
+// A download that cuts a slot, or skips one that begins past the memory's
+// end, leaves every record saying what went down: for each slot the last
+// header the module received carries the rate, momentary and mode bits the
+// record holds afterwards, and a slot that got no header is empty. The
+// channels keep their controls (clearing a skipped A2 once reset channel A
+// to 16 kHz without momentary after A1 had gone down as 8 kHz with it).
+TEST_F(TransferTest, DownloadPastTheEndLeavesRecordsAsSent) {
+    constexpr std::int64_t k1MiB = kMiB, k16MiB = 16 * kMiB;
+    struct Case {
+        const char* what;
+        std::int64_t memory;
+        int big;              // the slot that reaches the end: A1, A2 or B1
+        std::int64_t total;   // its TotalLen
+        bool three;           // in three phases
+        std::uint8_t loop = 1;  // its Loop byte (2: from another program's file)
+    };
+    const Case cases[] = {
+        {"A1 ends 4096 before 1 MiB, A2 past the end", k1MiB, 1, k1MiB - 4095, false},
+        {"A1 ends 2 before 1 MiB", k1MiB, 1, k1MiB - 1, true},
+        {"A1 of three phases cut on the last byte", k1MiB, 1, k1MiB, true},
+        {"B1 cut, B2 and A3 cleared", k1MiB, 3, k1MiB - 8192 + 100, true},
+        {"A2 with a Loop byte of 2 cut", k1MiB, 2, k1MiB - 4096 + 10, false, 2},
+        {"A1 ends 2048 before 16 MiB, A2 past the end", k16MiB, 1, k16MiB - 2048, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartSim({"--memory", std::to_string(c.memory)});
+        OpenForm();
+        form->ModuleMemorySize = std::int32_t(c.memory);
+        for (int k = 1; k <= kSlotCount; ++k) Fill(k, 100 + 10 * k, std::uint8_t(0x20 + k));
+        const std::int32_t audio = std::int32_t(c.total - (c.three ? 3 : 1));
+        if (c.three)
+            FillPhases(c.big, audio - 200, 100, 100);
+        else
+            Fill(c.big, audio);
+        form->Slots[c.big].Header.Loop = c.loop;
+        // As a load brings the records in, then the user's clicks.
+        for (int k : {1, 2, 5, 3, 4}) {
+            form->ShowSlotOptions(k);
+            form->ApplySlotOptions(k);
+        }
+        form->A8kHz.SetChecked(true);
+        form->AMomentary.SetChecked(true);
+        form->B8kHz.SetChecked(true);
+        form->BMomentary.SetChecked(true);
+        ASSERT_EQ(form->Slots[1].Header.Rate8k, 1);
+        ASSERT_EQ(form->Slots[1].Header.Momentary, 1);
+
+        form->DownLoadClick(nullptr);
+        EXPECT_EQ(ErrorTexts(), std::vector<std::string>{form->Flash1.Caption()});
+
+        EXPECT_TRUE(form->A8kHz.Checked());
+        EXPECT_TRUE(form->AMomentary.Checked());
+        EXPECT_TRUE(form->B8kHz.Checked());
+        EXPECT_TRUE(form->BMomentary.Checked());
+        sim->Stop();
+        std::array<std::optional<SlotHeaderFields>, kSlotCount> last;
+        for (const auto& h : HeadersIn(ReadTrace(TracePath())))
+            if (h.SlotCode < kSlotCount) last[h.SlotCode] = h;
+        ASSERT_TRUE(last[0]);
+        for (int k = 1; k <= kSlotCount; ++k) {
+            SCOPED_TRACE(k);
+            const SampleHeader& after = form->Slots[k].Header;
+            const auto& sent = last[std::size_t(k - 1)];
+            if (!sent) {
+                EXPECT_EQ(after.TotalLen, 0) << "a slot not sent holds nothing";
+                continue;
+            }
+            constexpr std::uint16_t kModeRateMomentary = kFlagLoop | kFlagThreePhases | kFlagRate8k | kFlagMomentary;
+            EXPECT_EQ(sent->Flags & kModeRateMomentary, SlotFlags(after, false) & kModeRateMomentary);
+            EXPECT_EQ(sent->Length, after.TotalLen);
+            EXPECT_EQ(sent->StartPage, after.StartPage);
+        }
+        EXPECT_EQ(form->Slots[1].Header.Rate8k, 1);
+        EXPECT_EQ(form->Slots[1].Header.Momentary, 1);
+        sim.reset();
+        form.reset();
+        app.Messages.clear();
+    }
+}
+
 // Above 1 MiB the sliders shape every page of A1: a 4 MiB A1 sends, and
 // gives back, the curve they build over all its 16384 pages, and sliders
 // 7 to 19 (whose points lie past the first 1 MiB) change what is sent.
 TEST_F(TransferTest, ServoCurveCoversEveryPageOfAFourMiBA1) {
     StartSim({"--memory", "8388608"});
     OpenForm(true);
-    Bytes image;
-    form->Slots[1].Header = Sound(image, 4 * kMiB - 1, false, 2).Header;
-    form->SlotData[1] = image;
+    const TestSlot a1 = OnePhase(4 * kMiB - 1, 2);
+    form->Slots[1].Header = a1.Header;
+    form->SlotData[1] = a1.Image;
     for (int k = 2; k <= kSlotCount; ++k) Clear(k);
     form->ApplySlotOptions(1);
     SliderPositions positions{};

@@ -7,6 +7,7 @@
 #include "platform/HeadlessApplication.h"
 #include "serial/Quorlan_Serial2.h"
 #include "support/SimProcess.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ protected:
         h.ThreePhases = 1;
         h.Loop = 1;
         h.TotalLen = p1 + p2 + p3 + 3;
-        Bytes& d = form->SlotData[k];
+        Bytes& d = form->SlotData[k].Edit();
         d.assign(std::size_t(p1), 0x11);
         d.push_back(0xFF);
         d.insert(d.end(), std::size_t(p2), 0x22);
@@ -162,7 +163,7 @@ protected:
 
     std::string TracePath() const { return dir.File("trace"); }
 
-    TTempDir dir;
+    TempDir dir;
     std::unique_ptr<TSimProcess> sim;
     std::string portPath;
     THeadlessApplication app;
