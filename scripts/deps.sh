@@ -10,7 +10,7 @@ packages=(
   libsndfile1-dev libsamplerate0-dev libsoxr-dev
   libudev-dev
   libpulse-dev pulseaudio pulseaudio-utils
-  xvfb xauth strace weston zsh
+  xvfb xauth strace time weston zsh
   dbus-daemon at-spi2-core python3-pyatspi
   lintian appstream desktop-file-utils shared-mime-info librsvg2-bin
 )
