@@ -161,7 +161,8 @@ for f in "$work"/out/*.deb "$work"/out/*.ddeb; do
   dpkg-deb -x "$f" "$work/x1" 2>/dev/null; dpkg-deb -x "$g" "$work/x2" 2>/dev/null
   for prog in "$work"/x1/usr/bin/*; do
     other=$work/x2/usr/bin/$(basename "$prog")
-    echo "  $(basename "$prog"): build ID $(build_id "$prog") / $(build_id "$other"), debug link $(debug_link "$prog") / $(debug_link "$other")"
+    echo "  $(basename "$prog"): build ID $(build_id "$prog" 2>/dev/null) / $(build_id "$other" 2>/dev/null)," \
+         "debug link $(debug_link "$prog") / $(debug_link "$other")"
   done
   diff <(dpkg-deb --ctrl-tarfile "$f" | tar -xO ./md5sums 2>/dev/null) \
        <(dpkg-deb --ctrl-tarfile "$g" | tar -xO ./md5sums 2>/dev/null) | sed 's/^/  /'
