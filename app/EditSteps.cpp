@@ -63,10 +63,13 @@ EditState TMainForm::CaptureEditState() {
     for (int k = 1; k <= kSlotCount; ++k) {
         const std::size_t i = std::size_t(k);
         s.Records[i] = RecordOf(Slots[i]);
-        // The image last captured is shared again while the slot still
-        // holds those bytes.
+        // The image last captured is shared again while the slot has not
+        // changed since: an edit costs what it changes.
         SharedImage& held = capturedImages_[i];
-        if (!held || *held != SlotData[i]) held = std::make_shared<const std::vector<std::uint8_t>>(SlotData[i]);
+        if (!held || capturedVersions_[i] != SlotData[i].Version()) {
+            held = std::make_shared<const std::vector<std::uint8_t>>(SlotData[i].Bytes());
+            capturedVersions_[i] = SlotData[i].Version();
+        }
         s.Images[i] = held;
     }
     s.ServoCurve = ServoCurve;
@@ -85,9 +88,11 @@ void TMainForm::RestoreEditState(const EditState& s) {
         for (int k = 1; k <= kSlotCount; ++k) {
             const std::size_t i = std::size_t(k);
             if (s.Records[i]) PutRecord(*s.Records[i], Slots[i]);
-            if (s.Images[i]) {
+            const bool holds = s.Images[i] == capturedImages_[i] && capturedVersions_[i] == SlotData[i].Version();
+            if (s.Images[i] && !holds) {
                 SlotData[i] = *s.Images[i];
                 capturedImages_[i] = s.Images[i];
+                capturedVersions_[i] = SlotData[i].Version();
             }
         }
         if (s.ServoCurve) ServoCurve = *s.ServoCurve;

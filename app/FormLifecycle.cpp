@@ -57,7 +57,7 @@ void TMainForm::FormShow() {
     for (int k : {1, 2, 5, 3, 4}) ApplySlotOptions(k);
     RecentProjects = settings.RecentProjects;
     ShowRecentProjects();
-    historyLive_ = true;
+    historyLive_ = UndoKept;
 }
 
 void TMainForm::FormClose() {
@@ -67,13 +67,13 @@ void TMainForm::FormClose() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Serial1.reset();
-    for (auto& data : SlotData) std::vector<std::uint8_t>().swap(data);
+    for (auto& data : SlotData) data = std::vector<std::uint8_t>();
     for (auto& summary : WaveSummaries) summary = WaveformSummary{};
 
     WriteSettings(SettingsPath(),
                   TSettings{Autosuchen1.Checked(), A1Hilf.Checked(), SoundFolder, SampleFolder, ProjectFolder,
                             RecentProjects});
-    if (OnTerminate) OnTerminate(0);
+    if (OnTerminate) OnTerminate(exitCode_);
 }
 
 void TMainForm::FormCloseQuery(bool& CanClose) {
@@ -126,6 +126,18 @@ void TMainForm::FormCloseQuery(bool& CanClose) {
         saveBeforeClose_ = save;
     });
     if (closeQuestion_ == -1) closeQuestion_ = id;
+}
+
+void TMainForm::CloseOnSignal(int sig) {
+    if (exitCode_ == 0) exitCode_ = 128 + sig;
+    if (TransferDepth > 0) {
+        // The close question's own way to stop, without the question.
+        StopRequested = true;
+        CloseWhenStopped = true;
+        saveBeforeClose_ = false;
+        return;
+    }
+    Close();
 }
 
 void TMainForm::TransferEnded() {

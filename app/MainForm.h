@@ -22,6 +22,7 @@
 #include "convert/ServoFromSound.h"
 #include "model/EditHistory.h"
 #include "model/SampleDesc.h"
+#include "model/SlotImage.h"
 #include "model/ServoCurve.h"
 #include "model/WaveformRaster.h"
 #include "model/WaveformSummary.h"
@@ -419,7 +420,7 @@ public:
     // ===================================================================
     // Slots and images, 1-based: index 0 is not used.
     std::array<SampleDesc_T, kSlotCount + 1> Slots;
-    std::array<std::vector<std::uint8_t>, kSlotCount + 1> SlotData;
+    std::array<SlotImage, kSlotCount + 1> SlotData;
 
     // notice: also say "Memory limit reached!" when the budget is over.
     void ShowMemoryUsage(bool notice = true);
@@ -482,9 +483,26 @@ public:
     // ApplySlotOptions, where every change of a slot's data ends up, so
     // that a repaint never walks the image.
     std::array<WaveformSummary, kSlotCount + 1> WaveSummaries;
+    // False where no one sees the pictures (the command line): they are
+    // neither drawn nor summarised; what a drawing also does (the slot's
+    // menu rows, the servo curve's length) is done all the same.
+    bool PicturesShown = true;
+    // False where no one can undo (the command line): no undo steps are
+    // kept, and no copies of the slots for them.
+    bool UndoKept = true;
 
     void DrawWaveform(int s);
     void RedrawWaveform(int s);
+    // Per slot, the picture last drawn (before the play position) and the
+    // scene it shows: a redraw of the same scene copies it.
+    struct TDrawnWaveform {
+        WaveformScene Scene;
+        std::uint64_t Version = 0;
+        std::vector<std::uint8_t> Curve;
+        TBitmap Picture;
+    };
+    std::array<TDrawnWaveform, kSlotCount + 1> drawnWaveforms_;
+    void DrawPicture(int s);  // the picture alone, into the slot's canvas
     // The colours of the window as the desktop shows it (the view tells):
     // the pictures follow a dark one.
     TColor WindowColor = clBtnFace;
@@ -528,10 +546,15 @@ public:
     void PlayTimerTimer(TObject* Sender);
 
     // Make loop: a sound cut into start, loop and end (app/MakeLoop.h).
-    // The open dialog's model; the view shows it through ShowMakeLoop.
+    // The dialog's model, open or kept; the view shows it through ShowMakeLoop.
     std::unique_ptr<TMakeLoop> MakeLoop;
     std::function<void()> ShowMakeLoop;  // unassigned without a window
+    // Opens the dialog on slot s: on the work left in it when that is for
+    // the same slot and the slot has not changed since, else anew.
     void POMakeLoopClick(TObject* Sender);
+    // The dialog closed: its work is kept for the next opening when there
+    // is any that is not applied.
+    void MakeLoopClosed();
 
     // "Servo from sound…": the view shows the dialog (app/ServoFromSoundDialog.h)
     // until it is applied or cancelled; without a view nothing is shown.
@@ -599,6 +622,11 @@ public:
     // awaited, once the wait is over: the port is not freed under it.
     void Close();
     bool Closed() const { return closed_; }
+    // A signal that ends the program (SIGINT, SIGTERM, SIGHUP), handed in
+    // from the event loop: as the command line ends, a transfer stops after
+    // the block under way, nothing is asked or saved but the settings, and
+    // the program ends with 128 + sig.
+    void CloseOnSignal(int sig);
     // Called at the end of FormClose to end the program; the Qt main ends
     // its event loop here. Unassigned in tests.
     std::function<void(int exitCode)> OnTerminate;
@@ -715,6 +743,7 @@ private:
     std::optional<EditState> editBefore_;
     // The images of the last capture, shared with the steps that hold them.
     std::array<SharedImage, kSlotCount + 1> capturedImages_;
+    std::array<std::uint64_t, kSlotCount + 1> capturedVersions_{};
     std::string editName_;
     bool editMarkSaved_ = false;
     bool restoring_ = false;
@@ -745,6 +774,7 @@ private:
     TTimer idleTimer_{"IdleTimer", App};
     void BuildLayout();
     bool closed_ = false;
+    int exitCode_ = 0;  // given to OnTerminate
     // A transfer or another wait for the module's answer is under way: the
     // port must not be freed below it.
     bool ModuleExchangeRunning() const { return WaitDepth > 0 || TransferDepth > 0; }

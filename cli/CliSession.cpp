@@ -45,6 +45,9 @@ TCliSession::TCliSession(const std::optional<TPortChoice>& port) : port_(port) {
     TFormEnvironment env;
     env.ProgramDir = ProgramDir();
     Form = std::make_unique<TMainForm>(App, env);
+    // A command shows no pictures and has no undo.
+    Form->PicturesShown = false;
+    Form->UndoKept = false;
     if (Interrupt) Interrupt->Attach(*Form);
     Form->FormShow();
 }

@@ -59,7 +59,7 @@ int RunUpload(const TCliArgs& args, TCliIO& io) {
     if (!port) return kExitBadArgument;
     // A file that cannot be written is found out before anything is sent:
     // the upload would be lost at the end.
-    const std::string saved = SaveName(project, ".KXP");
+    const std::string saved = CommandOutputName(project, ".KXP", false);
     if (auto problem = WriteProblem(saved)) {
         io.Err << "upload: " << *problem << "\n";
         return kExitBadArgument;

@@ -3,6 +3,7 @@
 #include "convert/Dither.h"
 #include "convert/Fade.h"
 #include "convert/MixDown.h"
+#include "convert/NonFinite.h"
 #include "convert/ModuleWav.h"
 #include "convert/Quantise.h"
 #include "convert/Resampler.h"
@@ -47,24 +48,30 @@ ConvertResult StreamSoundAtRate(const std::string& inputPath, const ConvertOptio
     if (options.rate != kRate16k && options.rate != kRate8k)
         return Fail("unsupported output rate " + std::to_string(options.rate) + " (use 15625 or 7812)");
 
-    // libsndfile says "Format not recognised" for a missing file or a folder
-    // too; tell the user what is really wrong.
-    const int fd = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Fail(inputPath + ": cannot open it (" + std::strerror(errno) + ")");
-    struct stat st {};
-    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    ::close(fd);
-    if (folder) return Fail(inputPath + ": is a folder, not a sound file");
+    // "-": the standard input, as sound tools read it.
+    const bool fromStdin = inputPath == kStandardStream;
+    if (!fromStdin) {
+        // libsndfile says "Format not recognised" for a missing file or a
+        // folder too; tell the user what is really wrong.
+        const int fd = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return Fail(inputPath + ": cannot open it (" + std::strerror(errno) + ")");
+        struct stat st {};
+        const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        ::close(fd);
+        if (folder) return Fail(inputPath + ": is a folder, not a sound file");
+    }
 
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(inputPath.c_str(), SFM_READ, &info));
+    std::unique_ptr<SNDFILE, SndFileCloser> file(fromStdin ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE)
+                                                           : sf_open(inputPath.c_str(), SFM_READ, &info));
     if (!file) return Fail(inputPath + ": not a sound file that can be read (" + sf_strerror(nullptr) + ")");
     if (info.channels < 1 || info.samplerate < 1)
         return Fail(inputPath + ": the file gives no channels or no sample rate");
     if (info.frames <= 0) return Fail(inputPath + ": the file holds no sound");
 
     // Reading float scales integer formats to -1..1; float formats with
-    // louder content are clipped later, NaN becomes silence.
+    // louder content are clipped later; NaN and infinite samples refuse the
+    // file (CountNonFinite).
     sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
     const double ratio = static_cast<double>(options.rate) / info.samplerate;
     std::string error;
@@ -85,8 +92,11 @@ ConvertResult StreamSoundAtRate(const std::string& inputPath, const ConvertOptio
     std::int64_t inputFrames = 0;
     std::vector<float> block(static_cast<std::size_t>(kBlockFrames) * static_cast<std::size_t>(info.channels));
     std::vector<float> resampled;
+    std::size_t nonFinite = 0;
     for (;;) {
         const sf_count_t got = sf_readf_float(file.get(), block.data(), kBlockFrames);
+        if (got > 0)
+            nonFinite += CountNonFinite(std::span<const float>(block.data(), static_cast<std::size_t>(got) * info.channels));
         const auto mixed =
             got > 0 ? MixDown(std::span<const float>(block.data(), static_cast<std::size_t>(got) * info.channels),
                               info.channels)
@@ -110,6 +120,8 @@ ConvertResult StreamSoundAtRate(const std::string& inputPath, const ConvertOptio
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
         return Fail(inputPath + ": read error (" + sf_strerror(file.get()) + ")");
+    if (nonFinite > 0)
+        return Fail(inputPath + ": " + std::to_string(nonFinite) + " of its samples are not numbers (NaN) or infinite");
     if (inputFrames == 0) return Fail(inputPath + ": the file holds no sound");
 
     ConvertResult r;
@@ -125,6 +137,14 @@ ConvertResult StreamSoundAtRate(const std::string& inputPath, const ConvertOptio
     return r;
 }
 
+// More than the resampler's count is ever off by.
+constexpr std::size_t kCountSlack = 256;
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Fades and quantises a sound as it streams by: only the samples a fade may
 // still change are held (the fade-in's until the sound is known to be
 // longer, the fade-out's and a few for the resampler's count to the end).
@@ -132,7 +152,7 @@ class TStreamingQuantiser {
 public:
     TStreamingQuantiser(const ConvertOptions& options, std::vector<std::uint8_t>& bytes)
         : fadeIn_(MsToSamples(options.fadeInMs, options.rate)),
-          keep_(MsToSamples(options.fadeOutMs, options.rate) + kSlack),
+          keep_(MsToSamples(options.fadeOutMs, options.rate) + kCountSlack),
           fadeOut_(MsToSamples(options.fadeOutMs, options.rate)),
           quantiser_(options.dither, options.rate),
           bytes_(bytes) {}
@@ -161,9 +181,6 @@ public:
     }
 
 private:
-    // More than the resampler's count is ever off by.
-    static constexpr std::size_t kSlack = 256;
-
     void Release(std::size_t n) {
         quantiser_.Push(std::span(held_).first(n), bytes_);
         held_.erase(held_.begin(), held_.begin() + std::ptrdiff_t(n));
@@ -198,8 +215,41 @@ ConvertResult ReadSoundAtRate(const std::string& inputPath, const ConvertOptions
 ConvertResult ConvertToModuleBytes(const std::string& inputPath, const ConvertOptions& options,
                                    std::vector<std::uint8_t>& bytes) {
     bytes.clear();
+    if (options.normalize && IsRegularFile(inputPath)) {
+        // The gain needs the loudest sample of the whole sound before the
+        // first byte: a file is read twice rather than held.
+        TPeaks peaks;
+        std::vector<float> tail;  // the last few, which the final count may cut
+        std::size_t taken = 0;
+        ConvertResult r = StreamSoundAtRate(inputPath, options, [&](std::span<const float> b) {
+            tail.insert(tail.end(), b.begin(), b.end());
+            if (tail.size() > 2 * kCountSlack) {
+                const std::size_t n = tail.size() - kCountSlack;
+                peaks.Take(std::span(tail).first(n));
+                taken += n;
+                tail.erase(tail.begin(), tail.begin() + std::ptrdiff_t(n));
+            }
+        });
+        if (!r.ok) return r;
+        const auto frames = static_cast<std::size_t>(r.outputFrames);
+        peaks.Take(std::span(tail).first(frames > taken ? std::min(tail.size(), frames - taken) : 0));
+        const float gain = NormaliseGain(peaks);
+        TStreamingQuantiser quantiser(options, bytes);
+        std::vector<float> scaled;
+        r = StreamSoundAtRate(inputPath, options, [&](std::span<const float> b) {
+            scaled.assign(b.begin(), b.end());
+            for (float& x : scaled) x *= gain;
+            quantiser.Push(scaled);
+        });
+        if (!r.ok) {
+            bytes = {};
+            return r;
+        }
+        quantiser.Finish(static_cast<std::size_t>(r.outputFrames));
+        return r;
+    }
     if (options.normalize) {
-        // The gain needs the loudest sample of the whole sound first.
+        // A pipe is read once: the sound is held to find its loudest sample.
         std::vector<float> sound;
         ConvertResult r = ReadSoundAtRate(inputPath, options, sound);
         if (!r.ok) return r;

@@ -40,7 +40,7 @@ bool TMainForm::SaveProject() {
         for (int s = 1; s <= kSlotCount; ++s)
             slots[std::size_t(s - 1)] = {Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]};
         WriteResult w = WriteWholeFile(name, EncodeProjectFile(slots, ServoCurve));
-        if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
+        if (w.Error != 0) ShowFileError(*this, SaveFailure(name, w));
         written = w.Error == 0;
         if (written) {
             ProjectPath = name;
@@ -73,6 +73,7 @@ void TMainForm::LoadProject(const std::string& givenPath) {
         step.Rename("Load project " + FileNamePart(path));
         TFileSource file(path);
         int err = file.OpenError();
+        FileError failure = IoError(err);  // with what is wrong with the file, once read
         if (err == 0) {
             // All five slots and the curve are read and checked first: a
             // broken project changes nothing.
@@ -83,6 +84,7 @@ void TMainForm::LoadProject(const std::string& givenPath) {
             }
             if (project.Error.Msg == FileMsg::Gross1) ShowFileError(*this, project.Error);
             err = project.Error.ErrorNumber;
+            if (project.Error.Msg == FileMsg::Fehler1) failure = project.Error;
             if (project.Ok()) {
                 for (int s = 1; s <= kSlotCount; ++s) {
                     SampleDesc_T& slot = Slots[std::size_t(s)];
@@ -101,7 +103,7 @@ void TMainForm::LoadProject(const std::string& givenPath) {
                 NoteRecentProject(path);
             }
         }
-        if (err != 0) ShowFileError(*this, IoError(err));
+        if (err != 0) ShowFileError(*this, failure.ErrorNumber == err ? failure : IoError(err));
     }
     for (int s = 1; s <= kSlotCount; ++s) ShowSlotOptions(s);
     for (int s = 1; s <= kSlotCount; ++s) ApplySlotOptions(s);

@@ -80,6 +80,13 @@ private:
         std::vector<std::uint8_t> curve;
         // No more blocks than the slot's buffer can hold.
         const std::int64_t capacity = std::max<std::int64_t>(f_.ModuleMemorySize, kDataBlockSize);
+        // Sized once by what the description announces (its blocks and the
+        // one the phase split adds), not grown by doubling: a slot costs
+        // one copy of its data. A module that sends more still gets the
+        // capacity's bound.
+        data.reserve(std::size_t(std::clamp<std::int64_t>(expected / kDataBlockSize + 2, 1,
+                                                          capacity / kDataBlockSize + 1)) *
+                     kDataBlockSize);
         for (std::int64_t n = 0;;) {
             if ((n + 1) * kDataBlockSize > capacity) {
                 Error(f_.Samp2);

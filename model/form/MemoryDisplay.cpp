@@ -37,7 +37,7 @@ void TMainForm::ShowSlotTimes() {
 
 void TMainForm::ClearSlot(int k) {
     if (k < 1 || k > kSlotCount) return;
-    ClearSlotRecord(Slots[k], SlotData[k], SteuerSchalt.Checked());
+    ClearSlotRecord(Slots[k], SlotData[k].Edit(), SteuerSchalt.Checked());
     {
         TOptionHandlersOff off(*this);
         if (k == 1 || k == 2) {
@@ -67,7 +67,7 @@ void TMainForm::POClearClick(TObject* Sender) {
 void TMainForm::ClearUnsentSlot(int k) {
     if (k < 1 || k > kSlotCount) return;
     TMemoryNoticeOnce once(*this);
-    ClearSlotRecord(Slots[k], SlotData[k], SteuerSchalt.Checked());
+    ClearSlotRecord(Slots[k], SlotData[k].Edit(), SteuerSchalt.Checked());
     {
         TOptionHandlersOff off(*this);
         ModeGroup(k)->SetItemIndex(0);

@@ -140,14 +140,21 @@ TEST(ConvertToModuleWav, NormaliseBringsAQuietSoundToTheFullRange) {
     }
 }
 
-TEST(ConvertToModuleWav, FloatFileBeyondFullScaleOrNotANumberStaysInAudioBytes) {
+TEST(ConvertToModuleWav, FloatFileBeyondFullScaleIsClippedAndNotANumberRefused) {
     ScratchDir dir;
-    const std::vector<float> in{3.0f, -3.0f, std::nanf(""), 0.0f};
-    test::WriteSoundFile(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 15625, 1, 4,
+    const std::vector<float> in{3.0f, -3.0f, 0.0f};
+    test::WriteSoundFile(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 15625, 1, 3,
                          [&](int i, int) { return in[i]; });
     ASSERT_TRUE(ConvertToModuleWav(dir / "in.wav", dir / "out.wav", {}).ok);
-    EXPECT_EQ(test::ExpectModuleWav(ReadBytes(dir / "out.wav"), 15625),
-              (std::vector<std::uint8_t>{0xFE, 0x01, 0x80, 0x80}));
+    EXPECT_EQ(test::ExpectModuleWav(ReadBytes(dir / "out.wav"), 15625), (std::vector<std::uint8_t>{0xFE, 0x01, 0x80}));
+
+    // A sample that is no number is refused, not taken as silence.
+    const std::vector<float> nan{0.5f, std::nanf(""), 0.0f};
+    test::WriteSoundFile(dir / "nan.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 15625, 1, 3,
+                         [&](int i, int) { return nan[i]; });
+    const ConvertResult r = ConvertToModuleWav(dir / "nan.wav", dir / "nan-out.wav", {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("1 of its samples are not numbers (NaN) or infinite"), std::string::npos) << r.message;
 }
 
 TEST(ConvertToModuleWav, RefusesBadInputWithAClearMessageAndWritesNothing) {
@@ -250,20 +257,29 @@ TEST(ConvertToModuleBytes, StreamingGivesTheBytesOfTheWholeSoundAtOnce) {
                          [](int i, int ch) { return 0.02 * std::sin(i * (0.05 + 0.01 * ch)); });
     test::WriteSoundFile(dir / "short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 15625, 1, 700,
                          [](int i, int) { return 0.02 * std::sin(i * 0.05); });
+    // The loudest sample in the very last frames, which the final count
+    // must keep for the gain: a file is read twice when normalised.
+    test::WriteSoundFile(dir / "peak-at-end.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 15625, 1, 20000,
+                         [](int i, int) { return i == 19999 ? -0.5 : 0.02 * std::sin(i * 0.05); });
     const struct {
         const char* file;
         int rate;
         double fadeIn, fadeOut;
+        bool normalize = false;
     } rows[] = {{"long.wav", 15625, 0, 0},     {"long.wav", 7812, 20, 30},    {"long.wav", 15625, 0, 2000},
                 {"long.wav", 15625, 2500, 0},  {"long.wav", 15625, 1900, 1900}, {"short.wav", 15625, 30, 30},
-                {"short.wav", 15625, 100, 0},  {"short.wav", 7812, 0, 100}};
+                {"short.wav", 15625, 100, 0},  {"short.wav", 7812, 0, 100},
+                {"long.wav", 15625, 20, 30, true}, {"long.wav", 7812, 0, 0, true}, {"short.wav", 7812, 0, 0, true},
+                {"peak-at-end.wav", 15625, 0, 0, true}, {"peak-at-end.wav", 7812, 0, 0, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.file) + " at " + std::to_string(row.rate) + ", fades " +
-                     std::to_string(row.fadeIn) + " " + std::to_string(row.fadeOut));
+                     std::to_string(row.fadeIn) + " " + std::to_string(row.fadeOut) +
+                     (row.normalize ? ", normalised" : ""));
         ConvertOptions options;
         options.rate = row.rate;
         options.fadeInMs = row.fadeIn;
         options.fadeOutMs = row.fadeOut;
+        options.normalize = row.normalize;
         std::vector<float> sound;
         ASSERT_TRUE(ReadSoundAtRate(dir / row.file, options, sound).ok);
         ApplyFades(sound, MsToSamples(row.fadeIn, row.rate), MsToSamples(row.fadeOut, row.rate));

@@ -19,7 +19,7 @@ protected:
         h.Phase2Len = p2;
         h.Phase3Len = p3;
         h.TotalLen = p1 + p2 + p3 + 3;
-        Bytes& d = form->SlotData[std::size_t(k)];
+        Bytes& d = form->SlotData[std::size_t(k)].Edit();
         d.assign(std::size_t(p1), 0x11);
         d.push_back(0xFF);
         d.insert(d.end(), std::size_t(p2), 0x22);
@@ -100,8 +100,11 @@ TEST_F(PhaseExportTest, UncreatableFileIsShownAndTheRestStillOffered) {
     Save(4);
     // The phase and its companion, each shown.
     ASSERT_EQ(app.Messages.size(), 2u);
-    for (const auto& m : app.Messages) EXPECT_EQ(m.Text, form->Fehler1.Caption() + " " + std::to_string(ENOENT));
-    EXPECT_EQ(Status(), form->Fehler1.Caption() + " " + std::to_string(ENOENT));
+    const std::string missing = form->Fehler1.Caption() + " " + std::to_string(ENOENT) + " (cannot write " +
+                                dir.File("no-such-folder/a.");
+    EXPECT_EQ(app.Messages[0].Text, missing + "raw: No such file or directory)");
+    EXPECT_EQ(app.Messages[1].Text, missing + "srv: No such file or directory)");
+    EXPECT_EQ(Status(), missing + "raw: No such file or directory)");
     EXPECT_EQ(form->Slots[4].Phase1File, before);
     EXPECT_EQ(ReadBytes(dir.File("b.raw")), Bytes(2, 0x22));
     EXPECT_EQ(app.FileDialogs.size(), 3u);

@@ -162,8 +162,9 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
     Bytes image{0x40, 0x41, 0x00};
     for (auto& s : slots) s = {one, image};
     const Bytes good = EncodeProjectFile(slots, Bytes(4096, 200));
-    const std::string ioError = form->Fehler1.Caption() + " 5";
-    const std::string foreign = form->Fehler2.Caption();
+    // Each says what is wrong with the file, not only a number.
+    const std::string ioError = form->Fehler1.Caption() + " 5 (";
+    const std::string foreign = "               Unkkown or not supported sample format! (";
     Bytes badThird = good;
     badThird[2 * 51 + 23] = 0x7F;  // slot B1's TotalLen far above any module
     struct Case {
@@ -171,10 +172,12 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
         Bytes file;
         std::string text;
     } cases[] = {
-        {"empty", {}, ioError},
-        {"foreign", Bytes(5000, 'z'), foreign},
-        {"curve cut", Bytes(good.begin(), good.end() - 100), ioError},
-        {"cut inside slot 4", Bytes(good.begin(), good.begin() + 3 * 51 + 20), ioError},
+        {"empty", {}, ioError + "the file is empty, in its signature, bytes 0 to 3)"},
+        {"foreign", Bytes(5000, 'z'), foreign + "it begins with \"zzzz\", not \"KXS0\" or \"KXS1\")"},
+        {"curve cut", Bytes(good.begin(), good.end() - 100),
+         ioError + "the file ends after 4251 bytes, in the servo curve, bytes 255 to 4350)"},
+        {"cut inside slot 4", Bytes(good.begin(), good.begin() + 3 * 51 + 20),
+         ioError + "the file ends after 173 bytes, in the header of B2, bytes 153 to 200)"},
         {"slot 3 too long", badThird, form->Gross1.Caption() + " 2130706435 bytes (limit 16777215 bytes)"},
     };
     for (const auto& c : cases) {
@@ -187,7 +190,7 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
         Load();
         EXPECT_EQ(OnlyMessage(), c.text);
         EXPECT_EQ(test::Difference(State(), before), "");
-        const bool refreshed = c.text != foreign;
+        const bool refreshed = c.text.rfind(foreign, 0) != 0;
         EXPECT_EQ(form->A1Group.Caption() == "stale", !refreshed);
         // A failed load keeps its message in the status bar, refreshed or not.
         EXPECT_EQ(Status(), c.text);

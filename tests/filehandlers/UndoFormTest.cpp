@@ -162,6 +162,37 @@ TEST_F(UndoTest, TheTitleMarksUnsavedChanges) {
     EXPECT_EQ(form->Caption(), "other.KXP* - " + base);
 }
 
+// Steps hold only the images they changed, shared with the window's own
+// capture; the waveform summary is made again only when the bytes changed,
+// and any change of them, also one made in place, is seen.
+TEST_F(UndoTest, StepsShareTheImagesTheyDidNotChange) {
+    Fill(1, 1 << 20, 0x30);
+    Sync();
+    const std::size_t before = form->History.Bytes();
+    const WavePage* pages = form->WaveSummaries[1].Pages.data();
+    form->A8kHz.Click();
+    form->ModeGroup(1)->SetItemIndex(1);
+    EXPECT_EQ(form->History.Count(), 2u);
+    EXPECT_LT(form->History.Bytes() - before, 8u * 1024) << "no copy of A1 in an option's step";
+    EXPECT_EQ(form->WaveSummaries[1].Pages.data(), pages) << "A1's bytes did not change";
+    const TBitmap picture = form->A1Paint.Canvas();
+
+    // The same size, other bytes, changed in place: the summary, the
+    // picture and the next step see it.
+    std::fill(form->SlotData[1].Edit().begin(), form->SlotData[1].Edit().begin() + 200000, std::uint8_t(0xE0));
+    form->ApplySlotOptions(1);
+    EXPECT_NE(form->A1Paint.Canvas(), picture);
+    const WaveformSummary fresh = SummariseWaveform(form->SlotData[1], form->A1Paint.Canvas().Height);
+    EXPECT_EQ(form->WaveSummaries[1].Pages.front().First, fresh.Pages.front().First);
+    EXPECT_NE(form->WaveSummaries[1].Pages.front().First, WaveY(0x30, fresh.Height));
+    form->SlotMenuItem(1, TSlotMenuRow::Clear)->Click();  // Clear sample A1
+    form->MIUndo.Click();
+    EXPECT_EQ(Bytes(form->SlotData[1].begin(), form->SlotData[1].begin() + 200000), Bytes(200000, 0xE0));
+    form->MIUndo.Click();  // the mode
+    form->MIUndo.Click();  // the rate
+    EXPECT_EQ(form->SlotData[1][0], 0xE0) << "the change in place was no step; undo leaves it";
+}
+
 // Undo of a load gives back the project it came from, not only its slots:
 // the title, the name and folder Save suggests, and so the file a save
 // writes. The newer project is left as it is on disk.

@@ -173,5 +173,34 @@ TEST_F(UnsavedWorkTest, RecentProjectsAreKeptAcrossARestart) {
     EXPECT_EQ(form->Caption(), "show9.KXP - KX+Vaze - Download tool for KX+");
 }
 
+// A recent entry whose name now holds something else than a file says what
+// it holds; opening it is not tried (a FIFO would block the window).
+TEST_F(UnsavedWorkTest, ARecentEntryThatIsNoFileSaysWhatItIs) {
+    NewForm();
+    ::mkfifo(dir.File("pipe.KXP").c_str(), 0644);
+    std::filesystem::create_directory(dir.File("folder.KXP"));
+    std::filesystem::create_symlink("/dev/null", dir.File("device.KXP"));
+    const struct {
+        std::string name;
+        std::string says;
+    } cases[] = {
+        {"pipe.KXP", "is a FIFO, not a regular file"},
+        {"folder.KXP", "is a folder, not a regular file"},
+        {"device.KXP", "is a device, not a regular file"},
+        {"gone.KXP", "is no longer there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->RecentProjects = {dir.File(c.name)};
+        form->ShowRecentProjects();
+        app.Messages.clear();
+        form->MFile.Items(form->MFile.IndexOf(&form->N6) + 1)->Click();
+        ASSERT_EQ(app.Messages.size(), 1u);
+        EXPECT_EQ(app.Messages[0].Text,
+                  "The project \"" + dir.File(c.name) + "\" " + c.says + "; it is taken off the list.");
+        EXPECT_TRUE(form->RecentProjects.empty());
+    }
+}
+
 }  // namespace
 }  // namespace kx

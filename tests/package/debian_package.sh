@@ -19,6 +19,21 @@ trap 'rm -rf "$work"' EXIT
 # The packages date themselves: a caller's SOURCE_DATE_EPOCH would hide a
 # build that does not.
 unset SOURCE_DATE_EPOCH
+# A second build tree of the same commit (only what the packages hold)
+# must give the same bytes; it is made beside the first packages, which
+# take as long. It stands two folders deeper than the first and is built
+# without the compiler cache, so that neither the build folder's place nor
+# the cache's relative paths reach the programs. It is kept for the next
+# run, which then builds only what changed. The options that change what is
+# compiled are the first build's.
+b2=${build%/}-repro/deeper/build
+mapfile -t same_flags < <(sed -n 's/^\(KX_WERROR\|KX_SANITIZE\|KX_DEB_BUILDFLAGS\|KX_BUILD_QT\):BOOL=\(.*\)$/-D\1=\2/p' "$build/CMakeCache.txt")
+(cmake -S "$source_dir" -B "$b2" -G Ninja -DCMAKE_BUILD_TYPE="$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")" \
+   "${same_flags[@]}" -DCMAKE_CXX_COMPILER_LAUNCHER= -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=OFF \
+   && cmake --build "$b2" -j "${KX_PACKAGE_TEST_JOBS:-4}" --target kxvaze kxvaze-cli kxvaze-sim kx_compressed_docs kx_icons \
+   && cd "$b2" && cpack -G DEB -B "$work/out2") >"$work/b2.txt" 2>&1 &
+repro=$!
+trap 'kill "$repro" 2>/dev/null || true; wait; rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.txt" 2>&1) || { cat "$work/cpack.txt"; exit 1; }
 
 fail=0
@@ -34,6 +49,44 @@ done
 made=$(cd "$work/out" && ls ./*.deb ./*.ddeb | wc -l)
 [ "$made" -eq 6 ] || { ls "$work/out"; echo "cpack made $made packages, not 6"; fail=1; }
 [ $fail -eq 0 ] || exit 1
+
+# What needs the packages installed runs beside the checks below; nothing
+# else here writes under /usr or /etc.
+(
+  fail=0
+  # Every dependency resolves on this system (nothing is changed).
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get install --simulate -qq "$(deb kxvaze)" "$(deb kxvaze-cli)" "$(deb kxvaze-sim)" >"$work/apt.txt" 2>&1 \
+      || { cat "$work/apt.txt"; echo "apt refuses the packages"; fail=1; }
+  fi
+
+  # Installed for real, run as root, purged: nothing of it stays under /usr or
+  # /etc. Caches that the system's triggers rebuild are not the packages'.
+  # Skipped where one of them is installed already (it is not ours to remove).
+  installed_already=0
+  for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 && installed_already=1; done
+  if [ "$(id -u)" -eq 0 ] && [ $installed_already -eq 0 ]; then
+    snapshot() {
+      find /usr /etc -xdev \( -name mimeinfo.cache -o -name icon-theme.cache -o -path /usr/share/mime -o -path /etc/ld.so.cache \
+           -o -path /usr/share/man/index.db -o -path '/var/*' \) -prune -o -print 2>/dev/null | sort
+    }
+    snapshot >"$work/before.txt"
+    apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -qq "$@" >"$work/apt-run.txt" 2>&1; }
+    if apt_get install -y --no-install-recommends "$(deb kxvaze)" "$(deb kxvaze-cli)" "$(deb kxvaze-sim)"; then
+      (cd / && HOME="$work/roothome" XDG_CONFIG_HOME= KXVAZE_PORTS="" kxvaze --screenshot "$work/installed.png" 2>/dev/null) \
+        || { echo "installed kxvaze failed as root"; fail=1; }
+      ls /usr/bin | grep -qi 'kx+vaze\|kxvaze-probe' && { echo "the window wrote into /usr/bin"; fail=1; }
+      apt_get purge -y "${packages[@]}" || { cat "$work/apt-run.txt"; echo "purge failed"; fail=1; }
+      snapshot >"$work/after.txt"
+      diff "$work/before.txt" "$work/after.txt" >"$work/left.txt" \
+        || { cat "$work/left.txt"; echo "install, run and purge changed /usr or /etc"; fail=1; }
+    else
+      cat "$work/apt-run.txt"; echo "the packages do not install"; fail=1
+    fi
+  fi
+  exit $fail
+) &
+installing=$!
 
 field() { dpkg-deb -f "$1" "$2"; }
 for p in "${packages[@]}"; do
@@ -131,26 +184,7 @@ for overrides in "$source_dir"/packaging/lintian/*; do
     "$overrides" || fail=1
 done
 
-# Every dependency resolves on this system (nothing is changed).
-if [ "$(id -u)" -eq 0 ]; then
-  apt-get install --simulate -qq "$(deb kxvaze)" "$(deb kxvaze-cli)" "$(deb kxvaze-sim)" >"$work/apt.txt" 2>&1 \
-    || { cat "$work/apt.txt"; echo "apt refuses the packages"; fail=1; }
-fi
-
-# A second build tree of the same commit (only what the packages hold)
-# gives the same bytes: two folders deeper than the first and without the
-# compiler cache, so that neither the build folder's place nor the cache's
-# relative paths reach the programs. It is kept for the next run, which
-# then builds only what changed. The options that change what is compiled
-# are the first build's.
-b2=${build%/}-repro/deeper/build
-mapfile -t same_flags < <(sed -n 's/^\(KX_WERROR\|KX_SANITIZE\|KX_DEB_BUILDFLAGS\|KX_BUILD_QT\):BOOL=\(.*\)$/-D\1=\2/p' "$build/CMakeCache.txt")
-cmake -S "$source_dir" -B "$b2" -G Ninja -DCMAKE_BUILD_TYPE="$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")" \
-  "${same_flags[@]}" -DCMAKE_CXX_COMPILER_LAUNCHER= -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=OFF >"$work/b2.txt" 2>&1 \
-  && cmake --build "$b2" -j "${KX_PACKAGE_TEST_JOBS:-4}" --target kxvaze kxvaze-cli kxvaze-sim kx_compressed_docs kx_icons \
-       >>"$work/b2.txt" 2>&1 \
-  && (cd "$b2" && cpack -G DEB -B "$work/out2" >>"$work/b2.txt" 2>&1) \
-  || { tail -n 30 "$work/b2.txt"; echo "the second build failed"; fail=1; }
+wait "$repro" || { tail -n 30 "$work/b2.txt"; echo "the second build failed"; fail=1; }
 # What tells a packager why: the build IDs, the debug links and the sums.
 debug_link() { readelf -p .gnu_debuglink "$1" 2>/dev/null | sed -n 's/^ *\[ *0\] *//p'; }
 for f in "$work"/out/*.deb "$work"/out/*.ddeb; do
@@ -215,28 +249,5 @@ HOME="$work/home" KXVAZE_PORTS="" "$root/usr/bin/kxvaze" --screenshot "$work/sho
   || { echo "unpacked kxvaze --screenshot failed"; fail=1; }
 [ -s "$work/shot.png" ] || { echo "no screenshot from the unpacked kxvaze"; fail=1; }
 
-# Installed for real, run as root, purged: nothing of it stays under /usr or
-# /etc. Caches that the system's triggers rebuild are not the packages'.
-# Skipped where one of them is installed already (it is not ours to remove).
-installed_already=0
-for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 && installed_already=1; done
-if [ "$(id -u)" -eq 0 ] && [ $installed_already -eq 0 ]; then
-  snapshot() {
-    find /usr /etc -xdev \( -name mimeinfo.cache -o -name icon-theme.cache -o -path /usr/share/mime -o -path /etc/ld.so.cache \
-         -o -path /usr/share/man/index.db -o -path '/var/*' \) -prune -o -print 2>/dev/null | sort
-  }
-  snapshot >"$work/before.txt"
-  apt_get() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -qq "$@" >"$work/apt-run.txt" 2>&1; }
-  if apt_get install -y --no-install-recommends "$(deb kxvaze)" "$(deb kxvaze-cli)" "$(deb kxvaze-sim)"; then
-    (cd / && HOME="$work/roothome" XDG_CONFIG_HOME= KXVAZE_PORTS="" kxvaze --screenshot "$work/installed.png" 2>/dev/null) \
-      || { echo "installed kxvaze failed as root"; fail=1; }
-    ls /usr/bin | grep -qi 'kx+vaze\|kxvaze-probe' && { echo "the window wrote into /usr/bin"; fail=1; }
-    apt_get purge -y "${packages[@]}" || { cat "$work/apt-run.txt"; echo "purge failed"; fail=1; }
-    snapshot >"$work/after.txt"
-    diff "$work/before.txt" "$work/after.txt" >"$work/left.txt" \
-      || { cat "$work/left.txt"; echo "install, run and purge changed /usr or /etc"; fail=1; }
-  else
-    cat "$work/apt-run.txt"; echo "the packages do not install"; fail=1
-  fi
-fi
+wait "$installing" || fail=1
 exit $fail

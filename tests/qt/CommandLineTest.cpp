@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -47,6 +48,23 @@ TEST(KxvazeCommandLine, HelpVersionAndMistakesAnswerOnTheTerminal) {
         EXPECT_EQ(r.ExitCode, row.exitCode) << row.args[0];
         EXPECT_NE(r.Err.find(row.message), std::string::npos) << r.Err;
     }
+}
+
+// An unknown platform ends the program with a message and exit 2, not Qt's
+// abort.
+TEST(KxvazeCommandLine, AnUnknownQtPlatformIsNamedNotAnAbort) {
+    const char* before = std::getenv("QT_QPA_PLATFORM");
+    const std::string saved = before ? before : "";
+    ::setenv("QT_QPA_PLATFORM", "nonsense", 1);
+    TempDir dir;
+    auto r = RunCli({"--screenshot", dir.File("x.png")}, "");
+    ::setenv("QT_QPA_PLATFORM", saved.c_str(), 1);
+    EXPECT_EQ(r.ExitCode, 2) << r.Err;
+    EXPECT_EQ(r.TermSignal, 0);
+    EXPECT_NE(r.Err.find("kxvaze: the Qt platform \"nonsense\" is not available here; available: "),
+              std::string::npos)
+        << r.Err;
+    EXPECT_NE(r.Err.find("offscreen"), std::string::npos) << r.Err;
 }
 
 TEST(KxvazeCommandLine, OpensTheProjectAndFindsTheModuleOnThePort) {

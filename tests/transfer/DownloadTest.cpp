@@ -149,7 +149,7 @@ TEST_F(TransferTest, DownloadOnePhaseSlotStopsAtA255) {
     StartSim();
     OpenForm();
     Fill(3, 300, 0x40);
-    form->SlotData[3][260] = 0xFF;
+    form->SlotData[3].Edit()[260] = 0xFF;
     form->DownLoadClick(nullptr);
     EXPECT_TRUE(app.Messages.empty());
     EXPECT_EQ(form->Slots[3].Header.TotalLen, 301);  // not cut
