@@ -63,7 +63,8 @@ done
 declare -A holds=(
   [kxvaze]="./usr/bin/kxvaze ./usr/share/applications/kxvaze.desktop ./usr/share/icons/hicolor/scalable/apps/kxvaze.svg
             ./usr/share/man/man1/kxvaze.1.gz ./usr/share/metainfo/org.kxvaze.KXVaze.metainfo.xml
-            ./usr/share/mime/packages/kxvaze.xml ./usr/share/doc/kxvaze/copyright ./usr/share/doc/kxvaze/changelog.gz"
+            ./usr/share/mime/packages/kxvaze.xml ./usr/share/doc/kxvaze/copyright ./usr/share/doc/kxvaze/changelog.gz
+            ./usr/lib/udev/rules.d/60-kxvaze.rules"
   [kxvaze-cli]="./usr/bin/kxvaze-cli ./usr/share/man/man1/kxvaze-cli.1.gz ./usr/share/bash-completion/completions/kxvaze-cli
                 ./usr/share/doc/kxvaze-cli/copyright ./usr/share/doc/kxvaze-cli/changelog.gz"
   [kxvaze-sim]="./usr/bin/kxvaze-sim ./usr/share/man/man1/kxvaze-sim.1.gz
