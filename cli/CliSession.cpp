@@ -110,7 +110,7 @@ std::optional<std::string> TCliSession::Load(TLoadAs as, const std::string& path
 // Where the serial adapters are now, for a number that has no device.
 void TCliSession::ListPortsNow(std::ostream& err) const {
     if (savedPortsEnv_) return;  // a table of the user's own: its entries are all there is
-    const auto ports = ListComPorts(ComPortTable(), false, SystemDeviceTree());
+    const auto ports = ListComPorts(DefaultComPortTable(), false, SystemDeviceTree());
     if (ports.empty()) {
         err << "no serial ports found\n";
         return;

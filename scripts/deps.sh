@@ -12,6 +12,7 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth strace weston zsh
   lintian appstream desktop-file-utils shared-mime-info
+  qemu-system-x86 debootstrap socat e2fsprogs
 )
 missing=()
 for p in "${packages[@]}"; do
