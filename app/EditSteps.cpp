@@ -19,20 +19,18 @@ std::string Words(const std::string& caption) {
     return out;
 }
 
-SlotEditState SlotStateOf(const SampleDesc_T& slot, const std::vector<std::uint8_t>& image) {
-    return {slot.Available, slot.Changed,    slot.ServoLoaded, slot.Header,
-            slot.Phase1File, slot.Phase2File, slot.Phase3File, image};
+SlotRecordState RecordOf(const SampleDesc_T& slot) {
+    return {slot.Available, slot.Changed, slot.ServoLoaded, slot.Header, slot.Phase1File, slot.Phase2File, slot.Phase3File};
 }
 
-void PutSlotState(const SlotEditState& s, SampleDesc_T& slot, std::vector<std::uint8_t>& image) {
-    slot.Available = s.Available;
-    slot.Changed = s.Changed;
-    slot.ServoLoaded = s.ServoLoaded;
-    slot.Header = s.Header;
-    slot.Phase1File = s.Phase1File;
-    slot.Phase2File = s.Phase2File;
-    slot.Phase3File = s.Phase3File;
-    image = s.Image;
+void PutRecord(const SlotRecordState& r, SampleDesc_T& slot) {
+    slot.Available = r.Available;
+    slot.Changed = r.Changed;
+    slot.ServoLoaded = r.ServoLoaded;
+    slot.Header = r.Header;
+    slot.Phase1File = r.Phase1File;
+    slot.Phase2File = r.Phase2File;
+    slot.Phase3File = r.Phase3File;
 }
 
 }  // namespace
@@ -53,35 +51,58 @@ TMainForm::TEditStep::~TEditStep() {
     if (f_.editBefore_) {
         EditStep step = MakeEditStep(f_.editName_, *f_.editBefore_, f_.CaptureEditState());
         f_.editBefore_.reset();
-        if (!step.After.Empty()) f_.History.Push(std::move(step));
+        if (step.Changes) f_.History.Push(std::move(step));
     }
-    if (f_.editMarkSaved_) f_.History.MarkSaved();
+    if (f_.editMarkSaved_) f_.History.MarkSaved(f_.ProjectPath);
     f_.editMarkSaved_ = false;
     f_.ShowEditState();
 }
 
-EditState TMainForm::CaptureEditState() const {
+EditState TMainForm::CaptureEditState() {
     EditState s;
-    for (int k = 1; k <= kSlotCount; ++k)
-        s.Slots[std::size_t(k)] = SlotStateOf(Slots[std::size_t(k)], SlotData[std::size_t(k)]);
+    for (int k = 1; k <= kSlotCount; ++k) {
+        const std::size_t i = std::size_t(k);
+        s.Records[i] = RecordOf(Slots[i]);
+        // The image last captured is shared again while the slot has not
+        // changed since: an edit costs what it changes.
+        SharedImage& held = capturedImages_[i];
+        if (!held || capturedVersions_[i] != SlotData[i].Version()) {
+            held = std::make_shared<const std::vector<std::uint8_t>>(SlotData[i].Bytes());
+            capturedVersions_[i] = SlotData[i].Version();
+        }
+        s.Images[i] = held;
+    }
     s.ServoCurve = ServoCurve;
     s.SwitchControl = SteuerSchalt.Checked();
+    s.ProjectPath = ProjectPath;
     return s;
 }
 
 void TMainForm::RestoreEditState(const EditState& s) {
     restoring_ = true;
     StopAllTests();
-    // The slots the step did not touch stay as they are, their marks too:
-    // the option rules below would mark them changed.
+    // Records the state does not hold stay as they are: the option rules
+    // below would mark those slots changed.
     std::array<SampleDesc_T, kSlotCount + 1> untouched = Slots;
-    for (int k = 1; k <= kSlotCount; ++k)
-        if (const auto& slot = s.Slots[std::size_t(k)]) PutSlotState(*slot, Slots[std::size_t(k)], SlotData[std::size_t(k)]);
-    if (s.ServoCurve) ServoCurve = *s.ServoCurve;
+    auto put = [&] {
+        for (int k = 1; k <= kSlotCount; ++k) {
+            const std::size_t i = std::size_t(k);
+            if (s.Records[i]) PutRecord(*s.Records[i], Slots[i]);
+            const bool holds = s.Images[i] == capturedImages_[i] && capturedVersions_[i] == SlotData[i].Version();
+            if (s.Images[i] && !holds) {
+                SlotData[i] = *s.Images[i];
+                capturedImages_[i] = s.Images[i];
+                capturedVersions_[i] = SlotData[i].Version();
+            }
+        }
+        if (s.ServoCurve) ServoCurve = *s.ServoCurve;
+    };
+    put();
     if (s.SwitchControl) {
         SteuerSchalt.SetChecked(*s.SwitchControl);
         SteuerMem.SetChecked(!*s.SwitchControl);
     }
+    if (s.ProjectPath) ProjectPath = *s.ProjectPath;
     {
         // The controls follow the records as after a load.
         TMemoryNoticeOnce once(*this);
@@ -91,15 +112,13 @@ void TMainForm::RestoreEditState(const EditState& s) {
     ShowServoCurve(1);
     // The option rules mark slots as changed and may touch the curve's
     // tail: what the step held is put back exactly.
+    put();
     for (int k = 1; k <= kSlotCount; ++k) {
-        if (const auto& slot = s.Slots[std::size_t(k)]) {
-            PutSlotState(*slot, Slots[std::size_t(k)], SlotData[std::size_t(k)]);
-        } else {
-            untouched[std::size_t(k)].WaveBitmap = std::move(Slots[std::size_t(k)].WaveBitmap);
-            Slots[std::size_t(k)] = std::move(untouched[std::size_t(k)]);
-        }
+        const std::size_t i = std::size_t(k);
+        if (s.Records[i]) continue;
+        untouched[i].WaveBitmap = std::move(Slots[i].WaveBitmap);
+        Slots[i] = std::move(untouched[i]);
     }
-    if (s.ServoCurve) ServoCurve = *s.ServoCurve;
     DrawWaveform(1);  // also ends a curve rebuild the sliders asked for
     ShowSlotCaptions();
     restoring_ = false;
@@ -108,7 +127,8 @@ void TMainForm::RestoreEditState(const EditState& s) {
 void TMainForm::UndoClick(TObject*) {
     if (Busy()) return;
     FinishSliderStep();
-    const EditStep* step = History.Undo();
+    const EditState shown = CaptureEditState();
+    const EditStep* step = History.Undo(&shown);
     if (!step) return;
     RestoreEditState(step->Before);
     Status.SetPanelText(0, "Undone: " + step->Name);
@@ -118,7 +138,8 @@ void TMainForm::UndoClick(TObject*) {
 void TMainForm::RedoClick(TObject*) {
     if (Busy()) return;
     FinishSliderStep();
-    const EditStep* step = History.Redo();
+    const EditState shown = CaptureEditState();
+    const EditStep* step = History.Redo(&shown);
     if (!step) return;
     RestoreEditState(step->After);
     Status.SetPanelText(0, "Redone: " + step->Name);
@@ -196,6 +217,25 @@ void TMainForm::InstallEditSteps() {
     wrap(AUpload.OnClick, captionOf("Upload channel A"));
     wrap(BUpload.OnClick, captionOf("Upload channel B"));
     for (TMenuItem* m : {&SteuerMem, &SteuerSchalt}) wrap(m->OnClick, captionOf(m->Caption()));
+
+    // The uploads replace slots with the module's: unsaved work in them is
+    // asked about first (the module is not a file).
+    auto guard = [this](TNotifyEvent& event, std::function<std::array<bool, kSlotCount + 1>(TObject*)> slots) {
+        if (!event) return;
+        event = [this, inner = std::move(event), slots = std::move(slots)](TObject* sender) {
+            RequestReplaceSlots(slots(sender), [inner, sender] { inner(sender); });
+        };
+    };
+    auto only = [](std::initializer_list<int> list) {
+        std::array<bool, kSlotCount + 1> a{};
+        for (int k : list) a[std::size_t(k)] = true;
+        return a;
+    };
+    // Upload all reads A3 too when A1 or A2 turn switch control on.
+    guard(MIUploadall.OnClick, [only](TObject*) { return only({1, 2, 3, 4, 5}); });
+    guard(AUpload.OnClick, [only](TObject*) { return only({1, 2, 5}); });
+    guard(BUpload.OnClick, [only](TObject*) { return only({3, 4}); });
+    for (int s = 1; s <= kSlotCount; ++s) guard(SlotMenuItem(s, 7)->OnClick, [only, s](TObject*) { return only({s}); });
 
     MIUndo.SetShortCut("Ctrl+Z");
     // Both keys desktops use for redo.

@@ -68,7 +68,7 @@ void TMainForm::FormClose() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Serial1.reset();
-    for (auto& data : SlotData) std::vector<std::uint8_t>().swap(data);
+    for (auto& data : SlotData) data = std::vector<std::uint8_t>();
     for (auto& summary : WaveSummaries) summary = WaveformSummary{};
 
     WriteSettings(SettingsPath(),

@@ -20,6 +20,7 @@
 #include "convert/ServoFromSound.h"
 #include "model/EditHistory.h"
 #include "model/SampleDesc.h"
+#include "model/SlotImage.h"
 #include "model/ServoCurve.h"
 #include "model/WaveformRaster.h"
 #include "model/WaveformSummary.h"
@@ -420,7 +421,7 @@ public:
     // ===================================================================
     // Slots and images, 1-based: index 0 is not used.
     std::array<SampleDesc_T, kSlotCount + 1> Slots;
-    std::array<std::vector<std::uint8_t>, kSlotCount + 1> SlotData;
+    std::array<SlotImage, kSlotCount + 1> SlotData;
 
     // notice: also say "Memory limit reached!" when the budget is over.
     void ShowMemoryUsage(bool notice = true);
@@ -441,6 +442,9 @@ public:
     };
     void ShowSlotTimes();
     void ClearSlot(int k);
+    // Clears slot k as "Clear sample" does, but the channel's rate and
+    // momentary box stay: the download's slots that it did not send.
+    void ClearUnsentSlot(int k);
     void POClearClick(TObject* Sender);
 
     // Options and control modes
@@ -481,6 +485,15 @@ public:
 
     void DrawWaveform(int s);
     void RedrawWaveform(int s);
+    // Per slot, the picture last drawn (before the play position) and the
+    // scene it shows: a redraw of the same scene copies it.
+    struct TDrawnWaveform {
+        WaveformScene Scene;
+        std::uint64_t Version = 0;
+        std::vector<std::uint8_t> Curve;
+        TBitmap Picture;
+    };
+    std::array<TDrawnWaveform, kSlotCount + 1> drawnWaveforms_;
     // The colours of the window as the desktop shows it (the view tells):
     // the pictures follow a dark one.
     TColor WindowColor = clBtnFace;
@@ -524,10 +537,15 @@ public:
     void PlayTimerTimer(TObject* Sender);
 
     // Make loop: a sound cut into start, loop and end (app/MakeLoop.h).
-    // The open dialog's model; the view shows it through ShowMakeLoop.
+    // The dialog's model, open or kept; the view shows it through ShowMakeLoop.
     std::unique_ptr<TMakeLoop> MakeLoop;
     std::function<void()> ShowMakeLoop;  // unassigned without a window
+    // Opens the dialog on slot s: on the work left in it when that is for
+    // the same slot and the slot has not changed since, else anew.
     void POMakeLoopClick(TObject* Sender);
+    // The dialog closed: its work is kept for the next opening when there
+    // is any that is not applied.
+    void MakeLoopClosed();
 
     // "Servo from sound…": the view shows the dialog (app/ServoFromSoundDialog.h)
     // until it is applied or cancelled; without a view nothing is shown.
@@ -664,7 +682,7 @@ public:
         bool outer_;
     };
     // The whole state that steps are made of, and putting one back.
-    EditState CaptureEditState() const;
+    EditState CaptureEditState();
     void RestoreEditState(const EditState& s);
     void UndoClick(TObject* Sender);
     void RedoClick(TObject* Sender);
@@ -678,7 +696,7 @@ public:
     void InstallEditSteps();
 
     // Something would be lost by closing or loading another project.
-    bool UnsavedChanges() const { return History.Unsaved(); }
+    bool UnsavedChanges() const { return History.Unsaved(ProjectPath); }
     // Writes the project through the save dialog; true when it was written.
     bool SaveProject();
     // The close of the window as the user asks it (the close box, Quit):
@@ -693,9 +711,13 @@ public:
     bool IdleWorkPending() const { return !whenIdle_.empty(); }
     // "demo.KXP", or "the untitled project".
     std::string UnsavedProjectName() const;
-    // Asks "Save changes…?"; then runs `go` after a successful save or a
-    // discard, nothing on Cancel.
-    void AskToSaveThen(std::function<void()> go);
+    // Asks "Save changes…?" (with why on a line of its own); then runs `go`
+    // after a successful save or a discard, nothing on Cancel.
+    void AskToSaveThen(std::function<void()> go, const std::string& why = {});
+    // A command that replaces the given slots (1-based) with what the
+    // module holds: asks first when one of them holds work that the
+    // project file does not, then runs go as AskToSaveThen does.
+    void RequestReplaceSlots(const std::array<bool, kSlotCount + 1>& replaced, std::function<void()> go);
 
     // Recent projects: the list in the File menu.
     void NoteRecentProject(const std::string& path);
@@ -705,6 +727,9 @@ public:
 private:
     int editDepth_ = 0;
     std::optional<EditState> editBefore_;
+    // The images of the last capture, shared with the steps that hold them.
+    std::array<SharedImage, kSlotCount + 1> capturedImages_;
+    std::array<std::uint64_t, kSlotCount + 1> capturedVersions_{};
     std::string editName_;
     bool editMarkSaved_ = false;
     bool restoring_ = false;

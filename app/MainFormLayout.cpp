@@ -3,6 +3,7 @@
 // attached, so that building the window fires no handler.
 #include "MainForm.h"
 #include "link/ModuleGlance.h"
+#include "model/ServoCurve.h"
 
 namespace kx {
 
@@ -100,12 +101,15 @@ void TMainForm::BuildLayout() {
     Place(A1ServoNow, 158, 9, 48, 13, "");
     A1ServoArm.SetHint("The servo as the module moves it while A1 plays on the PC");
     A1ServoArm.SetVisible(false);
+    A1ServoArm.SetAccessibleName("Servo arm");
     A1Servo.SetChecked(true);
     for (int n = 1; n <= ServoPointCount; ++n) {
         TTrackBar& t = *ServoSlider(n);
         int tag = n <= 9 ? n : (n <= 18 ? n - 9 : 9);
         Place(t, 6 + 28 * (n - 1), 30, 30, 107, {}, tag);
         Slider(t, TTrackBarOrientation::trVertical);
+        t.SetAccessibleName("Servo point " + std::to_string(n) + " of " + std::to_string(ServoPointCount));
+        t.PositionText = ServoSliderText;
         TLabel& l = *ServoLabel(n);
         Place(l, 4 + 28 * (n - 1), 135, 29, 13, "0%", (n == 2 || n == 11) ? 2 : 0);
         Centred(l);
@@ -124,6 +128,8 @@ void TMainForm::BuildLayout() {
         Centred(*SwitchLabel(n));
         Place(*SwitchSlider(n), 32, 16, 233, 30, {}, n);
         Slider(*SwitchSlider(n), TTrackBarOrientation::trHorizontal);
+        SwitchSlider(n)->SetAccessibleName("Switch position " + std::to_string(n));
+        SwitchSlider(n)->PositionText = SwitchPositionText;
     }
 
     // Channel B

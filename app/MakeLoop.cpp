@@ -12,6 +12,7 @@
 #include "model/SlotSound.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kx {
 namespace {
@@ -28,7 +29,83 @@ bool ChannelAt8k(const TMainForm& f, int s) { return (s == 3 || s == 4) ? f.B8kH
 
 TMakeLoop::TMakeLoop(TMainForm& form, int slot)
     : form_(form), slot_(std::clamp(slot, 1, kSlotCount)),
-      rate_(ChannelAt8k(form, slot_) ? kRate8k : kRate16k) {}
+      rate_(ChannelAt8k(form, slot_) ? kRate8k : kRate16k) {
+    steps_.push_back(Work());
+    applied_ = steps_.back();
+    NoteSlot();
+}
+
+std::optional<TMakeLoop::TBorder> TMakeLoop::BorderAt(double x, double startX, double endX, double grabPx) {
+    const double toStart = std::abs(x - startX), toEnd = std::abs(x - endX);
+    if (std::min(toStart, toEnd) > grabPx) return std::nullopt;
+    return toStart <= toEnd ? TBorder::Start : TBorder::End;
+}
+
+TMakeLoop::TWork TMakeLoop::Work() const {
+    return {sound_, soundName_, rate_, borders_, CrossfadeMs, FadeInMs, FadeOutMs, Dither};
+}
+
+void TMakeLoop::PutWork(const TWork& w) {
+    sound_ = w.Sound;
+    soundName_ = w.SoundName;
+    rate_ = w.Rate;
+    borders_ = w.Borders;
+    CrossfadeMs = w.CrossfadeMs;
+    FadeInMs = w.FadeInMs;
+    FadeOutMs = w.FadeOutMs;
+    Dither = w.Dither;
+    playFrom_ = std::min(playFrom_, sound_->size());
+    UpdateQuality();
+}
+
+void TMakeLoop::NoteStep() {
+    const TWork now = Work();
+    if (now == steps_[at_]) return;
+    steps_.resize(at_ + 1);
+    steps_.push_back(now);
+    ++at_;
+    Changed();
+}
+
+void TMakeLoop::Undo() {
+    NoteStep();  // a drag or a value under way is a step of its own
+    if (!CanUndo()) return;
+    PutWork(steps_[--at_]);
+    Changed();
+}
+
+void TMakeLoop::Redo() {
+    if (!CanRedo()) return;
+    PutWork(steps_[++at_]);
+    Changed();
+}
+
+bool TMakeLoop::HasUnappliedWork() const { return HasSound() && !(Work() == applied_); }
+
+std::string TMakeLoop::CloseQuestion() const {
+    return HasUnappliedWork() ? "Apply the loop to " + std::string(SlotName(slot_)) + "?" : std::string();
+}
+
+void TMakeLoop::NoteSlot() {
+    slotVersion_ = form_.SlotData[std::size_t(slot_)].Version();
+    slotHeader_ = form_.Slots[std::size_t(slot_)].Header;
+    channel8k_ = ChannelAt8k(form_, slot_);
+}
+
+bool TMakeLoop::SlotUnchanged() const {
+    return slotVersion_ == form_.SlotData[std::size_t(slot_)].Version() &&
+           slotHeader_ == form_.Slots[std::size_t(slot_)].Header && channel8k_ == ChannelAt8k(form_, slot_);
+}
+
+void TMakeLoop::SetPlayPosition(std::size_t at) {
+    playFrom_ = std::min(at, sound_->size());
+    Changed();
+}
+
+void TMakeLoop::TypeBorders(LoopBorders b) {
+    SetBorders(b);
+    NoteStep();
+}
 
 TMakeLoop::~TMakeLoop() {
     OnChange = nullptr;  // the view may be going too
@@ -50,10 +127,12 @@ std::string TMakeLoop::OpenFile(const std::string& path) {
     if (r.tooLong) return path + ": longer than the module's memory left for " + SlotName(slot_);
     if (!r.ok) return r.message;
     if (sound.size() < 3) return path + ": too short for three phases";
-    sound_ = std::move(sound);
+    sound_ = std::make_shared<const std::vector<float>>(std::move(sound));
     soundName_ = path;
-    borders_ = DefaultLoopBorders(sound_.size());
+    borders_ = DefaultLoopBorders(sound_->size());
+    playFrom_ = 0;
     UpdateQuality();
+    NoteStep();
     Changed();
     return "";
 }
@@ -76,19 +155,27 @@ bool TMakeLoop::TakeSlotSound() {
     if (sound.size() < 3) return false;
     // The slot's bytes are at its own rate, which is its channel's.
     rate_ = s.Rate;
-    sound_ = std::move(sound);
+    sound_ = std::make_shared<const std::vector<float>>(std::move(sound));
     soundName_ = slot.Phase1File.empty() ? std::string(SlotName(slot_)) : slot.Phase1File;
     if (!s.Loop.empty() && !s.Start.empty() && !s.End.empty())
         borders_ = {s.Start.size(), s.Start.size() + s.Loop.size()};
     else
-        borders_ = DefaultLoopBorders(sound_.size());
+        borders_ = DefaultLoopBorders(sound_->size());
+    playFrom_ = 0;
     UpdateQuality();
+    // What the slot holds is no work to lose.
+    if (at_ == 0) {
+        steps_[0] = applied_ = Work();
+    } else {
+        applied_ = Work();
+        NoteStep();
+    }
     Changed();
     return true;
 }
 
 void TMakeLoop::SetBorders(LoopBorders b) {
-    const std::size_t n = sound_.size();
+    const std::size_t n = sound_->size();
     if (n < 3) return;
     b.Start = std::clamp<std::size_t>(b.Start, 1, n - 2);
     b.End = std::clamp<std::size_t>(b.End, b.Start + 1, n - 1);
@@ -105,6 +192,7 @@ void TMakeLoop::MoveBorder(TBorder which, std::ptrdiff_t by) {
     if (which == TBorder::Start) b.Start = std::min(moved(b.Start), b.End - 1);
     else b.End = std::max(moved(b.End), b.Start + 1);
     SetBorders(b);
+    NoteStep();
 }
 
 void TMakeLoop::DragBorder(TBorder which, std::size_t to) {
@@ -118,18 +206,20 @@ std::size_t TMakeLoop::SearchRange() const { return MsToSamples(kLoopSearchMs, r
 
 void TMakeLoop::FindLoopPoints() {
     if (!HasSound()) return;
-    const FoundLoop found = kx::FindLoopPoints(sound_, borders_, SearchRange());
+    const FoundLoop found = kx::FindLoopPoints(*sound_, borders_, SearchRange());
     borders_ = found.Borders;
     quality_ = found.Quality;
+    NoteStep();
     Changed();
 }
 
 void TMakeLoop::UpdateQuality() {
-    quality_ = HasSound() ? SeamQuality(sound_, borders_, SeamWindow(sound_, borders_.Start, 0)) : 0.0;
+    quality_ = HasSound() ? SeamQuality(*sound_, borders_, SeamWindow(*sound_, borders_.Start, 0)) : 0.0;
 }
 
 SplitSettings TMakeLoop::Settings() const {
     SplitSettings s;
+    s.Rate = rate_;
     s.Loop = borders_;
     s.Crossfade = MsToSamples(CrossfadeMs, rate_);
     s.Dither = Dither;
@@ -144,17 +234,17 @@ SplitResult TMakeLoop::Split() const {
         r.Error = "no sound";
         return r;
     }
-    return SplitIntoPhases(sound_, Settings());
+    return SplitIntoPhases(*sound_, Settings());
 }
 
 TMakeLoop::TSeamView TMakeLoop::SeamView(std::size_t half) const {
     TSeamView v;
     if (!HasSound()) return v;
     // Drawn on every move of a border: the blends without the dither.
-    std::vector<float> y = sound_;
+    std::vector<float> y = *sound_;
     const LoopBorders b = borders_;
     PrepareLoopSound(y, b, Settings());
-    half = std::min({half, b.End - b.Start, b.Start, sound_.size() - b.Start});
+    half = std::min({half, b.End - b.Start, b.Start, sound_->size() - b.Start});
     v.SeamAt = half;
     for (std::size_t i = b.End - half; i < b.End; ++i) v.Played.push_back(y[i]);
     for (std::size_t i = b.Start; i < b.Start + half; ++i) v.Played.push_back(y[i]);
@@ -173,6 +263,9 @@ std::string TMakeLoop::PlayPhases(const SplitResult& r, int loops, bool loopOnly
     } else {
         SlotSound phases{r.Phases[0], r.Phases[1], r.Phases[2], rate_};
         once = RenderSlotSound(phases, loops);
+        // From the play position within the start, else from the loop.
+        const std::size_t skip = std::min({playFrom_, r.Phases[0].size(), once.size()});
+        once.erase(once.begin(), once.begin() + std::ptrdiff_t(skip));
         sound.Start = once;
     }
     if (!form_.PcPlayer) form_.PcPlayer = std::make_unique<TSlotPlayer>(FactoryThrough(&form_.MakeAudioOutput));
@@ -225,6 +318,8 @@ bool TMakeLoop::Apply() {
     form_.ApplySlotOptions(slot_);
     if (slot_ == 1) form_.ShowServoCurve(1);
     form_.Status.SetPanelText(0, form_.Ok1.Caption());
+    applied_ = Work();
+    NoteSlot();
     Changed();
     return true;
 }
@@ -237,9 +332,20 @@ void TMainForm::POMakeLoopClick(TObject* Sender) {
     const int s = TagOf(Sender);
     if (s < 1 || s > kSlotCount || Busy()) return;
     StopAllTests();
-    MakeLoop = std::make_unique<TMakeLoop>(*this, s);
-    MakeLoop->TakeSlotSound();
+    // The work left in the dialog comes back while its slot is as it was.
+    if (!(MakeLoop && MakeLoop->Slot() == s && MakeLoop->SlotUnchanged())) {
+        MakeLoop = std::make_unique<TMakeLoop>(*this, s);
+        MakeLoop->TakeSlotSound();
+    }
     if (ShowMakeLoop) ShowMakeLoop();
+}
+
+void TMainForm::MakeLoopClosed() {
+    if (!MakeLoop) return;
+    MakeLoop->OnChange = nullptr;
+    if (MakeLoop->Previewing()) MakeLoop->StopPreview();
+    // Nothing to come back to: the next opening starts from the slot.
+    if (!MakeLoop->HasUnappliedWork()) MakeLoop.reset();
 }
 
 }  // namespace kx

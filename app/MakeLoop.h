@@ -6,15 +6,22 @@
 #include "convert/Dither.h"
 #include "convert/LoopSearch.h"
 #include "convert/LoopSplit.h"
+#include "model/SampleDesc.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kx {
 
 class TMainForm;
+
+// How near a press must be to a border's line to take hold of it.
+inline constexpr double kBorderGrabPx = 4.0;
 
 class TMakeLoop {
 public:
@@ -38,17 +45,48 @@ public:
     // The slot's own sound as it plays; its loop, if it has one, becomes
     // the borders. False for an empty slot.
     bool TakeSlotSound();
-    const std::vector<float>& Sound() const { return sound_; }
+    const std::vector<float>& Sound() const { return *sound_; }
     const std::string& SoundName() const { return soundName_; }
-    bool HasSound() const { return sound_.size() >= 3; }
+    bool HasSound() const { return sound_->size() >= 3; }
 
     // --- The borders (samples) ---
     enum class TBorder { Start, End };
+    // The border a press at x takes hold of: the nearer one within grabPx
+    // of its line, none further away (a press there moves the play
+    // position, never a border).
+    static std::optional<TBorder> BorderAt(double x, double startX, double endX, double grabPx = kBorderGrabPx);
     LoopBorders Borders() const { return borders_; }
     // Clamped so that each phase keeps at least one sample.
     void SetBorders(LoopBorders b);
-    void MoveBorder(TBorder which, std::ptrdiff_t by);   // keyboard: arrows, page keys
-    void DragBorder(TBorder which, std::size_t to);      // mouse
+    void MoveBorder(TBorder which, std::ptrdiff_t by);   // keyboard: arrows, page keys; a step
+    void DragBorder(TBorder which, std::size_t to);      // mouse; the drag's end is the step
+    // Typed values: a step.
+    void TypeBorders(LoopBorders b);
+
+    // --- Where Preview starts: a click on the waveform puts it there.
+    // Within the start it starts there, later at the loop's start.
+    std::size_t PlayPosition() const { return playFrom_; }
+    void SetPlayPosition(std::size_t at);
+
+    // --- The dialog's own undo: each user action is a step of the work
+    // (sound, borders, crossfade, fades, dither).
+    // The work as it stands becomes a step, when it differs from the last.
+    void NoteStep();
+    bool CanUndo() const { return at_ > 0; }
+    bool CanRedo() const { return at_ + 1 < steps_.size(); }
+    void Undo();
+    void Redo();
+
+    // --- Closing and coming back ---
+    // Work that Apply would write and the slot does not hold: changes since
+    // the dialog took the slot's sound, or since the last Apply.
+    bool HasUnappliedWork() const;
+    // The question a close with such work asks ("" when none).
+    std::string CloseQuestion() const;
+    // Whether the slot is as it was when this work began or was last
+    // applied (and its channel's rate the same): the dialog then reopens
+    // on this work instead of starting anew.
+    bool SlotUnchanged() const;
     // Moves both borders to the best seam within the search range.
     void FindLoopPoints();
     double Quality() const { return quality_; }
@@ -91,6 +129,19 @@ public:
     std::function<void()> OnChange;
 
 private:
+    struct TWork {
+        std::shared_ptr<const std::vector<float>> Sound;
+        std::string SoundName;
+        int Rate = 0;
+        LoopBorders Borders;
+        double CrossfadeMs = 0, FadeInMs = 0, FadeOutMs = 0;
+        DitherKind Dither = DitherKind::Tpdf;
+        bool operator==(const TWork&) const = default;
+    };
+    TWork Work() const;
+    void PutWork(const TWork& w);
+    // The slot as this work knows it.
+    void NoteSlot();
     void Changed();
     void UpdateQuality();
     std::string PlayPhases(const SplitResult& r, int loops, bool loopOnly);
@@ -98,10 +149,17 @@ private:
     TMainForm& form_;
     int slot_;
     int rate_;
-    std::vector<float> sound_;
+    std::shared_ptr<const std::vector<float>> sound_ = std::make_shared<const std::vector<float>>();
     std::string soundName_;
     LoopBorders borders_;
     double quality_ = 0.0;
+    std::size_t playFrom_ = 0;
+    std::vector<TWork> steps_;
+    std::size_t at_ = 0;
+    TWork applied_;  // what the slot holds of this work
+    std::uint64_t slotVersion_ = 0;
+    SampleHeader slotHeader_;
+    bool channel8k_ = false;
 };
 
 }  // namespace kx

@@ -25,7 +25,8 @@ TServoFromSoundDialog::~TServoFromSoundDialog() {
 }
 
 std::string TServoFromSoundDialog::Change(const ServoFromSoundSettings& s) {
-    if (std::string problem = ServoFromSoundProblem(s); !problem.empty()) return problem;
+    const int rate = SlotSoundOf(f_.Slots[1].Header, f_.SlotData[1]).Rate;
+    if (std::string problem = ServoFromSoundProblem(s, rate); !problem.empty()) return problem;
     settings_ = s;
     ShowPreview();
     return "";

@@ -1,8 +1,9 @@
-// Asking before unsaved work is lost: closing the window and loading
-// another project.
+// Asking before unsaved work is lost: closing the window, loading another
+// project, an upload over slots that hold edits no file has.
 #include "MainForm.h"
 
 #include "files/FileNames.h"
+#include "model/SlotNames.h"
 
 namespace kx {
 
@@ -36,10 +37,26 @@ void TMainForm::RequestLoadProject(const std::string& path) {
     AskToSaveThen([this, path] { LoadProject(path); });
 }
 
-void TMainForm::AskToSaveThen(std::function<void()> go) {
+void TMainForm::RequestReplaceSlots(const std::array<bool, kSlotCount + 1>& replaced, std::function<void()> go) {
+    FinishSliderStep();
+    const std::array<bool, kSlotCount + 1> unsaved = History.SlotsUnsaved(ProjectPath);
+    std::vector<std::string> lost;
+    for (int k : {1, 2, 5, 3, 4})
+        if (replaced[std::size_t(k)] && unsaved[std::size_t(k)]) lost.emplace_back(SlotName(k));
+    if (!UnsavedChanges() || lost.empty()) {
+        go();
+        return;
+    }
+    std::string names;
+    for (std::size_t i = 0; i < lost.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
+    AskToSaveThen(std::move(go), "The upload replaces " + names + " with what the module holds.");
+}
+
+void TMainForm::AskToSaveThen(std::function<void()> go, const std::string& why) {
     if (saveQuestion_ != 0) return;  // asked already
     TMessageBox box;
-    box.Text = SaveChangesQuestion();
+    box.Text = SaveChangesQuestion() + (why.empty() ? "" : "\n" + why);
     box.Type = TMsgDlgType::mtConfirmation;
     box.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel};
     box.ButtonCaptions = {"Save", "Discard", "Cancel"};

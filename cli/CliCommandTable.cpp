@@ -47,7 +47,7 @@ const std::vector<TCliCommand>& CliCommands() {
          .Run = RunConvert,
          .Options = {{"rate", "RATE", "15625 (default) or 7812", "15625|7812"},
           {"normalize", nullptr, "loudest sample to full scale"},
-          {"dither", "KIND", "none, tpdf (default) or shaped (noise moved above ~3 kHz)", "none|tpdf|shaped"},
+          {"dither", "KIND", "none, tpdf (default) or shaped (noise moved below ~1 kHz, where hearing is least keen)", "none|tpdf|shaped"},
           {"fade-in", "MS", "fade the start in over MS milliseconds"},
           {"fade-out", "MS", "fade the end out over MS milliseconds"}},
          .MinOperands = 2,
@@ -56,25 +56,33 @@ const std::vector<TCliCommand>& CliCommands() {
          .Operands = {"file", "wav"}},
         {.Name = "split",
          .Synopsis = "split IN OUT.KXS [--loop START:END | --auto] [--crossfade MS] [--rate 15625|7812] "
-         "[--dither none|tpdf|shaped] [--fade-in MS] [--fade-out MS] [--normalize]",
+         "[--dither none|tpdf|shaped] [--fade-in MS] [--fade-out MS] [--normalize] [--candidates N] "
+         "[--decay-ramp auto|on|off]",
          .Help = "Cut a sound file into start, loop and end and write them as a \"3 phases loop\"\n"
          "sample at the rate (default 15625). Times are milliseconds (\"200\", \"12.5ms\") or\n"
-         "samples at the rate (\"3125smp\"). With --auto, or without --loop, the borders move\n"
-         "by up to 100 ms to where the loop's end meets its start seamlessly (both at rising\n"
-         "zero crossings, the waveforms before them alike); without --loop the search starts\n"
-         "from a loop over the middle three fifths. --crossfade blends the loop's last MS with\n"
-         "what comes before its start, and the end phase's first MS with what the loop ends\n"
-         "on. Prints the loop points and the seam quality (1 = the same waveform).",
+         "samples at the rate (\"3125smp\"). Without --loop and --auto, every loop length over the\n"
+         "part where the sound holds is tried, judged over 120 ms after the seam (beating,\n"
+         "vibrato), by the spectrum and by the level, and the best is refined to rising zero\n"
+         "crossings where the seam bends least; --candidates N prints the N best with their\n"
+         "scores. --auto moves the borders (--loop's, or the middle three fifths) by up to 100 ms\n"
+         "to the best seam nearby, as the dialog's Find loop points does. --decay-ramp ramps the\n"
+         "gain across the loop so that a decaying sound does not step at the seam (auto: when it\n"
+         "would step by more than 1 dB; the default without --auto, off with it). --crossfade blends the\n"
+         "loop's last MS with what comes before its start, and the end phase's first MS with\n"
+         "what the loop ends on. Prints the loop points and the seam quality (1 = the same\n"
+         "waveform).",
          .NeedsPort = false,
          .Run = RunSplit,
          .Options = {{"loop", "START:END", "the loop's borders (with --auto: where the search starts)"},
-          {"auto", nullptr, "find the loop points near the borders"},
+          {"auto", nullptr, "move the borders to the best seam nearby, as the dialog does"},
           {"crossfade", "MS", "crossfade length, 0 (default) for none"},
           {"rate", "RATE", "15625 (default) or 7812", "15625|7812"},
           {"dither", "KIND", "none, tpdf (default) or shaped", "none|tpdf|shaped"},
           {"fade-in", "MS", "fade the start phase in"},
           {"fade-out", "MS", "fade the end phase out"},
-          {"normalize", nullptr, "loudest sample to full scale"}},
+          {"normalize", nullptr, "loudest sample to full scale"},
+          {"candidates", "N", "print the N best loops with their scores (1..100)"},
+          {"decay-ramp", "WHEN", "auto, on or off (default auto, off with --auto)", "auto|on|off"}},
          .MinOperands = 2,
          .MaxOperands = 2,
          .OperandName = "IN and OUT.KXS",
@@ -92,22 +100,29 @@ const std::vector<TCliCommand>& CliCommands() {
          .OperandName = "PROJECT.KXP or SAMPLE.KXS, SLOT and OUT.wav",
          .Operands = {"KXP|KXS", "slot", "wav"}},
         {.Name = "servo-from-sound",
-         .Synopsis = "servo-from-sound IN OUT.srv [--low PERCENT] [--high PERCENT] [--threshold DB] [--attack MS] "
-         "[--release MS] [--lead MS] [--invert]",
-         .Help = "Make A1's servo curve from the loudness of a sound, as \"Servo from sound...\" does, and\n"
-         "write it as the servo companion file OUT.srv. IN is a sample (.KXS), a project (.KXP,\n"
-         "its A1) or a module WAV. The servo rests at --low (default -100) in silence and below\n"
-         "--threshold (dB, default -40), and reaches --high (default 100) at the loudest; --attack\n"
-         "and --release (ms, default 5 and 60) shape the envelope; --lead (ms, default 100) moves\n"
-         "the servo that much before the sound; --invert swaps rest and loud.",
+         .Synopsis = "servo-from-sound IN OUT.srv [--low PERCENT] [--high PERCENT] [--band LO-HI] [--span DB] "
+         "[--threshold DB] [--attack MS] [--release MS] [--lag MS] [--hiss-gate] [--invert]",
+         .Help = "Make A1's servo curve from a sound, as \"Servo from sound...\" does, and write it as the\n"
+         "servo companion file OUT.srv. IN is a sample (.KXS), a project (.KXP, its A1) or a module\n"
+         "WAV. The jaw follows the loudness of the voice band (--band, default 500-1500 Hz: open\n"
+         "on vowels, nearly closed on m, b, p), with --attack and --release (ms, default 7 and 25),\n"
+         "averaged over each page. It reaches --high (default 100) on the loud pages and rests at\n"
+         "--low (default -100) --span dB below them (default 25) and below --threshold (dB, default\n"
+         "-60). --hiss-gate closes it on hiss (s, sh, f) more than twice as loud as the band.\n"
+         "--lag (ms, default 100; --lead is the same) is how late the servo follows: the curve runs\n"
+         "that much ahead, 0 for an ideal servo. --invert swaps rest and loud.",
          .NeedsPort = false,
          .Run = RunServoFromSound,
          .Options = {{"low", "PERCENT", "where the servo rests, -125..125 (default -100)"},
-          {"high", "PERCENT", "where it goes at the loudest, -125..125 (default 100)"},
-          {"threshold", "DB", "quieter counts as silence, -90..0 (default -40)"},
-          {"attack", "MS", "how fast the envelope rises, 0..5000 (default 5)"},
-          {"release", "MS", "how fast it falls, 0..5000 (default 60)"},
-          {"lead", "MS", "how much earlier the servo moves, 0..2000 (default 100)"},
+          {"high", "PERCENT", "where it goes on the loud pages, -125..125 (default 100)"},
+          {"band", "LO-HI", "the voice band in Hz (default 500-1500)"},
+          {"span", "DB", "the servo's way in dB below the loud pages, 1..90 (default 25)"},
+          {"threshold", "DB", "quieter counts as silence, -90..0 (default -60)"},
+          {"attack", "MS", "how fast the jaw follows a rise, 0..5000 (default 7)"},
+          {"release", "MS", "how fast it follows a fall, 0..5000 (default 25)"},
+          {"lag", "MS", "the servo's lag, 0..2000 (default 100); the curve runs that much ahead"},
+          {"lead", "MS", "the same as --lag"},
+          {"hiss-gate", nullptr, "hiss (s, sh, f) louder than the band closes the jaw"},
           {"invert", nullptr, "loud towards --low, silence at --high"}},
          .MinOperands = 2,
          .MaxOperands = 2,
@@ -134,7 +149,10 @@ const std::vector<TCliCommand>& CliCommands() {
          .Synopsis = "--port PORT upload PROJECT.KXP [--trace]",
          .Help = "\"Upload all samples\", then \"Save Project\" to PROJECT.KXP. In switch control the\n"
          "three switch positions, which a project does not hold, are printed. The file is\n"
-         "checked first: one that cannot be written stops the command before anything is sent.",
+         "checked first: one that cannot be written stops the command before anything is sent.\n"
+         "When a slot fails, the slots that were read are saved all the same (a failed one as\n"
+         "the window shows it after the error), each failed slot is named, and the exit is 4;\n"
+         "when no slot came back, nothing is saved.",
          .NeedsPort = true,
          .Run = RunUpload,
          .Options = {{"trace", nullptr, "every byte sent and received, on the error output"}},

@@ -1,14 +1,12 @@
 #include "CliDialogTexts.h"
 
+#include "app/controls/Control.h"
+
 #include <ostream>
 
 namespace kx::cli {
 
-std::string Trimmed(const std::string& s) {
-    auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+std::string Trimmed(const std::string& s) { return Unpadded(s); }
 
 std::optional<std::string> ErrorShownSince(const THeadlessApplication& app, std::size_t from) {
     for (std::size_t i = from; i < app.Messages.size(); ++i)

@@ -60,15 +60,26 @@ int RunPlay(const TCliArgs& args, TCliIO& io) {
     auto warnIfSilent = [&](bool answered, const char* what) {
         if (!answered) io.Err << "play: warning: the module did not answer the " << what << " command\n";
     };
-    warnIfSilent(Exchange(f, *TestPlay(slot)) || session.Interrupted(), "play");
+    // A port that went away ends the command at once, as it ends a transfer.
+    auto portGone = [&] {
+        io.Err << f.PortGoneText << "\n" << "play: " << SlotName(slot) << " was not stopped by this command\n";
+        return kExitTransfer;
+    };
+    const bool answered = Exchange(f, *TestPlay(slot));
+    if (f.PortGone) return portGone();
+    warnIfSilent(answered || session.Interrupted(), "play");
     io.Out << "playing " << SlotName(slot) << "\n";
     if (!session.Interrupted())
-        session.App.RunUntil([&] { return session.Interrupted(); }, unsigned(std::lround(seconds * 1000)));
+        session.App.RunUntil([&] { return session.Interrupted() || f.PortGone; },
+                             unsigned(std::lround(seconds * 1000)));
+    if (f.PortGone) return portGone();
     {
         // Interrupted or not, the module stops playing, and its answer is
         // waited for as usual.
         TCliInterrupt::TLetExchangesFinish finish(*session.Interrupt);
-        warnIfSilent(Exchange(f, *TestStop(slot)), "stop");
+        const bool stopped = Exchange(f, *TestStop(slot));
+        if (f.PortGone) return portGone();
+        warnIfSilent(stopped, "stop");
     }
     io.Out << "stopped " << SlotName(slot) << "\n";
     if (session.Interrupted()) return session.InterruptedExit(io.Err, " while playing");

@@ -10,6 +10,8 @@
 #include "files/FileNames.h"
 #include "files/FileWrite.h"
 #include "files/SampleFile.h"
+#include "model/SampleDesc.h"
+#include "model/SlotSound.h"
 
 #include <charconv>
 #include <cstring>
@@ -32,8 +34,9 @@ bool ReadSettings(const TCliArgs& args, ServoFromSoundSettings& s, std::ostream&
         int* whole;
         double* real;
     } fields[] = {{"low", &s.LowPercent, nullptr},       {"high", &s.HighPercent, nullptr},
-                  {"threshold", nullptr, &s.ThresholdDb}, {"attack", nullptr, &s.AttackMs},
-                  {"release", nullptr, &s.ReleaseMs},    {"lead", nullptr, &s.LeadMs}};
+                  {"span", nullptr, &s.SpanDb},          {"threshold", nullptr, &s.ThresholdDb},
+                  {"attack", nullptr, &s.AttackMs},      {"release", nullptr, &s.ReleaseMs},
+                  {"lead", nullptr, &s.LagMs},           {"lag", nullptr, &s.LagMs}};
     for (const auto& f : fields) {
         const auto v = args.Value(f.name);
         if (!v) continue;
@@ -42,6 +45,15 @@ bool ReadSettings(const TCliArgs& args, ServoFromSoundSettings& s, std::ostream&
             return false;
         }
     }
+    if (const auto v = args.Value("band")) {
+        const auto dash = v->find('-');
+        if (dash == std::string::npos || !ParseNumber(v->substr(0, dash), s.BandLowHz) ||
+            !ParseNumber(v->substr(dash + 1), s.BandHighHz)) {
+            err << "servo-from-sound: --band takes LO-HI in Hz (\"500-1500\"), not \"" << *v << "\"\n";
+            return false;
+        }
+    }
+    s.HissGate = args.Has("hiss-gate");
     s.Invert = args.Has("invert");
     if (const std::string problem = ServoFromSoundProblem(s); !problem.empty()) {
         err << "servo-from-sound: " << problem << "\n";
@@ -75,6 +87,13 @@ int RunServoFromSound(const TCliArgs& args, TCliIO& io) {
     // "Load Project", a sample as "Load sample", a WAV as "Load phase1".
     TCliSession session;
     TMainForm& f = *session.Form;
+    // Nothing is sent, so the room the phase import keeps for the module's
+    // tables (768 bytes) does not apply: a WAV may be as long as A1 of a
+    // project may be, all of the memory but its last byte.
+    if (LoadAsOf(input) == TLoadAs::Sound) {
+        f.ModuleMemoryKnown = true;
+        f.ModuleMemorySize = kMaxModuleMemory - 1 + 768;
+    }
     if (auto e = session.Load(LoadAsOf(input), input, 1)) {
         io.Err << WithSystemReason(f, *e) << "\n" << "servo-from-sound: cannot load " << input << "\n";
         return kExitBadArgument;
@@ -84,6 +103,11 @@ int RunServoFromSound(const TCliArgs& args, TCliIO& io) {
         return kExitBadArgument;
     }
 
+    if (const std::string problem = ServoFromSoundProblem(settings, SlotSoundOf(f.Slots[1].Header, f.SlotData[1]).Rate);
+        !problem.empty()) {
+        io.Err << "servo-from-sound: " << problem << "\n";
+        return kExitBadArgument;
+    }
     const std::vector<std::uint8_t> curve = ServoCurveFromSound(f, settings);
     const WriteResult w = WriteWholeFile(output, SampleCompanionContent(1, curve, f.Slots[1].Header.TotalLen));
     if (w.Error != 0) {

@@ -152,6 +152,11 @@ int TCliSession::SelectPort(std::ostream& err) {
     if (Interrupted()) return InterruptedExit(err, " before the port was opened");
     item->Click();
     if (Interrupted()) return InterruptedExit(err, " while looking for the module on " + caption);
+    // The device went away while the module was asked: said as a transfer says it.
+    if (Form->PortGone) {
+        err << Form->PortGoneText << "\n";
+        return kExitTransfer;
+    }
     if (!Form->Serial1->Active()) {
         // The port did not open: that is what to say, not that no module
         // answered. Of two programs starting on one port, the loser is here.

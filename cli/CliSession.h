@@ -47,8 +47,9 @@ public:
     // Chooses the port's COM item as the user would and waits for the
     // detection. kExitOk when the module answered; otherwise kExitNoModule
     // with the reason written to err: why the port did not open ("Device or
-    // resource busy", ...), else "Module not found!"; a signal's exit code
-    // when one ended the detection.
+    // resource busy", ...), else "Module not found!"; kExitTransfer with the
+    // port's message when the device went away meanwhile; a signal's exit
+    // code when one ended the detection.
     int SelectPort(std::ostream& err);
 
     // Loads path (into slot, for a sample or a sound) by the window's own

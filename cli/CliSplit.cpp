@@ -15,6 +15,8 @@
 #include "files/PhaseSplice.h"
 #include "files/SampleFile.h"
 
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -49,6 +51,7 @@ int RunSplit(const TCliArgs& args, TCliIO& io) {
     const int rate = read.rate;
 
     SplitSettings settings;
+    settings.Rate = rate;
     if (auto v = args.Value("dither")) {
         const auto kind = ParseDither(*v);
         if (!kind) return Bad(io, "the dither must be none, tpdf or shaped, not \"" + *v + "\"");
@@ -82,9 +85,29 @@ int RunSplit(const TCliArgs& args, TCliIO& io) {
         if (*end <= *start) return Bad(io, "--loop: the end must lie after the start");
         settings.Loop = LoopBorders{*start, *end};
     }
-    // Without given borders the search is the only sensible way.
-    settings.Find = args.Has("auto") || !settings.Loop;
+    // --auto is the dialog's Find loop points: the borders (given, or the
+    // middle three fifths) move to the best seam nearby. Without borders
+    // and without it, the whole sustain is searched.
+    settings.Find = args.Has("auto");
+    settings.Sustain = !settings.Loop && !settings.Find;
     settings.SearchRange = MsToSamples(kLoopSearchMs, rate);
+    if (auto v = args.Value("candidates")) {
+        std::size_t n = 0;
+        const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+        if (ec != std::errc() || end != v->data() + v->size() || n < 1 || n > 100)
+            return Bad(io, "--candidates takes a count from 1 to 100, not \"" + *v + "\"");
+        if (!settings.Sustain)
+            return Bad(io, "--candidates ranks the loops of the whole sound: leave out --loop and --auto");
+        settings.Candidates = n;
+    }
+    // The dialog has no ramp yet: --auto writes what it applies.
+    settings.Ramp = settings.Sustain ? DecayRamp::Auto : DecayRamp::Off;
+    if (auto v = args.Value("decay-ramp")) {
+        if (*v == "auto") settings.Ramp = DecayRamp::Auto;
+        else if (*v == "on") settings.Ramp = DecayRamp::On;
+        else if (*v == "off") settings.Ramp = DecayRamp::Off;
+        else return Bad(io, "--decay-ramp takes auto, on or off, not \"" + *v + "\"");
+    }
 
     if (LowerAscii(FileExtension(output)) != ".kxs")
         return Bad(io, output + ": the output is a sample file and must end in .KXS");
@@ -110,6 +133,18 @@ int RunSplit(const TCliArgs& args, TCliIO& io) {
     io.Out << input << " -> " << output << ": " << SplitSummary(split, rate) << "; phases "
            << split.Phases[0].size() << " + " << split.Phases[1].size() << " + " << split.Phases[2].size()
            << " bytes at " << rate << " Hz\n";
+    if (settings.Candidates > 1) {
+        for (std::size_t i = 0; i < split.Candidates.size(); ++i) {
+            const LoopCandidate& c = split.Candidates[i];
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "candidate %zu: loop %zu..%zu (%.1f..%.1f ms), score %.4f, correlation %.4f, "
+                          "spectrum %.2f dB, level step %+.2f dB\n",
+                          i + 1, c.Borders.Start, c.Borders.End, c.Borders.Start * 1000.0 / rate,
+                          c.Borders.End * 1000.0 / rate, c.Score, c.Correlation, c.SpectrumDb, c.LevelStepDb);
+            io.Out << line;
+        }
+    }
     return kExitOk;
 }
 

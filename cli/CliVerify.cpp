@@ -5,6 +5,7 @@
 #include "link/Commands.h"
 #include "link/DownloadPlan.h"
 #include "model/SlotNames.h"
+#include "model/SlotPlacement.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,12 +33,15 @@ std::array<int, 3> SwitchPositions(TMainForm& form) {
 
 TSentState CaptureSent(TMainForm& form) {
     TSentState sent;
-    std::int64_t start = 0;
+    std::array<SampleHeader, kSlotCount> headers;
+    for (int k = 1; k <= kSlotCount; ++k) headers[std::size_t(k - 1)] = form.Slots[std::size_t(k)].Header;
+    const std::vector<SlotPlace> places = PlaceSlots(headers, form.BlockSize, form.ModuleMemorySize);
     for (int k = 1; k <= kSlotCount; ++k) {
-        const SampleHeader& h = form.Slots[std::size_t(k)].Header;
+        const SampleHeader& h = headers[std::size_t(k - 1)];
+        const std::int64_t start = places[std::size_t(k - 1)].Start;
         TSentSlot& s = sent.Slots[std::size_t(k - 1)];
         s.Flags = std::uint8_t(SlotFlags(h, form.A1Schalt.Checked()));
-        s.Sent = SlotStartsInMemory(start, form.ModuleMemorySize);
+        s.Sent = places[std::size_t(k - 1)].Fit != SlotFit::PastEnd;
         if (h.Phase1Len > 0) {
             const std::span<const std::uint8_t> curve =
                 k == 1 ? std::span<const std::uint8_t>(form.ServoCurve) : std::span<const std::uint8_t>();
@@ -48,7 +52,6 @@ TSentState CaptureSent(TMainForm& form) {
         } else {
             s.Image = {DataEnd()};
         }
-        start += RoundUpToBlock(h.TotalLen, form.BlockSize);
     }
     if (form.SteuerSchalt.Checked()) sent.Positions = SwitchPositions(form);
     return sent;

@@ -3,6 +3,7 @@
 #include "CliCommandTypes.h"
 #include "CliPrefixBuf.h"
 
+#include "files/StaleTemporaries.h"
 #include "platform/Version.h"
 
 #include <cerrno>
@@ -37,6 +38,9 @@ int Main(int argc, char** argv) {
             std::cout << "kxvaze-cli " << kVersion << "\n";
             break;
         case TParsedLine::TAction::Run:
+            // What a save killed here before left behind (each save also
+            // clears its own folder).
+            RemoveStaleTemporaries(".");
             rc = line.Command->Run(line.Args, io);
             break;
     }

@@ -3,9 +3,11 @@
 #include "convert/ConvertToModuleWav.h"
 #include "convert/TimeText.h"
 #include "files/FileWrite.h"
+#include "model/SampleDesc.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <tuple>
 #include <vector>
 
@@ -64,7 +66,18 @@ int RunConvertCommand(const ConvertRequest& request, std::ostream& out, std::ost
         return 2;
     }
 
+    // No module holds more; a sound of hours (or an endless pipe) is
+    // refused when it gets there instead of filling memory.
+    options.maxFrames = kMaxModuleMemory;
     const ConvertResult r = ConvertToModuleWav(files[0], files[1], options);
+    if (r.tooLong) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", double(kMaxModuleMemory) / options.rate);
+        err << "convert: " << files[0] << ": longer than any module can hold: it gives more than "
+            << kMaxModuleMemory << " bytes (" << seconds << " s) at " << options.rate
+            << " Hz; cut it shorter first\n";
+        return 2;
+    }
     if (!r.ok) {
         err << "convert: " << r.message << "\n";
         return 2;

@@ -5,8 +5,8 @@
 #include "convert/MixDown.h"
 #include "convert/ModuleWav.h"
 #include "convert/Quantise.h"
+#include "convert/Resampler.h"
 
-#include <samplerate.h>
 #include <sndfile.h>
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,9 +29,6 @@ constexpr sf_count_t kBlockFrames = 4096;
 struct SndFileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
-struct SrcDeleter {
-    void operator()(SRC_STATE* s) const { src_delete(s); }
-};
 
 ConvertResult Fail(std::string message) {
     ConvertResult r;
@@ -38,39 +36,14 @@ ConvertResult Fail(std::string message) {
     return r;
 }
 
-// Feeds the mono input through the resampler block by block so that a long
-// input never needs a second full copy.
-std::string Resample(const std::vector<float>& in, double ratio, std::vector<float>& out) {
-    int error = 0;
-    std::unique_ptr<SRC_STATE, SrcDeleter> state(src_new(SRC_SINC_BEST_QUALITY, 1, &error));
-    if (!state) return std::string("resampler: ") + src_strerror(error);
-    out.clear();
-    out.reserve(static_cast<std::size_t>(std::ceil(static_cast<double>(in.size()) * ratio)) + 64);
-    std::vector<float> block(8192);
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t left = in.size() - pos;
-        const std::size_t take = std::min<std::size_t>(left, kBlockFrames);
-        SRC_DATA d{};
-        d.data_in = in.data() + pos;
-        d.input_frames = static_cast<long>(take);
-        d.data_out = block.data();
-        d.output_frames = static_cast<long>(block.size());
-        d.end_of_input = take == left ? 1 : 0;
-        d.src_ratio = ratio;
-        if (const int e = src_process(state.get(), &d)) return std::string("resampler: ") + src_strerror(e);
-        pos += static_cast<std::size_t>(d.input_frames_used);
-        out.insert(out.end(), block.begin(), block.begin() + d.output_frames_gen);
-        if (d.end_of_input && d.input_frames_used == d.input_frames && d.output_frames_gen == 0) break;
-    }
-    return "";
-}
+// Where a read sound goes, block after block at the output rate.
+using SoundSink = std::function<void(std::span<const float>)>;
 
-}  // namespace
-
-ConvertResult ReadSoundAtRate(const std::string& inputPath, const ConvertOptions& options,
-                              std::vector<float>& sound) {
-    sound.clear();
+// Reads the input, mixes it down and resamples it block by block into
+// sink: memory does not grow with the sound's length. r.outputFrames is
+// how many frames the sound must have at the output rate (the resampler's
+// own count may differ by a few).
+ConvertResult StreamSoundAtRate(const std::string& inputPath, const ConvertOptions& options, const SoundSink& sink) {
     if (options.rate != kRate16k && options.rate != kRate8k)
         return Fail("unsupported output rate " + std::to_string(options.rate) + " (use 15625 or 7812)");
 
@@ -94,71 +67,191 @@ ConvertResult ReadSoundAtRate(const std::string& inputPath, const ConvertOptions
     // louder content are clipped later, NaN becomes silence.
     sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
     const double ratio = static_cast<double>(options.rate) / info.samplerate;
+    std::string error;
+    std::unique_ptr<TResampler> resampler;
+    if (info.samplerate != options.rate) {
+        resampler = MakeResampler(kDefaultResampler, info.samplerate, options.rate, error);
+        if (!resampler)
+            return Fail(inputPath + ": its rate of " + std::to_string(info.samplerate) + " Hz is too far from " +
+                        std::to_string(options.rate) + " Hz to convert");
+    }
     // A sound of an hour would fill memory before it could be refused: the
     // reading stops where the output is sure to be too long, whatever the
     // header claims.
-    const auto tooLong = [&](std::size_t frames) {
+    const auto tooLong = [&](std::int64_t frames) {
         return options.maxFrames >= 0 &&
                static_cast<double>(frames) * ratio >= static_cast<double>(options.maxFrames) + 0.5;
     };
-    std::vector<float> mono;
+    std::int64_t inputFrames = 0;
     std::vector<float> block(static_cast<std::size_t>(kBlockFrames) * static_cast<std::size_t>(info.channels));
+    std::vector<float> resampled;
     for (;;) {
         const sf_count_t got = sf_readf_float(file.get(), block.data(), kBlockFrames);
-        if (got <= 0) break;
-        const auto mixed = MixDown(
-            std::span<const float>(block.data(), static_cast<std::size_t>(got) * info.channels), info.channels);
-        mono.insert(mono.end(), mixed.begin(), mixed.end());
-        if (tooLong(mono.size())) {
+        const auto mixed =
+            got > 0 ? MixDown(std::span<const float>(block.data(), static_cast<std::size_t>(got) * info.channels),
+                              info.channels)
+                    : std::vector<float>();
+        inputFrames += got > 0 ? got : 0;
+        if (tooLong(inputFrames)) {
             ConvertResult r = Fail(inputPath + ": longer than the " + std::to_string(options.maxFrames) +
                                    " bytes that fit");
             r.tooLong = true;
             return r;
         }
+        if (!resampler) {
+            if (!mixed.empty()) sink(mixed);
+        } else {
+            resampled.clear();
+            if (const std::string e = resampler->Process(mixed, got <= 0, resampled); !e.empty())
+                return Fail(inputPath + ": " + e);
+            if (!resampled.empty()) sink(resampled);
+        }
+        if (got <= 0) break;
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
         return Fail(inputPath + ": read error (" + sf_strerror(file.get()) + ")");
-    file.reset();
-    if (mono.empty()) return Fail(inputPath + ": the file holds no sound");
+    if (inputFrames == 0) return Fail(inputPath + ": the file holds no sound");
 
     ConvertResult r;
     r.inputRate = info.samplerate;
     r.inputChannels = info.channels;
-    r.inputFrames = static_cast<std::int64_t>(mono.size());
+    r.inputFrames = inputFrames;
     r.outputRate = options.rate;
-
-    if (!src_is_valid_ratio(ratio))
-        return Fail(inputPath + ": its rate of " + std::to_string(info.samplerate) + " Hz is too far from " +
-                    std::to_string(options.rate) + " Hz to convert");
-    const auto wanted = static_cast<std::size_t>(std::llround(static_cast<double>(mono.size()) * ratio));
-    if (wanted == 0) return Fail(inputPath + ": the sound is too short to give one sample at " +
-                                 std::to_string(options.rate) + " Hz");
-    std::vector<float> out;
-    if (info.samplerate == options.rate) {
-        out = std::move(mono);
-    } else {
-        if (const std::string e = Resample(mono, ratio, out); !e.empty()) return Fail(inputPath + ": " + e);
-        mono = {};
-    }
-    // The resampler's own count may differ by a frame or two; the duration
-    // is what the user hears, so hold it exactly.
-    out.resize(wanted, 0.0f);
-
-    if (options.normalize) Normalise(out);
-    sound = std::move(out);
+    r.outputFrames = std::llround(static_cast<double>(inputFrames) * ratio);
+    if (r.outputFrames == 0)
+        return Fail(inputPath + ": the sound is too short to give one sample at " + std::to_string(options.rate) +
+                    " Hz");
     r.ok = true;
-    r.outputFrames = static_cast<std::int64_t>(sound.size());
+    return r;
+}
+
+// More than the resampler's count is ever off by.
+constexpr std::size_t kCountSlack = 256;
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Fades and quantises a sound as it streams by: only the samples a fade may
+// still change are held (the fade-in's until the sound is known to be
+// longer, the fade-out's and a few for the resampler's count to the end).
+class TStreamingQuantiser {
+public:
+    TStreamingQuantiser(const ConvertOptions& options, std::vector<std::uint8_t>& bytes)
+        : fadeIn_(MsToSamples(options.fadeInMs, options.rate)),
+          keep_(MsToSamples(options.fadeOutMs, options.rate) + kCountSlack),
+          fadeOut_(MsToSamples(options.fadeOutMs, options.rate)),
+          quantiser_(options.dither, options.rate),
+          bytes_(bytes) {}
+
+    void Push(std::span<const float> samples) {
+        held_.insert(held_.end(), samples.begin(), samples.end());
+        if (!fadedIn_ && held_.size() > fadeIn_) {
+            ApplyFades(std::span(held_).first(fadeIn_ + 1), fadeIn_, 0);
+            fadedIn_ = true;
+        }
+        if (fadedIn_ && held_.size() > 2 * keep_ + kBlockFrames) Release(held_.size() - keep_);
+    }
+
+    // The sound ends after `frames` frames in all.
+    void Finish(std::size_t frames) {
+        const std::size_t released = bytes_.size();
+        if (frames < released) {
+            bytes_.resize(frames);
+            held_.clear();
+        } else {
+            held_.resize(frames - released, 0.0f);
+        }
+        if (!fadedIn_) ApplyFades(held_, fadeIn_, 0);
+        ApplyFades(held_, 0, std::min(fadeOut_, held_.size()));
+        Release(held_.size());
+    }
+
+private:
+    void Release(std::size_t n) {
+        quantiser_.Push(std::span(held_).first(n), bytes_);
+        held_.erase(held_.begin(), held_.begin() + std::ptrdiff_t(n));
+    }
+
+    std::size_t fadeIn_;
+    std::size_t keep_;
+    std::size_t fadeOut_;
+    bool fadedIn_ = false;
+    TDitherQuantiser quantiser_;
+    std::vector<float> held_;
+    std::vector<std::uint8_t>& bytes_;
+};
+
+}  // namespace
+
+ConvertResult ReadSoundAtRate(const std::string& inputPath, const ConvertOptions& options,
+                              std::vector<float>& sound) {
+    sound.clear();
+    ConvertResult r =
+        StreamSoundAtRate(inputPath, options, [&](std::span<const float> b) { sound.insert(sound.end(), b.begin(), b.end()); });
+    if (!r.ok) {
+        sound = {};
+        return r;
+    }
+    // The duration is what the user hears, so it is held exactly.
+    sound.resize(static_cast<std::size_t>(r.outputFrames), 0.0f);
+    if (options.normalize) Normalise(sound);
     return r;
 }
 
 ConvertResult ConvertToModuleBytes(const std::string& inputPath, const ConvertOptions& options,
                                    std::vector<std::uint8_t>& bytes) {
     bytes.clear();
-    std::vector<float> sound;
-    ConvertResult r = ReadSoundAtRate(inputPath, options, sound);
-    if (!r.ok) return r;
-    ApplyFades(sound, MsToSamples(options.fadeInMs, options.rate), MsToSamples(options.fadeOutMs, options.rate));
-    bytes = QuantiseDithered(sound, options.dither);
+    if (options.normalize && IsRegularFile(inputPath)) {
+        // The gain needs the loudest sample of the whole sound before the
+        // first byte: a file is read twice rather than held.
+        TPeaks peaks;
+        std::vector<float> tail;  // the last few, which the final count may cut
+        std::size_t taken = 0;
+        ConvertResult r = StreamSoundAtRate(inputPath, options, [&](std::span<const float> b) {
+            tail.insert(tail.end(), b.begin(), b.end());
+            if (tail.size() > 2 * kCountSlack) {
+                const std::size_t n = tail.size() - kCountSlack;
+                peaks.Take(std::span(tail).first(n));
+                taken += n;
+                tail.erase(tail.begin(), tail.begin() + std::ptrdiff_t(n));
+            }
+        });
+        if (!r.ok) return r;
+        const auto frames = static_cast<std::size_t>(r.outputFrames);
+        peaks.Take(std::span(tail).first(frames > taken ? std::min(tail.size(), frames - taken) : 0));
+        const float gain = NormaliseGain(peaks);
+        TStreamingQuantiser quantiser(options, bytes);
+        std::vector<float> scaled;
+        r = StreamSoundAtRate(inputPath, options, [&](std::span<const float> b) {
+            scaled.assign(b.begin(), b.end());
+            for (float& x : scaled) x *= gain;
+            quantiser.Push(scaled);
+        });
+        if (!r.ok) {
+            bytes = {};
+            return r;
+        }
+        quantiser.Finish(static_cast<std::size_t>(r.outputFrames));
+        return r;
+    }
+    if (options.normalize) {
+        // A pipe is read once: the sound is held to find its loudest sample.
+        std::vector<float> sound;
+        ConvertResult r = ReadSoundAtRate(inputPath, options, sound);
+        if (!r.ok) return r;
+        ApplyFades(sound, MsToSamples(options.fadeInMs, options.rate), MsToSamples(options.fadeOutMs, options.rate));
+        bytes = QuantiseDithered(sound, options.dither, options.rate);
+        return r;
+    }
+    TStreamingQuantiser quantiser(options, bytes);
+    ConvertResult r = StreamSoundAtRate(inputPath, options, [&](std::span<const float> b) { quantiser.Push(b); });
+    if (!r.ok) {
+        bytes = {};
+        return r;
+    }
+    quantiser.Finish(static_cast<std::size_t>(r.outputFrames));
     return r;
 }
 

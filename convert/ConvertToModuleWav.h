@@ -33,11 +33,13 @@ struct ConvertResult {
     bool tooLong = false;           // more than options.maxFrames would come out
 };
 
-// Reads the input, mixes its channels down, resamples it with libsamplerate's
-// best converter (skipped when the rates already match), optionally
-// normalises, fades, quantises to 01..FE with the chosen dither and writes an 8-bit mono PCM WAV. The
-// output has exactly round(inputFrames * rate / inputRate) frames. On failure
-// the output file is left as it was.
+// Reads the input, mixes its channels down, resamples it (kDefaultResampler;
+// skipped when the rates already match), optionally normalises, fades,
+// quantises to 01..FE with the chosen dither and writes an 8-bit mono PCM
+// WAV. The sound streams through block by block and only the output bytes
+// are held; normalising reads a file twice (a pipe is held as floats). The output has exactly
+// round(inputFrames * rate / inputRate) frames. On failure the output file
+// is left as it was.
 ConvertResult ConvertToModuleWav(const std::string& inputPath, const std::string& outputPath,
                                  const ConvertOptions& options);
 

@@ -1,6 +1,7 @@
 #include "convert/Dither.h"
 
 #include "convert/Quantise.h"
+#include "model/SampleDesc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,34 +49,57 @@ bool OnEightBitGrid(float x) {
     return std::isfinite(steps) && steps == std::floor(steps);
 }
 
-std::vector<std::uint8_t> QuantiseDithered(std::span<const float> samples, DitherKind kind, std::uint64_t seed) {
-    if (kind == DitherKind::None) return QuantiseToModuleBytes(samples);
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(samples.size());
-    TDitherNoise noise(seed);
-    // Shaped: the error of the last two samples is fed back through
-    // (1 - z^-1)^2, which nulls it at 0 Hz and lifts it towards the Nyquist
-    // frequency; it crosses its own level at a sixth of the rate (2.6 kHz
-    // at 15625 Hz).
-    double e1 = 0.0, e2 = 0.0;
+std::span<const double> NoiseShapingFilter(int rate) {
+    // Made by scripts/design-noise-shaping.py: the order-10 monic filter
+    // that minimises the ITU-R 468-weighted noise at the rate (the linear
+    // predictor of the weighting, so minimum phase), with the weighting
+    // floored 30 dB below its peak. It moves the noise below ~1 kHz and
+    // lowers the 468-weighted noise by 2.2 dB (15625 Hz) and 3.1 dB
+    // (7812 Hz) against plain TPDF, for 5.6 and 6.7 dB more noise in all.
+    static constexpr double k15625[] = {0.806646878, 0.756742360, 0.645858382, 0.578770277, 0.488956097,
+                                        0.414039751, 0.328584139, 0.251850024, 0.167172292, 0.089781282};
+    static constexpr double k7812[] = {1.005271759, 0.869971397, 0.781904074, 0.674005868, 0.579013112,
+                                       0.476593883, 0.380958547, 0.281218837, 0.186637434, 0.087356755};
+    if (rate < (kRate16k + kRate8k) / 2) return k7812;
+    return k15625;
+}
+
+TDitherQuantiser::TDitherQuantiser(DitherKind kind, int rate, std::uint64_t seed)
+    : kind_(kind), filter_(NoiseShapingFilter(rate)), noise_(seed) {
+    if (kind_ == DitherKind::Shaped) errors_.assign(filter_.size(), 0.0);
+}
+
+void TDitherQuantiser::Push(std::span<const float> samples, std::vector<std::uint8_t>& bytes) {
+    if (kind_ == DitherKind::None) {
+        for (float x : samples) bytes.push_back(QuantiseSample(x));
+        return;
+    }
     for (float x : samples) {
         if (std::isnan(x) || OnEightBitGrid(x)) {
             bytes.push_back(QuantiseSample(x));
-            e1 = e2 = 0.0;
+            std::fill(errors_.begin(), errors_.end(), 0.0);
             continue;
         }
         const double wanted = std::clamp(double(x), -2.0, 2.0) / kStep;
-        const double fed = kind == DitherKind::Shaped ? wanted - 2.0 * e1 + e2 : wanted;
-        const std::uint8_t b = ToByte(fed + noise.Triangular());
+        double fed = wanted;
+        for (std::size_t k = 0; k < errors_.size(); ++k) fed += filter_[k] * errors_[k];
+        const std::uint8_t b = ToByte(fed + noise_.Triangular());
         bytes.push_back(b);
-        if (kind == DitherKind::Shaped) {
+        if (!errors_.empty()) {
             // Clipping at the rails would make the fed-back error grow
-            // without end; it is held to what rounding can give.
+            // without end; it is held to what rounding and dither can give.
             const double e = std::clamp((double(b) - 128.0) - fed, -1.5, 1.5);
-            e2 = e1;
-            e1 = e;
+            std::copy_backward(errors_.begin(), errors_.end() - 1, errors_.end());
+            errors_[0] = e;
         }
     }
+}
+
+std::vector<std::uint8_t> QuantiseDithered(std::span<const float> samples, DitherKind kind, int rate,
+                                           std::uint64_t seed) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(samples.size());
+    TDitherQuantiser(kind, rate, seed).Push(samples, bytes);
     return bytes;
 }
 

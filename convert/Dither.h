@@ -15,7 +15,7 @@ namespace kx {
 enum class DitherKind {
     None,    // plain rounding
     Tpdf,    // triangular noise of +-1 step: error independent of the signal
-    Shaped,  // TPDF with the error fed back so its noise sits above ~3 kHz
+    Shaped,  // TPDF with the error fed back so its noise sits where hearing is least keen
 };
 
 // "none", "tpdf", "shaped"; nullopt for anything else.
@@ -45,11 +45,31 @@ private:
 // nothing there, and dither would only add noise.
 bool OnEightBitGrid(float x);
 
-// Samples (full scale -1..1) to audio bytes 01..FE. A sample on the 8-bit
-// grid keeps its exact byte, so the untouched parts of an 8-bit sound stay
-// as they were and silence stays silent; every other sample is dithered.
-// NaN is silence.
-std::vector<std::uint8_t> QuantiseDithered(std::span<const float> samples, DitherKind kind,
+// The error-feedback filter of shaped dither for a rate (the module's two;
+// any other rate takes the nearer one): a1..aN of the noise's transfer
+// function 1 + a1 z^-1 + ... + aN z^-N.
+std::span<const double> NoiseShapingFilter(int rate);
+
+// Samples (full scale -1..1) to audio bytes 01..FE, block after block with
+// the dither's state carried across, so a long sound need not be held
+// whole. A sample on the 8-bit grid keeps its exact byte, so the untouched
+// parts of an 8-bit sound stay as they were and silence stays silent; every
+// other sample is dithered. NaN is silence.
+class TDitherQuantiser {
+public:
+    TDitherQuantiser(DitherKind kind, int rate, std::uint64_t seed = kDitherSeed);
+    void Push(std::span<const float> samples, std::vector<std::uint8_t>& bytes);
+
+private:
+    DitherKind kind_;
+    std::span<const double> filter_;
+    TDitherNoise noise_;
+    // The last errors, newest first: a ring would save little at order 10.
+    std::vector<double> errors_;
+};
+
+// The whole sound in one go, at its rate (which chooses the noise shaping).
+std::vector<std::uint8_t> QuantiseDithered(std::span<const float> samples, DitherKind kind, int rate,
                                            std::uint64_t seed = kDitherSeed);
 
 }  // namespace kx

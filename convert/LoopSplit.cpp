@@ -4,6 +4,7 @@
 #include "convert/LoopSeam.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace kx {
@@ -15,8 +16,18 @@ LoopBorders DefaultLoopBorders(std::size_t length) {
     return {start, std::max(start + 1, std::min(length - 1, length - length / 5))};
 }
 
+double DecayRampDb(std::span<const float> sound, LoopBorders loop, const SplitSettings& settings) {
+    if (settings.Ramp == DecayRamp::Off) return 0.0;
+    // More would lift the end phase's noise with it to no good.
+    constexpr double kMostDb = 12.0;
+    const double step = std::clamp(LoopLevelStepDb(sound, loop, settings.Rate), -kMostDb, kMostDb);
+    if (settings.Ramp == DecayRamp::Auto && std::abs(step) <= kDecayRampAutoDb) return 0.0;
+    return step;
+}
+
 std::size_t PrepareLoopSound(std::vector<float>& sound, LoopBorders loop, const SplitSettings& settings) {
     if (loop.Start < 1 || loop.End <= loop.Start || loop.End >= sound.size()) return 0;
+    ApplyDecayRamp(sound, loop, DecayRampDb(sound, loop, settings));
     const std::size_t used = CrossfadeLoop(sound, loop, settings.Crossfade);
     if (used > 0) BlendLoopExit(sound, loop, used);
     ApplyFades(std::span(sound).first(loop.Start), settings.FadeIn, 0);
@@ -32,23 +43,33 @@ SplitResult SplitIntoPhases(std::span<const float> sound, const SplitSettings& s
         return r;
     }
     LoopBorders loop = settings.Loop.value_or(DefaultLoopBorders(n));
-    if (settings.Find) {
-        const FoundLoop found = FindLoopPoints(sound, loop, settings.SearchRange);
-        loop = found.Borders;
-        r.Quality = found.Quality;
+    bool found = false;
+    if (settings.Sustain) {
+        r.Candidates = FindSustainLoops(sound, settings.Rate, std::max<std::size_t>(1, settings.Candidates));
+        if (!r.Candidates.empty()) {
+            loop = r.Candidates.front().Borders;
+            found = true;
+        }
+    }
+    if (!found && (settings.Find || settings.Sustain)) {
+        const FoundLoop near = FindLoopPoints(sound, loop, settings.SearchRange);
+        loop = near.Borders;
+        r.Quality = near.Quality;
     }
     if (loop.Start < 1 || loop.End <= loop.Start || loop.End >= n) {
         r.Error = "the loop " + std::to_string(loop.Start) + ".." + std::to_string(loop.End) +
                   " leaves no sample to one of the phases (the sound has " + std::to_string(n) + ")";
         return r;
     }
-    if (!settings.Find) r.Quality = SeamQuality(sound, loop, SeamWindow(sound, loop.Start, 0));
+    if (!(settings.Find || settings.Sustain) || !r.Candidates.empty())
+        r.Quality = SeamQuality(sound, loop, SeamWindow(sound, loop.Start, 0));
     r.Borders = loop;
+    r.RampDb = DecayRampDb(sound, loop, settings);
 
     r.Prepared.assign(sound.begin(), sound.end());
     r.CrossfadeUsed = PrepareLoopSound(r.Prepared, loop, settings);
 
-    const std::vector<std::uint8_t> bytes = QuantiseDithered(r.Prepared, settings.Dither);
+    const std::vector<std::uint8_t> bytes = QuantiseDithered(r.Prepared, settings.Dither, settings.Rate);
     r.Phases[0].assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(loop.Start));
     r.Phases[1].assign(bytes.begin() + std::ptrdiff_t(loop.Start), bytes.begin() + std::ptrdiff_t(loop.End));
     r.Phases[2].assign(bytes.begin() + std::ptrdiff_t(loop.End), bytes.end());
@@ -61,7 +82,12 @@ std::string SplitSummary(const SplitResult& r, int rate) {
     std::snprintf(text, sizeof text, "loop %zu..%zu (%.1f..%.1f ms), seam quality %.4f, crossfade %.1f ms",
                   r.Borders.Start, r.Borders.End, ms(r.Borders.Start), ms(r.Borders.End), r.Quality,
                   ms(r.CrossfadeUsed));
-    return text;
+    std::string summary = text;
+    if (r.RampDb != 0.0) {
+        std::snprintf(text, sizeof text, ", decay ramp %+.1f dB", r.RampDb);
+        summary += text;
+    }
+    return summary;
 }
 
 }  // namespace kx

@@ -19,14 +19,22 @@ std::vector<std::uint8_t> QuantiseToModuleBytes(std::span<const float> samples) 
     return bytes;
 }
 
-float NormaliseGain(std::span<const float> samples) {
-    double maxPos = 0.0;
-    double maxNeg = 0.0;
+void TPeaks::Take(std::span<const float> samples) {
     for (float x : samples) {
         if (!std::isfinite(x)) continue;
-        maxPos = std::max(maxPos, static_cast<double>(x));
-        maxNeg = std::max(maxNeg, -static_cast<double>(x));
+        Pos = std::max(Pos, static_cast<double>(x));
+        Neg = std::max(Neg, -static_cast<double>(x));
     }
+}
+
+float NormaliseGain(std::span<const float> samples) {
+    TPeaks peaks;
+    peaks.Take(samples);
+    return NormaliseGain(peaks);
+}
+
+float NormaliseGain(const TPeaks& peaks) {
+    const double maxPos = peaks.Pos, maxNeg = peaks.Neg;
     // Headroom on each side of the silence byte 0x80: up to FE, down to 01.
     const double upRoom = (kHighestAudioByte - 128.0) / 128.0;
     const double downRoom = (128.0 - kLowestAudioByte) / 128.0;

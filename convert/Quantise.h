@@ -18,8 +18,16 @@ constexpr std::uint8_t kSilenceByte = 0x80;
 std::uint8_t QuantiseSample(float x);
 std::vector<std::uint8_t> QuantiseToModuleBytes(std::span<const float> samples);
 
+// The loudest finite sample on each side of silence, gathered block by block.
+struct TPeaks {
+    double Pos = 0.0;
+    double Neg = 0.0;  // as a positive number
+    void Take(std::span<const float> samples);
+};
+
 // The gain that brings the loudest sample to 01 or FE without clipping any
 // other; 1 for silence or when nothing finite is louder than zero.
+float NormaliseGain(const TPeaks& peaks);
 float NormaliseGain(std::span<const float> samples);
 void Normalise(std::span<float> samples);
 

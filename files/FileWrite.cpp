@@ -1,7 +1,8 @@
 #include "FileWrite.h"
 
 #include "files/FileNames.h"
-#include "platform/PathParts.h"
+#include "files/PathWalk.h"
+#include "files/StaleTemporaries.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,25 +10,19 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/random.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace kx {
 
 namespace {
 
-constexpr int kMaxLinks = 40;  // as the kernel's own limit
 constexpr std::size_t kBufferSize = 64 * 1024;
-
-
-std::string BaseOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 FileKind KindOf(mode_t mode) {
     if (S_ISREG(mode)) return FileKind::Regular;
@@ -38,39 +33,20 @@ FileKind KindOf(mode_t mode) {
     return FileKind::Other;
 }
 
-bool SharedStickyFolder(const struct stat& folder) {
-    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-}
-
-// Follows the links at the end of path one by one, refusing one that the
-// kernel's protected_symlinks rule would not let us follow: in a sticky,
-// world-writable folder, a link is followed only by its owner or when the
-// folder's owner owns it too.
-int FollowLinks(const std::string& path, std::string& target) {
-    target = path;
-    for (int hop = 0; hop <= kMaxLinks; ++hop) {
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-        if (!S_ISLNK(st.st_mode)) return 0;
-        if (hop == kMaxLinks) return ELOOP;
-        struct stat folder {};
-        if (::stat(FolderOf(target).c_str(), &folder) != 0) return errno;
-        if (SharedStickyFolder(folder) && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) return EACCES;
-        char buf[PATH_MAX];
-        const ssize_t n = ::readlink(target.c_str(), buf, sizeof buf);
-        if (n < 0) return errno;
-        if (std::size_t(n) >= sizeof buf) return ENAMETOOLONG;
-        const std::string link(buf, std::size_t(n));
-        target = link.front() == '/' ? link : FolderOf(target) + "/" + link;
-    }
-    return ELOOP;
+bool InMyGroups(gid_t gid) {
+    if (gid == ::getegid()) return true;
+    const int n = ::getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    const int got = ::getgroups(n, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, gid) != groups.begin() + got;
 }
 
 // --- the hidden file of the write under way, for a signal handler ---------
 // A handler can only reach static storage; one write at a time registers.
 std::atomic<bool> g_slotTaken{false};
 std::atomic<int> g_pendingFolder{-1};
-char g_pendingName[16];
+char g_pendingName[64];
 constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 struct sigaction g_oldActions[std::size(kGuardedSignals)];
 bool g_installed[std::size(kGuardedSignals)];
@@ -81,9 +57,9 @@ void OnFatalSignal(int sig) {
     std::raise(sig);
 }
 
-bool Register(int folder, const char* name) {
-    if (g_slotTaken.exchange(true)) return false;
-    std::memcpy(g_pendingName, name, sizeof g_pendingName);
+bool Register(int folder, const std::string& name) {
+    if (name.size() >= sizeof g_pendingName || g_slotTaken.exchange(true)) return false;
+    std::memcpy(g_pendingName, name.c_str(), name.size() + 1);
     g_pendingFolder.store(folder);
     for (std::size_t i = 0; i < std::size(kGuardedSignals); ++i) {
         g_installed[i] = false;
@@ -115,77 +91,96 @@ void Unregister() {
     g_slotTaken.store(false);
 }
 
-// mkostemp's way (O_EXCL, random letters), but created with mode 0666 so
-// that the umask decides a new file's mode as for a plain create. The name
-// is short and fixed in length: beside any valid target name it fits.
-int CreateHidden(int folder, char (&name)[16]) {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// Created with mode 0666 so that the umask decides a new file's mode as for
+// a plain create.
+int CreateNamed(int folder, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[8];
-        if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) return -1;
-        std::memcpy(name, ".kx", 3);
-        for (std::size_t i = 0; i < sizeof random; ++i) name[3 + i] = kLetters[random[i] % 62];
-        name[11] = '\0';
-        const int fd =
-            ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        name = NewTemporaryName();
+        if (name.empty()) return -1;
+        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
 }
 
-}  // namespace
-
-WriteCheck CheckWrite(const std::string& path) {
+// The check, with the walk that made it: the folder it ended in stays open
+// for the write.
+WriteCheck Examine(const std::string& path, WalkedPath& w) {
     WriteCheck c;
-    if (path.empty()) {
-        c.Error = ENOENT;
+    w = WalkPath(path);
+    c.Target = w.Shown;
+    if (w.Error != 0) {
+        c.Error = w.Error;
+        if (w.PlantedLink)
+            c.Why = std::string(w.PlantedLast ? "is" : "goes through") +
+                    " a link that another user made in a shared sticky folder";
         return c;
     }
-    if ((c.Error = FollowLinks(path, c.Target)) != 0) return c;
-
-    struct stat st {};
-    if (::lstat(c.Target.c_str(), &st) == 0) {
+    const struct stat& st = w.Stat;
+    if (w.Exists) {
         c.Kind = KindOf(st.st_mode);
         c.Mode = st.st_mode;
-    } else if (errno != ENOENT) {
-        c.Error = errno;  // a name too long, a folder in the way that is a file
-        return c;
+        c.Owner = st.st_uid;
+        c.Group = st.st_gid;
     }
     if (c.Kind == FileKind::Folder) c.Error = EISDIR;
     else if (c.Kind != FileKind::Absent && c.Kind != FileKind::Regular) c.Error = EINVAL;
     if (c.Error != 0) return c;
 
-    const std::string folder = FolderOf(c.Target);
     struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0) {
+    if (::fstat(w.Folder, &dir) != 0) {
         c.Error = errno;
         return c;
     }
-    if (!S_ISDIR(dir.st_mode)) {
-        c.Error = ENOTDIR;
-        return c;
-    }
+    const uid_t me = ::geteuid();
     if (c.Kind == FileKind::Regular) {
         // Marked read-only: kept even from root, who could write it.
         if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
             c.Error = EACCES;
             return c;
         }
-        if (::faccessat(AT_FDCWD, c.Target.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (::faccessat(w.Folder, w.Base.c_str(), W_OK, AT_EACCESS) != 0) {
             c.Error = errno;
             return c;
         }
         // A sticky folder lets only the file's or the folder's owner
         // replace it (root aside).
-        const uid_t me = ::geteuid();
         if ((dir.st_mode & S_ISVTX) != 0 && me != 0 && st.st_uid != me && dir.st_uid != me) {
             c.Error = EPERM;
             return c;
         }
+        if (st.st_nlink > 1) {
+            c.Error = EMLINK;
+            c.Why = "has " + std::to_string(st.st_nlink) +
+                    " names (hard links); saving would part this one from the others";
+            return c;
+        }
+        // The replacement is made by this user: only root may give it
+        // another owner, and only a group of this user's.
+        if (me != 0 && st.st_uid != me) {
+            c.Error = EPERM;
+            c.Why = "belongs to another user (uid " + std::to_string(st.st_uid) + "); saving would make it yours";
+            return c;
+        }
+        if (me != 0 && !InMyGroups(st.st_gid)) {
+            c.Error = EPERM;
+            c.Why = "belongs to group " + std::to_string(st.st_gid) +
+                    ", which is not one of yours; saving would change its group";
+            return c;
+        }
     }
     // The new file is made in the folder and renamed over the old one.
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) c.Error = errno;
+    if (::faccessat(w.Folder, ".", W_OK | X_OK, AT_EACCESS) != 0) c.Error = errno;
+    return c;
+}
+
+}  // namespace
+
+WriteCheck CheckWrite(const std::string& path) {
+    WalkedPath w;
+    WriteCheck c = Examine(path, w);
+    if (w.Folder >= 0) ::close(w.Folder);
     return c;
 }
 
@@ -193,6 +188,7 @@ std::string WriteRefusal(int error) { return error == 0 ? std::string() : std::s
 
 std::string WriteRefusal(const WriteCheck& check) {
     if (check.Error == 0) return {};
+    if (!check.Why.empty()) return check.Why;
     switch (check.Kind) {
         case FileKind::Fifo: return "is a FIFO, not a regular file";
         case FileKind::Device: return "is a device, not a regular file";
@@ -216,20 +212,37 @@ std::string DialogSaveName(const std::string& returned, const std::string& ext) 
     return SaveName(typed, ext) == typed ? typed : returned;
 }
 
-TFileWriter::TFileWriter(const std::string& path) : check_(CheckWrite(path)) {
+TFileWriter::TFileWriter(const std::string& path, WriteOptions options) {
+    WalkedPath w;
+    check_ = Examine(path, w);
+    folder_ = w.Folder;
+    base_ = w.Base;
     if ((error_ = check_.Error) != 0) return;
-    folder_ = ::open(FolderOf(check_.Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_ < 0) {
-        error_ = errno;
-        return;
+    // Readable, so that the folder itself can be synced; a folder this user
+    // may only enter and write is written all the same.
+    if (const int readable = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); readable >= 0) {
+        ::close(folder_);
+        folder_ = readable;
     }
-    fd_ = CreateHidden(folder_, temp_);
+    RemoveStaleTemporaries(folder_);
+    fd_ = options.Unnamed ? ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
     if (fd_ < 0) {
-        error_ = errno;
-        return;
+        if (options.Unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            error_ = errno;
+            return;
+        }
+        fd_ = CreateNamed(folder_, temp_);
+        if (fd_ < 0) {
+            error_ = errno;
+            temp_.clear();
+            return;
+        }
+        guarded_ = Register(folder_, temp_);
     }
     pending_ = true;
-    guarded_ = Register(folder_, temp_);
+    // Held until the file is in place: a cleaner at another start leaves a
+    // locked file alone.
+    ::flock(fd_, LOCK_EX | LOCK_NB);
     buffer_.reserve(kBufferSize);
 }
 
@@ -239,12 +252,34 @@ TFileWriter::~TFileWriter() {
 }
 
 void TFileWriter::Discard() {
+    if (pending_ && !temp_.empty()) ::unlinkat(folder_, temp_.c_str(), 0);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (pending_) ::unlinkat(folder_, temp_, 0);
     pending_ = false;
+    temp_.clear();
     if (guarded_) Unregister();
     guarded_ = false;
+}
+
+// Gives the unnamed file its hidden name: through its descriptor as the
+// file system allows (AT_EMPTY_PATH needs a capability, /proc is not always
+// mounted).
+int TFileWriter::Name() {
+    if (!temp_.empty()) return 0;
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = NewTemporaryName();
+        if (name.empty()) return errno;
+        int rc = ::linkat(fd_, "", folder_, name.c_str(), AT_EMPTY_PATH);
+        if (rc != 0 && errno != EEXIST) rc = ::linkat(AT_FDCWD, proc.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
+        if (rc == 0) {
+            temp_ = name;
+            guarded_ = Register(folder_, temp_);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
 }
 
 int TFileWriter::Flush() {
@@ -275,16 +310,25 @@ int TFileWriter::Write(std::span<const std::uint8_t> bytes) {
 int TFileWriter::Commit() {
     if (error_ == 0 && !pending_) error_ = EBADF;
     if (error_ == 0) Flush();
-    // Permission bits only: set-id bits do not belong on written data.
-    if (error_ == 0 && check_.Kind == FileKind::Regular && ::fchmod(fd_, check_.Mode & 0777) != 0) error_ = errno;
+    if (error_ == 0 && check_.Kind == FileKind::Regular) {
+        // Who owns it stays who owned it (the check made sure we may).
+        struct stat now {};
+        if (::fstat(fd_, &now) != 0) error_ = errno;
+        else if ((now.st_uid != check_.Owner || now.st_gid != check_.Group) &&
+                 ::fchown(fd_, check_.Owner, check_.Group) != 0)
+            error_ = errno;
+        // Permission bits only: set-id bits do not belong on written data.
+        if (error_ == 0 && ::fchmod(fd_, check_.Mode & 0777) != 0) error_ = errno;
+    }
     // The bytes reach the disk before the name does: a crash then leaves the
     // old file or the new one, never a mix. A full disk may only show here.
     if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+    if (error_ == 0) error_ = Name();
     if (error_ == 0) {
         const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0) error_ = errno;
     }
-    if (error_ == 0 && ::renameat(folder_, temp_, folder_, BaseOf(check_.Target).c_str()) != 0) error_ = errno;
+    if (error_ == 0 && ::renameat(folder_, temp_.c_str(), folder_, base_.c_str()) != 0) error_ = errno;
     if (error_ != 0) {
         Discard();
         return error_;
@@ -292,8 +336,9 @@ int TFileWriter::Commit() {
     pending_ = false;
     Discard();
     // The new name on disk too; a file system that cannot sync a folder
-    // (EINVAL) has nothing to wait for.
-    if (::fsync(folder_) != 0 && errno != EINVAL && errno != EROFS) error_ = errno;
+    // (EINVAL), or a folder we could only enter (EBADF), has nothing to wait
+    // for.
+    if (::fsync(folder_) != 0 && errno != EINVAL && errno != EROFS && errno != EBADF) error_ = errno;
     return error_;
 }
 

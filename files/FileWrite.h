@@ -23,15 +23,22 @@ enum class FileKind { Absent, Regular, Folder, Fifo, Device, Socket, Other };
 //    is one with every write bit off, whoever asks (root included);
 //  - the folder must take a new file and a rename (EACCES, ENOENT, EPERM
 //    for another user's file in a sticky folder);
-//  - a symbolic link is followed to its target, except a link that another
-//    user owns in a sticky, world-writable folder not theirs (EACCES): the
-//    kernel's protected_symlinks rule, applied here since it is not on
-//    everywhere.
+//  - every link on the way is followed, except one that another user owns
+//    in a sticky, world-writable folder not theirs (EACCES), wherever it
+//    stands in the path: the kernel's protected_symlinks rule, applied here
+//    since it is not on everywhere;
+//  - the new file must keep the old one's owner and group: refused (EPERM)
+//    when this user may not give it them;
+//  - a file with more than one name (hard links) is refused (EMLINK): a
+//    replacement would leave the other names on the old content.
 struct WriteCheck {
     int Error = 0;
     FileKind Kind = FileKind::Absent;  // of the target
     std::string Target;                // path with its links followed
     mode_t Mode = 0;                   // of an existing target
+    uid_t Owner = 0;                   // of an existing target
+    gid_t Group = 0;
+    std::string Why;                   // the reason, where an errno says too little
 
     bool Ok() const { return Error == 0; }
 };
@@ -55,17 +62,25 @@ std::string SaveName(const std::string& chosen, const std::string& ext);
 // without it is no regular file, that name is the one meant.
 std::string DialogSaveName(const std::string& returned, const std::string& ext);
 
+struct WriteOptions {
+    // Made without a name (O_TMPFILE) where the file system allows it; off
+    // to try the named way on any file system.
+    bool Unnamed = true;
+};
+
 // One file being written: checked and begun at construction, filled with
-// Write, put in place by Commit. The bytes go to a hidden file in the
-// target's folder, created with O_EXCL under an unpredictable short name
-// (so any valid target name fits); Commit keeps an existing file's
-// permission bits, syncs file and folder and renames last. Until Commit
-// succeeds the target is untouched, and the hidden file is removed on every
-// failure, on destruction, and on SIGINT, SIGTERM, SIGHUP or SIGXFSZ while
-// they end the program by default.
+// Write, put in place by Commit. The bytes go to a file without a name in
+// the target's folder (O_TMPFILE), or where the file system has none, to a
+// hidden one created with O_EXCL under an unpredictable name
+// (StaleTemporaries.h); Commit gives it an existing file's owner, group and
+// permission bits, syncs file and folder, links it in under a hidden name
+// and renames that over the target last. Until Commit succeeds the target
+// is untouched; a named file is removed on every failure, on destruction,
+// on SIGINT, SIGTERM, SIGHUP or SIGXFSZ while they end the program by
+// default, and after a SIGKILL by the next start or save there.
 class TFileWriter {
 public:
-    explicit TFileWriter(const std::string& path);
+    explicit TFileWriter(const std::string& path, WriteOptions options = {});
     ~TFileWriter();
     TFileWriter(const TFileWriter&) = delete;
     TFileWriter& operator=(const TFileWriter&) = delete;
@@ -81,16 +96,18 @@ public:
 
 private:
     int Flush();
+    int Name();
     void Discard();
 
     WriteCheck check_;
+    std::string base_;  // the target's name in folder_
     int error_ = 0;
     int folder_ = -1;
     int fd_ = -1;
-    char temp_[16] = {};
+    std::string temp_;  // the hidden name, once the file has one
     std::uint64_t written_ = 0;
     std::vector<std::uint8_t> buffer_;
-    bool pending_ = false;  // the hidden file exists
+    bool pending_ = false;  // the new file exists (named when temp_ is set)
     bool guarded_ = false;
 };
 

@@ -1,7 +1,7 @@
 // The import budget: whether a phase loaded from a file fits the module's
 // memory, counted on the records' TotalLen. (The gauge under the channels
 // counts whole blocks instead, model/GaugeBudget.h; the download places the
-// slots block by block, link/DownloadPlan.h.)
+// slots block by block, model/SlotPlacement.h.)
 #pragma once
 
 #include <cstdint>

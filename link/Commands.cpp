@@ -1,4 +1,5 @@
 #include "link/Commands.h"
+#include "model/SlotOptionRules.h"
 
 #include <algorithm>
 
@@ -32,8 +33,10 @@ std::optional<SlotHeaderFields> DecodeSlotHeader(std::span<const std::uint8_t> f
 
 std::uint16_t SlotFlags(const SampleHeader& h, bool switchFunction) {
     std::uint16_t f = 0;
-    if (h.Loop) f |= kFlagLoop;
-    if (h.ThreePhases) f |= kFlagThreePhases;
+    // The mode the window shows for the record, whatever bytes it holds.
+    const int mode = ModeIndexOf(h);
+    if (mode >= 1) f |= kFlagLoop;
+    if (mode == 2) f |= kFlagThreePhases;
     if (h.Rate8k) f |= kFlagRate8k;
     if (h.Momentary) f |= kFlagMomentary;
     if (switchFunction) f |= kFlagSwitchFunction;

@@ -76,7 +76,8 @@ std::array<std::uint8_t, kSlotHeaderSize> SlotHeader(int slotCode, int startPage
 std::optional<SlotHeaderFields> DecodeSlotHeader(std::span<const std::uint8_t> frame);
 
 // Flags of a slot as the download sends them; switchFunction is the state of
-// the "Switch. function" radio button (the same for every slot).
+// the "Switch. function" radio button (the same for every slot). The loop
+// and three-phase bits give the record's mode (ModeIndexOf).
 std::uint16_t SlotFlags(const SampleHeader& h, bool switchFunction);
 // Flags of the second header sent for a slot cut at the memory limit.
 std::uint16_t CutSlotFlags(const SampleHeader& h);

@@ -4,15 +4,6 @@
 
 namespace kx {
 
-std::int64_t RoundUpToBlock(std::int64_t length, std::int32_t blockSize) {
-    const std::int64_t bs = blockSize > 0 ? blockSize : 256;
-    return length + bs - (length % bs);
-}
-
-bool SlotStartsInMemory(std::int64_t startOffset, std::int64_t moduleMemorySize) {
-    return startOffset >= 0 && startOffset < moduleMemorySize && startOffset / 256 <= kLastHeaderPage;
-}
-
 std::int32_t AnnouncedLength(std::int32_t totalLen) {
     return std::int32_t(std::clamp<std::int64_t>(totalLen, 0, kMaxHeaderLength));
 }
@@ -60,20 +51,6 @@ SlotDataPlan PlanSlotData(std::span<const std::uint8_t> slotData, bool threePhas
             return plan;
         }
     }
-}
-
-SlotThatDoesNotFit FirstSlotCut(std::span<const SampleHeader> headers, std::int32_t blockSize,
-                                std::int64_t moduleMemorySize) {
-    std::int64_t start = 0;
-    for (std::size_t k = 0; k < headers.size(); ++k) {
-        const SampleHeader& h = headers[k];
-        // The end byte, TotalLen - 1 bytes in, must come before the memory's
-        // last byte and within the length field.
-        if (h.Phase1Len > 0 && (start + h.TotalLen >= moduleMemorySize || h.TotalLen > kMaxHeaderLength))
-            return {int(k) + 1, start};
-        start += RoundUpToBlock(h.TotalLen, blockSize);
-    }
-    return {};
 }
 
 std::int64_t DownloadProgressTotal(std::span<const SampleHeader> headers, std::int64_t moduleMemorySize) {

@@ -1,31 +1,16 @@
-// The rules of a download that need no port: where each slot goes in module
-// memory, which bytes of a slot go out, and the progress figures. This is
-// the download budget, what the module really holds; the gauge
-// (model/GaugeBudget.h) and the imports (files/ImportBudget.h) estimate it.
+// The rules of a download that need no port: which bytes of a slot go out,
+// and the progress figures. Where each slot goes, and whether it is cut, is
+// model/SlotPlacement.h.
 #pragma once
 
 #include "model/SampleDesc.h"
+#include "model/SlotPlacement.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace kx {
-
-// A slot's length rounded up by the module's block size. Always adds at
-// least one byte: a whole multiple, 0 included, grows by a block. A block
-// size of 0 or less (a module may report 0) counts as one page of 256 bytes.
-std::int64_t RoundUpToBlock(std::int64_t length, std::int32_t blockSize);
-
-// The header's fields: a 16-bit start page of 256 bytes and a 24-bit length.
-constexpr std::int64_t kLastHeaderPage = 0xFFFF;
-constexpr std::int64_t kMaxHeaderLength = 0xFFFFFF;
-
-// Whether a slot that begins at startOffset can be told to the module at
-// all: it must begin inside module memory, on a page the header can name.
-// A slot that cannot is not sent; a page that wrapped to 0 would write over
-// slot A1.
-bool SlotStartsInMemory(std::int64_t startOffset, std::int64_t moduleMemorySize);
 
 // The length the first header of a slot announces: its TotalLen, held at
 // what the field takes (the data is cut before it could pass that).
@@ -57,16 +42,6 @@ struct SlotDataPlan {
 SlotDataPlan PlanSlotData(std::span<const std::uint8_t> slotData, bool threePhases,
                           std::span<const std::uint8_t> servoCurve, std::int64_t startOffset,
                           std::int64_t moduleMemorySize);
-
-// The first slot (1..5) whose data the download cannot hold whole: it
-// would be cut at the memory end, or it begins past that end; 0 when every
-// slot goes down whole. Start is where that slot would begin.
-struct SlotThatDoesNotFit {
-    int Slot = 0;
-    std::int64_t Start = 0;
-};
-SlotThatDoesNotFit FirstSlotCut(std::span<const SampleHeader> headers, std::int32_t blockSize,
-                                std::int64_t moduleMemorySize);
 
 // Denominator of the progress gauge: the image bytes of all slots, held at
 // the module's memory size.

@@ -1,8 +1,11 @@
 // The undo history of the slots: each step keeps, from before and after
-// one user action, only the parts that action changed (a slot's record and
-// image, the servo curve, the control mode), and the whole history is held
-// under a byte limit by dropping its oldest steps. It also knows whether
-// the state shown is the one last saved.
+// one user action, the slot records whole (they are small, and a download
+// between steps rewrites their start pages) and of the rest only what the
+// action changed (a slot's image, the servo curve, the control mode, the
+// project file). Images are shared, never copied, between steps and the
+// state they were captured from. The whole history is held under a byte
+// limit by dropping its oldest steps. It also knows, for each project
+// file, whether the state shown is the one that file holds.
 #pragma once
 
 #include "model/SampleDesc.h"
@@ -11,43 +14,60 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kx {
 
-// One slot as an edit leaves it: the record (its picture aside, which is
-// drawn from the rest) and the image.
-struct SlotEditState {
+// A slot's record as an edit leaves it (its picture aside, which is drawn
+// from the rest).
+struct SlotRecordState {
     std::uint8_t Available = 1;
     std::uint8_t Changed = 1;
     std::uint8_t ServoLoaded = 0;
     SampleHeader Header;
     std::string Phase1File, Phase2File, Phase3File;
-    std::vector<std::uint8_t> Image;
-    bool operator==(const SlotEditState&) const = default;
+    bool operator==(const SlotRecordState&) const = default;
 };
+
+// An image as the history holds it: read-only, shared by every step (and
+// capture) that saw the same bytes.
+using SharedImage = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 // Parts of the edited state; a part left empty is one the step did not
 // change. A state captured whole has every part.
 struct EditState {
-    std::array<std::optional<SlotEditState>, kSlotCount + 1> Slots;  // 1-based
+    std::array<std::optional<SlotRecordState>, kSlotCount + 1> Records;  // 1-based
+    std::array<SharedImage, kSlotCount + 1> Images;                      // 1-based
     std::optional<std::vector<std::uint8_t>> ServoCurve;
     std::optional<bool> SwitchControl;
+    // The project file the slots belong to ("": none).
+    std::optional<std::string> ProjectPath;
     // The bytes it holds, to keep the history under its limit.
     std::size_t Bytes() const;
-    bool Empty() const;
 };
 
 struct EditStep {
     std::string Name;
     EditState Before, After;
+    // The slots whose record or image the action changed (1-based); a
+    // change of the servo curve counts for A1, of the control mode for
+    // every slot.
+    std::array<bool, kSlotCount + 1> Touched{};
+    // Whether the action changed anything at all.
+    bool Changes = false;
     std::size_t Bytes() const { return Before.Bytes() + After.Bytes() + Name.size(); }
 };
 
-// The step from one whole state to another: only the parts that differ, on
-// both sides. Its Before and After are Empty() when nothing changed.
+// Whether two images hold the same bytes (the same shared one, or equal).
+bool SameImage(const SharedImage& a, const SharedImage& b);
+
+// The step from one whole state to another: every record, and of the rest
+// only the parts that differ, on both sides. Changes is false when nothing
+// differs.
 EditStep MakeEditStep(std::string name, const EditState& before, const EditState& after);
 
 class EditHistory {
@@ -67,14 +87,27 @@ public:
     std::string UndoName() const;
     std::string RedoName() const;
     // Moves back or on by one step and returns it (null: nothing to do). The
-    // caller puts back the step's Before (undo) or After (redo).
-    const EditStep* Undo();
-    const EditStep* Redo();
+    // caller puts back the step's Before (undo) or After (redo). Given the
+    // state shown, the side of the step that is left takes it first, so
+    // that a redo after an undo (or the other way) gives back exactly what
+    // was shown: a start page a download wrote, a project saved under
+    // another name.
+    const EditStep* Undo(const EditState* shown = nullptr);
+    const EditStep* Redo(const EditState* shown = nullptr);
+    // How many steps lie behind the state shown, counted from the first
+    // step ever pushed.
+    std::uint64_t Position() const { return position(); }
 
-    // The state shown is the saved one from now on.
-    void MarkSaved() { saved_ = position(); }
-    // Whether the state shown differs from the one last saved (or loaded).
-    bool Unsaved() const { return !saved_ || *saved_ != position(); }
+    // The state shown is what file holds from now on ("": the untitled
+    // project, which holds the state the history started from).
+    void MarkSaved(const std::string& file = {});
+    // Whether the state shown differs from what file holds, as far as the
+    // history knows (it was last loaded from or saved to file at another
+    // step, or never).
+    bool Unsaved(const std::string& file = {}) const;
+    // The slots whose record or image differ from what file holds: those
+    // the steps between changed; every slot when that is not known.
+    std::array<bool, kSlotCount + 1> SlotsUnsaved(const std::string& file = {}) const;
     // Forgets every step; the state shown stays saved or unsaved.
     void Clear();
 
@@ -86,13 +119,17 @@ private:
     // How many steps lie behind the state shown, counted from the first step
     // ever pushed: it stays the same when old steps are dropped.
     std::uint64_t position() const { return dropped_ + cursor_; }
+    void takeShown(EditStep& step, EditState EditStep::*side, const EditState* shown);
+    // The marks of states no step leads to any more go.
+    void forgetMarksAfter(std::uint64_t position);
 
     std::deque<EditStep> steps_;
     std::size_t cursor_ = 0;  // steps_[0, cursor_) are done
     std::size_t bytes_ = 0;
     std::size_t limit_;
     std::uint64_t dropped_ = 0;
-    std::optional<std::uint64_t> saved_ = 0;
+    // Per project file, the position of the state it holds.
+    std::map<std::string, std::uint64_t> saved_{{std::string(), 0}};
 };
 
 }  // namespace kx

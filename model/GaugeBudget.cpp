@@ -1,6 +1,7 @@
 #include "GaugeBudget.h"
 
 #include "NumberText.h"
+#include "SlotPlacement.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ std::int64_t GaugeBudgetBytes(const SampleHeader& h, std::int32_t blockSize) {
     std::int64_t n = SlotAudioBytes(h);
     if (n <= 0) return 0;
     if (blockSize <= 0) return n;
-    return n + blockSize - n % blockSize;
+    return RoundUpToBlock(n, blockSize);
 }
 
 TColor GaugeColorFor(int percent) {

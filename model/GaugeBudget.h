@@ -1,7 +1,8 @@
 // The gauge budget: the memory use shown under the channels, counted in
-// whole blocks of audio bytes, and how the gauge shows it. (Imports test the
-// records' TotalLen instead, files/ImportBudget.h; the download's own
-// placement is link/DownloadPlan.h.)
+// whole blocks of audio bytes, and how the gauge shows it. It is an
+// estimate with figures of its own: imports test the records' TotalLen
+// instead (files/ImportBudget.h), and where the download puts each slot and
+// what it cuts is model/SlotPlacement.h.
 #pragma once
 
 #include "Bitmap.h"

@@ -1,8 +1,13 @@
 #include "SlotOptionRules.h"
 
+#include <algorithm>
+
 namespace kx {
 
-int ModeIndexOf(const SampleHeader& h) { return (h.Loop ? 1 : 0) + (h.ThreePhases ? 1 : 0); }
+int ModeIndexOf(const SampleHeader& h) {
+    constexpr int kLastModeItem = 2;
+    return std::min(int(h.Loop) + int(h.ThreePhases), kLastModeItem);
+}
 
 void SetModeFromIndex(SampleHeader& h, int itemIndex) {
     h.Loop = (itemIndex == 1 || itemIndex == 2) ? 1 : 0;

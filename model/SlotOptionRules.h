@@ -14,6 +14,11 @@ enum class TChannel { A, B };
 
 // Mode group item <-> record fields: 0 "No loop", 1 "1 phase loop",
 // 2 "3 phases loop"; -1 is no item.
+// The item shown for a record is Loop + ThreePhases as the record holds
+// them, so a Loop byte of 2 from a hand-made file shows "3 phases loop";
+// a sum past the last item shows the last item, as a group does with an
+// index past its end. Every reader of a record's mode (the groups, the
+// download's flags, what plays) takes it from here.
 int ModeIndexOf(const SampleHeader& h);
 void SetModeFromIndex(SampleHeader& h, int itemIndex);
 

@@ -26,4 +26,9 @@ std::string SlotSizeLabel(const std::string& groeCaption, const SampleHeader& h)
     return groeCaption + " " + SizeText(SlotAudioBytes(h));
 }
 
+std::string SlotPictureDescription(const SampleHeader& h, const std::string& modeName) {
+    if (SlotAudioBytes(h) <= 0) return "Empty";
+    return std::to_string(SlotMilliseconds(h)) + " ms, " + modeName + ", " + std::to_string(SlotRate(h)) + " Hz";
+}
+
 }  // namespace kx

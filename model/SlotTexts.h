@@ -20,4 +20,9 @@ std::string SizeText(std::int64_t bytes);
 std::string SlotTimeLabel(const std::string& zeitCaption, const SampleHeader& h);
 std::string SlotSizeLabel(const std::string& groeCaption, const SampleHeader& h);
 
+// What a slot's picture shows, told to a screen reader: "Empty", or the
+// length, the mode (as its button names it) and the rate: "1234 ms, 1 phase
+// loop, 15625 Hz".
+std::string SlotPictureDescription(const SampleHeader& h, const std::string& modeName);
+
 }  // namespace kx

@@ -34,9 +34,16 @@ struct WaveformSummary {
     int Height = 0;
     std::vector<WavePage> Pages;  // one per started page of the image
 
+    // The image's count of changes when it was made (see SlotImage).
+    std::uint64_t Version = 0;
+
     // Made from this very image for this height.
     bool Describes(std::span<const std::uint8_t> image, int height) const {
         return Source == image.data() && Size == image.size() && Height == height && !Pages.empty();
+    }
+    // ... and the image has not changed since.
+    bool Describes(std::span<const std::uint8_t> image, std::uint64_t version, int height) const {
+        return Describes(image, height) && Version == version;
     }
 };
 

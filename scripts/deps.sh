@@ -7,10 +7,11 @@ packages=(
   qt6-base-dev libgl-dev qt6-wayland
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  libsndfile1-dev libsamplerate0-dev
+  libsndfile1-dev libsamplerate0-dev libsoxr-dev
   libudev-dev
   libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth strace weston zsh
+  dbus-daemon at-spi2-core python3-pyatspi
   lintian appstream desktop-file-utils shared-mime-info
   qemu-system-x86 debootstrap socat e2fsprogs
 )

@@ -195,13 +195,18 @@ void TPtyLink::Received(const std::uint8_t* data, std::size_t n, long long nowUs
             if (!r.Bytes.empty()) pending_.back().endsReply = true;
             afterUs = txClockNs_ / 1000;
         }
+        if (out.HangUpAfterMs >= 0) hangUpAtUs_ = arrivedUs + out.HangUpAfterMs * 1000LL;
         if (out.HangUp) {
-            FlushRxTrace();
-            if (trace_) { std::fputs("HANGUP\n", trace_); std::fflush(trace_); }
-            hangUp_ = true;
+            HangUpNow();
             return;
         }
     }
+}
+
+void TPtyLink::HangUpNow() {
+    FlushRxTrace();
+    if (trace_) { std::fputs("HANGUP\n", trace_); std::fflush(trace_); }
+    hangUp_ = true;
 }
 
 void TPtyLink::WriteAll(const std::vector<std::uint8_t>& bytes) {
@@ -250,7 +255,13 @@ int TPtyLink::Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::st
         }
         long long now = NowUs();
         WriteDue(now);
+        if (hangUpAtUs_ >= 0 && now >= hangUpAtUs_) {
+            hangUpAtUs_ = -1;
+            HangUpNow();
+            continue;
+        }
         long long timeoutUs = 200'000;
+        if (hangUpAtUs_ >= 0) timeoutUs = std::clamp<long long>(hangUpAtUs_ - now, 0, timeoutUs);
         if (!pending_.empty()) {
             long long left = pending_.front().dueUs - now;
             if (opt_.Paced && pending_.front().endsReply) {

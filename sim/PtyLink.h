@@ -48,6 +48,7 @@ private:
     void PeerGone();
     void Received(const std::uint8_t* data, std::size_t n, long long nowUs);
     void WriteDue(long long nowUs);
+    void HangUpNow();
     void WriteAll(const std::vector<std::uint8_t>& bytes);
     void TraceLine(const char* dir, const std::uint8_t* data, std::size_t n);
     void FlushRxTrace();
@@ -70,6 +71,7 @@ private:
     long long txClockNs_ = 0;
     long long lastRxUs_ = 0;
     bool hangUp_ = false;
+    long long hangUpAtUs_ = -1;  // a hang-up to come (after a test play)
 };
 
 }  // namespace kx

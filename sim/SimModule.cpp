@@ -103,6 +103,8 @@ void TSimModule::Command(std::uint8_t b, SimOutput& out) {
         out.Replies.push_back(Reply({stored_[0], stored_[1], stored_[2], 0x00, 0x00}));
         return;
     case 0x31: case 0x32: case 0x33: case 0x34: case 0x35:  // test play
+        out.HangUpAfterMs = opt_.HangUpAfterPlayMs;
+        [[fallthrough]];
     case 0x22: case 0xA7: case 0x24: case 0x25:             // test stop
         if (!opt_.NoTestAnswer) out.Replies.push_back(Reply({kAck}));
         return;
@@ -199,6 +201,8 @@ void TSimModule::BlockRequested(SimOutput& out) {
     // The block holding the slot's last byte ends the slot.
     const std::int64_t lastIndex = std::max<std::int64_t>(slot.Length - 1, 0);
     if (!opt_.NoEndMark && lastIndex / kDataBlockSize == readBlock_) r.Bytes.back() = 0x00;
+    // A slot read back wrongly: no block of it ever ends the slot.
+    if (readCode_ == opt_.BadReadSlot && r.Bytes.back() == 0x00) r.Bytes.back() = 0x55;
     ++readBlock_;
     out.Replies.push_back(std::move(r));
 }

@@ -19,6 +19,7 @@ struct SimReply {
 struct SimOutput {
     std::vector<SimReply> Replies;
     bool HangUp = false;
+    int HangUpAfterMs = -1;  // hang up this long from now
 };
 
 class TSimModule {

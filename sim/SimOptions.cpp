@@ -1,4 +1,5 @@
 #include "sim/SimOptions.h"
+#include "model/SlotNames.h"
 
 #include "platform/Version.h"
 
@@ -27,10 +28,14 @@ const char* kUsage =
     "  --corrupt OFFSET    store a different byte at this memory offset\n"
     "  --no-end-mark       a broken module: the last block of a slot keeps its last\n"
     "                      byte\n"
+    "  --bad-read SLOT     no block of a read-back of SLOT (A1, A2, B1, B2, A3) ends\n"
+    "                      with 00: the computer finds its data corrupt\n"
     "  --no-test-answer    no answer to the test play and stop codes\n"
     "  --identify-delay MS a slow module: answer the identify this late\n"
     "  --slot-end-delay MS a slow module: answer the end of a slot's data this\n"
     "                      late\n"
+    "  --hang-up-after-play MS\n"
+    "                      close the terminal MS ms after a test play command\n"
     "  --paced             receive and send at the line rate of 57600 baud 8N1\n"
     "  --idle-reset-ms N   give up an exchange the PC left unfinished after N ms of\n"
     "                      quiet (default 3000; not while the data has reached the\n"
@@ -56,6 +61,7 @@ bool ToNumber(const std::string& s, T& out) {
 enum : int {
     kMemory = 256, kBlock, kFirmware, kNoFirmware, kStopAfter, kWrongSumAt, kHangUpAt, kCorrupt, kNoEndMark,
     kPaced, kIdleResetMs, kTrace, kLink, kShowVersion, kNoTestAnswer, kIdentifyDelay, kSlotEndDelay,
+    kBadRead, kHangUpAfterPlay,
 };
 const option kOptions[] = {
     {"memory", required_argument, nullptr, kMemory},       {"block", required_argument, nullptr, kBlock},
@@ -69,6 +75,8 @@ const option kOptions[] = {
     {"no-test-answer", no_argument, nullptr, kNoTestAnswer},
     {"identify-delay", required_argument, nullptr, kIdentifyDelay},
     {"slot-end-delay", required_argument, nullptr, kSlotEndDelay},
+    {"bad-read", required_argument, nullptr, kBadRead},
+    {"hang-up-after-play", required_argument, nullptr, kHangUpAfterPlay},
     {"help", no_argument, nullptr, 'h'},                   {"version", no_argument, nullptr, kShowVersion},
     {nullptr, 0, nullptr, 0},
 };
@@ -122,6 +130,11 @@ std::variant<SimOptions, SimUsage> ParseSimOptions(const std::vector<std::string
             case kNoTestAnswer: o.NoTestAnswer = true; break;
             case kIdentifyDelay: ok = ToNumber(v, o.IdentifyDelayMs) && o.IdentifyDelayMs >= 0; break;
             case kSlotEndDelay: ok = ToNumber(v, o.SlotEndDelayMs) && o.SlotEndDelayMs >= 0; break;
+            case kBadRead:
+                o.BadReadSlot = SlotNumber(v) - 1;
+                ok = o.BadReadSlot >= 0;
+                break;
+            case kHangUpAfterPlay: ok = ToNumber(v, o.HangUpAfterPlayMs) && o.HangUpAfterPlayMs >= 0; break;
             case kIdleResetMs: ok = ToNumber(v, o.IdleResetMs) && o.IdleResetMs > 0; break;
             case kTrace: o.TracePath = v; break;
             case kLink: o.LinkPath = v; break;

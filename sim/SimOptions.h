@@ -21,9 +21,11 @@ struct SimOptions {
     long CorruptOffset = -1;   // store a different byte at this memory offset
     bool Paced = false;        // 57600 baud 8N1 for everything received and sent
     bool NoEndMark = false;    // a broken module: a slot's last block does not end with 00
+    int BadReadSlot = -1;      // no block of this slot's read-back ends it (slot code 0..4)
     bool NoTestAnswer = false; // a module that plays and stops without answering
     int IdentifyDelayMs = 0;   // a slow module: the identify reply comes this late
     int SlotEndDelayMs = 0;    // a slow module: the answer to a slot's end comes this late
+    int HangUpAfterPlayMs = -1; // close the terminal this long after a test play command
     std::string TracePath;     // a line per exchange: "RX hex..." / "TX hex..."
     std::string LinkPath;      // keep a symlink to the current terminal here
     int MuteRecoveryMs = 1000; // after a stop, a quiet line this long brings the module back

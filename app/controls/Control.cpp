@@ -9,6 +9,12 @@ int TagOf(const TObject* sender) {
     return c ? c->Tag : 0;
 }
 
+std::string Unpadded(const std::string& caption) {
+    const auto b = caption.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return caption.substr(b, caption.find_last_not_of(' ') - b + 1);
+}
+
 TControl::TControl(std::string name, TControl* parent) : TComponent(std::move(name)), parent_(parent) {
     if (parent_) parent_->children_.push_back(this);
 }
@@ -80,6 +86,25 @@ void TControl::SetColor(TColor v) {
 
 void TControl::SetPopupMenu(TPopupMenu* v) {
     popupMenu_ = v;
+    Changed();
+}
+
+std::string TControl::AccessibleName() const {
+    if (!accessibleName_.empty()) return accessibleName_;
+    std::string name = Unpadded(caption_);
+    if (name.empty() && parent_) return parent_->AccessibleName();
+    return name;
+}
+
+void TControl::SetAccessibleName(const std::string& v) {
+    if (v == accessibleName_) return;
+    accessibleName_ = v;
+    Changed();
+}
+
+void TControl::SetAccessibleDescription(const std::string& v) {
+    if (v == accessibleDescription_) return;
+    accessibleDescription_ = v;
     Changed();
 }
 

@@ -65,6 +65,13 @@ struct TFont {
     bool operator==(const TFont&) const = default;
 };
 
+// The role a screen reader is told where the widget's own would be wrong or
+// missing: a painted picture, a painted bar.
+enum class TAccessibleRole { Widget, Image, ProgressBar };
+
+// A caption without the spaces that pad it on screen.
+std::string Unpadded(const std::string& caption);
+
 class TComponent : public TObject {
 public:
     explicit TComponent(std::string name) : Name(std::move(name)) {}
@@ -135,6 +142,15 @@ public:
     // Asks the view to paint the control again.
     void Invalidate() { Changed(TChange::Picture); }
 
+    // What a screen reader says of the control: the name given, else the
+    // caption unpadded, else (a picture, a bar, a slider without a caption)
+    // its parent's.
+    std::string AccessibleName() const;
+    void SetAccessibleName(const std::string& v);
+    const std::string& AccessibleDescription() const { return accessibleDescription_; }
+    void SetAccessibleDescription(const std::string& v);
+    virtual TAccessibleRole AccessibleRole() const { return TAccessibleRole::Widget; }
+
 private:
     TControl* parent_;
     std::vector<TControl*> children_;
@@ -147,6 +163,8 @@ private:
     TFont font_;
     TColor color_ = clDefault;
     TPopupMenu* popupMenu_ = nullptr;
+    std::string accessibleName_;
+    std::string accessibleDescription_;
 };
 
 }  // namespace kx

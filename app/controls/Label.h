@@ -30,6 +30,7 @@ public:
 class TPaintBox : public TControl {
 public:
     using TControl::TControl;
+    TAccessibleRole AccessibleRole() const override { return TAccessibleRole::Image; }
 
     TNotifyEvent OnPaint;
 

@@ -33,6 +33,7 @@ enum class TGaugeKind { gkHorizontalBar, gkVerticalBar };
 class TGauge : public TControl {
 public:
     using TControl::TControl;
+    TAccessibleRole AccessibleRole() const override { return TAccessibleRole::ProgressBar; }
 
     int MinValue() const { return minValue_; }
     void SetMinValue(int v);

@@ -1,6 +1,7 @@
 #include "TrackBar.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kx {
 
@@ -54,6 +55,23 @@ void TTrackBar::SetSliderVisible(bool v) {
 unsigned short TTrackBar::KeyDown(unsigned short key, TShiftState shift) {
     if (OnKeyDown) OnKeyDown(this, key, shift);
     return key;
+}
+
+std::string TTrackBar::ValueText(int position) const {
+    return PositionText ? PositionText(position) : std::to_string(position);
+}
+
+int TTrackBar::ValueOf(int position) const { return std::atoi(ValueText(position).c_str()); }
+
+int TTrackBar::ShownMin() const { return std::min(ValueOf(min_), ValueOf(max_)); }
+
+int TTrackBar::ShownMax() const { return std::max(ValueOf(min_), ValueOf(max_)); }
+
+int TTrackBar::PositionFor(int value) const {
+    int best = min_;
+    for (int p = min_; p <= max_; ++p)
+        if (std::abs(ValueOf(p) - value) < std::abs(ValueOf(best) - value)) best = p;
+    return best;
 }
 
 }  // namespace kx

@@ -3,6 +3,9 @@
 
 #include "Control.h"
 
+#include <functional>
+#include <string>
+
 namespace kx {
 
 enum class TTrackBarOrientation { trHorizontal, trVertical };
@@ -37,6 +40,18 @@ public:
 
     TNotifyEvent OnChange;
     TKeyEvent OnKeyDown;
+
+    // The text the slider's label shows for a position ("25%"); without it
+    // the position itself. A screen reader hears the value so, and the
+    // number in it.
+    std::function<std::string(int position)> PositionText;
+    std::string ValueText(int position) const;
+    int ValueOf(int position) const;
+    // The shown values at the ends of the range, the lower one first.
+    int ShownMin() const;
+    int ShownMax() const;
+    // The position whose shown value is nearest to value.
+    int PositionFor(int value) const;
 
     // A key pressed on the slider, before its own effect; returns the key as
     // the handler left it (0: the key is swallowed).

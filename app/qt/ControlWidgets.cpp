@@ -30,6 +30,17 @@ QString QtCaption(const std::string& caption) {
     return s;
 }
 
+void ShowChecked(QRadioButton& b, bool checked) {
+    if (b.isChecked() == checked) return;
+    if (checked) {
+        b.setChecked(true);
+        return;
+    }
+    b.setAutoExclusive(false);
+    b.setChecked(false);
+    b.setAutoExclusive(true);
+}
+
 TShiftState ShiftOf(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
     TShiftState s;
     s.Shift = m.testFlag(Qt::ShiftModifier);
@@ -189,7 +200,6 @@ void TRadioGroupWidget::Rebuild() {
     buttons_.clear();
     for (std::size_t i = 0; i < group_.Items().size(); ++i) {
         auto* b = new QRadioButton(QtCaption(group_.Items()[i]), this);
-        b->setAutoExclusive(false);  // the control decides which is checked
         int index = int(i);
         connect(b, &QRadioButton::clicked, this, [this, index] {
             group_.ClickItem(index);
@@ -211,7 +221,8 @@ void TRadioGroupWidget::Sync() {
         QRadioButton* b = buttons_[std::size_t(i)];
         QSignalBlocker block(b);
         b->setText(QtCaption(group_.Items()[std::size_t(i)]));
-        b->setChecked(i == group_.ItemIndex());
+        b->setAccessibleName(QString::fromStdString(Unpadded(group_.Items()[std::size_t(i)])));
+        ShowChecked(*b, i == group_.ItemIndex());
         b->setEnabled(group_.ItemEnabled(i));
         int rowTop = top + (n > 0 ? room * i / n : 0);
         b->setGeometry(8, rowTop, width() - 12, n > 0 ? std::max(room / n, 14) : 14);

@@ -7,6 +7,7 @@
 #include "app/controls/Label.h"
 #include "app/controls/RadioGroup.h"
 #include "app/controls/StatusBar.h"
+#include "app/controls/TrackBar.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -23,6 +24,10 @@ namespace kx {
 QColor QtColor(TColor c);
 // Captions as Qt shows them: '&' stands for itself.
 QString QtCaption(const std::string& caption);
+// Shows a radio button checked or not; Qt's own exclusivity (which gives the
+// group one Tab stop, the arrow keys and its role) would refuse to uncheck
+// the checked one.
+void ShowChecked(QRadioButton& button, bool checked);
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
 
 class TPaintBoxWidget : public QWidget {
@@ -42,6 +47,7 @@ private:
 class TGaugeWidget : public QWidget {
 public:
     TGaugeWidget(TGauge& gauge, QWidget* parent);
+    const TGauge& Control() const { return gauge_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -64,13 +70,15 @@ private:
 // A slider that can leave out its thumb.
 class TTrackBarWidget : public QSlider {
 public:
-    using QSlider::QSlider;
+    TTrackBarWidget(TTrackBar& bar, QWidget* parent) : QSlider(parent), bar_(bar) {}
+    const TTrackBar& Control() const { return bar_; }
     void SetThumbVisible(bool v);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    TTrackBar& bar_;
     bool thumb_ = true;
 };
 

@@ -49,14 +49,15 @@ int TQtMainWindow::SlotAt(QWidget* w) const {
     return 0;
 }
 
-void TQtMainWindow::dragEnterEvent(QDragEnterEvent* e) {
-    if (!DroppedFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
-}
+void TQtMainWindow::dragEnterEvent(QDragEnterEvent* e) { AcceptFileAsCopy(e); }
+
+// Shift or Ctrl during the drag changes what the source proposes: it stays
+// a copy.
+void TQtMainWindow::dragMoveEvent(QDragMoveEvent* e) { AcceptFileAsCopy(e); }
 
 void TQtMainWindow::dropEvent(QDropEvent* e) {
+    if (!AcceptFileAsCopy(e)) return;
     const QString path = DroppedFile(e->mimeData());
-    if (path.isEmpty()) return;
-    e->acceptProposedAction();
     const int s = SlotAt(childAt(e->position().toPoint()));
     // The load may show dialogs: it runs once the drag has ended.
     QMetaObject::invokeMethod(

@@ -1,10 +1,12 @@
 #include "MainWindow.h"
 
+#include "Accessibility.h"
 #include "ControlWidgets.h"
 #include "KeyCodes.h"
 #include "MakeLoopDialog.h"
 #include "ServoFromSoundView.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -31,6 +33,7 @@ constexpr int kLabelGap = 4;
 }  // namespace
 
 TQtMainWindow::TQtMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent), form_(form) {
+    InstallAccessibility();
     setWindowTitle(QtCaption(form.Caption()).replace("&&", "&"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -140,7 +143,6 @@ void TQtMainWindow::Build(TControl& control, QWidget* parentWidget) {
         w = box;
     } else if (auto* rb = dynamic_cast<TRadioButton*>(&control)) {
         auto* radio = new QRadioButton(parentWidget);
-        radio->setAutoExclusive(false);  // the control unchecks its siblings
         connect(radio, &QRadioButton::clicked, this, [this, rb] {
             rb->Click();
             SyncControl(*rb);
@@ -153,7 +155,7 @@ void TQtMainWindow::Build(TControl& control, QWidget* parentWidget) {
     } else if (auto* pb = dynamic_cast<TPaintBox*>(&control)) {
         w = new TPaintBoxWidget(*pb, parentWidget);
     } else if (auto* tb = dynamic_cast<TTrackBar*>(&control)) {
-        auto* slider = new TTrackBarWidget(parentWidget);
+        auto* slider = new TTrackBarWidget(*tb, parentWidget);
         connect(slider, &QSlider::valueChanged, this, [this, tb](int v) {
             tb->SetPosition(v);
             SyncControl(*tb);
@@ -220,10 +222,17 @@ void TQtMainWindow::SyncControl(TControl& c) {
     }
     w->setEnabled(c.Enabled());
     w->setToolTip(c.ShowHint() && !c.Hint().empty() ? QString::fromStdString(c.Hint()) : QString());
+    // Labels are read by their text; the rest by their names, which a
+    // picture and a bar take from their parent.
+    if (!dynamic_cast<TLabel*>(&c)) SyncAccessibleText(c, w);
+    for (const TControl* child : c.Controls())
+        if (QWidget* cw = WidgetOf(*child); cw && !dynamic_cast<const TLabel*>(child)) SyncAccessibleText(*child, cw);
 
     if (sheet) {
-        if (auto* tabs = qobject_cast<QTabWidget*>(WidgetOf(sheet->PageControl())))
+        if (auto* tabs = qobject_cast<QTabWidget*>(WidgetOf(sheet->PageControl()))) {
             tabs->setTabText(tabs->indexOf(w), QtCaption(sheet->Caption()));
+            tabs->tabBar()->setAccessibleTabName(tabs->indexOf(w), QString::fromStdString(sheet->AccessibleName()));
+        }
     } else if (auto* pc = dynamic_cast<TPageControl*>(&c)) {
         SyncPageControl(*pc);
     } else if (auto* rg = dynamic_cast<TRadioGroup*>(&c)) {
@@ -249,7 +258,7 @@ void TQtMainWindow::SyncControl(TControl& c) {
         auto* radio = static_cast<QRadioButton*>(w);
         QSignalBlocker block(radio);
         radio->setText(QtCaption(c.Caption()));
-        radio->setChecked(rb->Checked());
+        ShowChecked(*radio, rb->Checked());
     } else if (auto* l = dynamic_cast<TLabel*>(&c)) {
         auto* label = static_cast<QLabel*>(w);
         const QString text = QString::fromStdString(c.Caption());
@@ -286,8 +295,12 @@ void TQtMainWindow::SyncControl(TControl& c) {
     } else if (auto* sb = dynamic_cast<TStatusBar*>(&c)) {
         static_cast<TStatusBarWidget*>(w)->Sync();
         (void)sb;
+    } else if (auto* g = dynamic_cast<TGauge*>(&c)) {
+        w->update();
+        QAccessibleValueChangeEvent changed(w, g->Progress());
+        QAccessible::updateAccessibility(&changed);
     } else {
-        w->update();  // paint boxes and the gauge draw themselves
+        w->update();  // paint boxes draw themselves
     }
 }
 

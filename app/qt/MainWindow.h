@@ -48,6 +48,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     // Dropped files and the space bar (DropAndPlay.cpp).
     void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
 private:

@@ -18,17 +18,22 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kx {
 
-// The sound with its three regions and the loop's two borders. Mouse: drag
-// a border, wheel to zoom; keys: Up/Down pick the start or end border,
-// Left/Right move it a sample (Shift: 10 ms, Page keys: 100 ms).
+// The sound with its three regions, the loop's two borders and the play
+// position. Mouse: drag a border by its line (a press elsewhere puts the
+// play position there), wheel to zoom; keys: Up/Down pick the start or end
+// border, Left/Right move it a sample (Shift: 10 ms, Page keys: 100 ms).
 class TLoopWaveView : public QWidget {
 public:
     explicit TLoopWaveView(TMakeLoop& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -79,19 +84,29 @@ protected:
             p.setPen(QPen(border == picked_ ? QColor(200, 0, 0) : QColor(0, 0, 160), border == picked_ ? 2 : 1));
             p.drawLine(QPointF(XOf(at), 0), QPointF(XOf(at), height()));
         }
+        p.setPen(QPen(QColor(0, 140, 0), 1, Qt::DashLine));
+        p.drawLine(QPointF(XOf(model_.PlayPosition()), 0), QPointF(XOf(model_.PlayPosition()), height()));
     }
     void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton || !model_.HasSound()) return;
         const LoopBorders b = model_.Borders();
         const double x = e->position().x();
-        picked_ = std::abs(x - XOf(b.Start)) <= std::abs(x - XOf(b.End)) ? TMakeLoop::TBorder::Start
-                                                                         : TMakeLoop::TBorder::End;
-        dragging_ = true;
-        model_.DragBorder(picked_, SampleAt(x));
+        if (auto border = TMakeLoop::BorderAt(x, XOf(b.Start), XOf(b.End))) {
+            picked_ = *border;
+            dragging_ = true;
+            update();
+        } else {
+            model_.SetPlayPosition(SampleAt(x));
+        }
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (dragging_) model_.DragBorder(picked_, SampleAt(e->position().x()));
     }
-    void mouseReleaseEvent(QMouseEvent*) override { dragging_ = false; }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (!dragging_) return;
+        dragging_ = false;
+        model_.NoteStep();  // the whole drag is one step
+    }
     void wheelEvent(QWheelEvent* e) override {
         const std::size_t at = SampleAt(e->position().x());
         const double factor = e->angleDelta().y() > 0 ? 0.5 : 2.0;
@@ -178,9 +193,15 @@ TMakeLoopDialog::TMakeLoopDialog(TMainForm& form, TMakeLoop& model, QWidget* par
     sound_ = new QLabel(this);
     auto* open = new QPushButton("Open sound\u2026", this);
     auto* fromSlot = new QPushButton("Slot's sound", this);
+    undo_ = new QPushButton("Undo", this);
+    redo_ = new QPushButton("Redo", this);
+    undo_->setToolTip("Ctrl+Z");
+    redo_->setToolTip("Ctrl+Shift+Z");
     top->addWidget(sound_, 1);
     top->addWidget(open);
     top->addWidget(fromSlot);
+    top->addWidget(undo_);
+    top->addWidget(redo_);
     layout->addLayout(top);
 
     wave_ = new TLoopWaveView(model, this);
@@ -212,6 +233,17 @@ TMakeLoopDialog::TMakeLoopDialog(TMainForm& form, TMakeLoop& model, QWidget* par
     dither_->addItems({"none", "tpdf", "shaped"});
     dither_->setCurrentIndex(int(model.Dither));
     crossfade_->setValue(model.CrossfadeMs);
+    auto* typed = new QHBoxLayout;
+    loopStart_ = new QSpinBox(this);
+    loopEnd_ = new QSpinBox(this);
+    for (QSpinBox* b : {loopStart_, loopEnd_}) {
+        b->setRange(0, std::numeric_limits<int>::max());
+        b->setSuffix(" samples");
+        typed->addWidget(b);
+    }
+    loopStart_->setAccessibleName("Loop start");
+    loopEnd_->setAccessibleName("Loop end");
+    settings->addRow("Loop start and end:", typed);
     settings->addRow("Crossfade (0 = off):", crossfade_);
     settings->addRow("Dither:", dither_);
     settings->addRow("Fade in:", fadeIn_);
@@ -251,12 +283,24 @@ TMakeLoopDialog::TMakeLoopDialog(TMainForm& form, TMakeLoop& model, QWidget* par
         Say(model_.Apply() ? std::string("Applied to ") + SlotName(model_.Slot()) + " as \"3 phases loop\"" : "");
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    // The dialog's own undo, apart from the main window's.
+    connect(undo_, &QPushButton::clicked, this, [this] { model_.Undo(); });
+    connect(redo_, &QPushButton::clicked, this, [this] { model_.Redo(); });
+    for (auto [keys, redo] : {std::pair{"Ctrl+Z", false}, std::pair{"Ctrl+Shift+Z", true}, std::pair{"Ctrl+Y", true}}) {
+        auto* key = new QShortcut(QKeySequence(keys), this);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(key, &QShortcut::activated, this, [this, redo = redo] { redo ? model_.Redo() : model_.Undo(); });
+    }
     const auto valueChanged = QOverload<double>::of(&QDoubleSpinBox::valueChanged);
-    connect(crossfade_, valueChanged, this, [this](double v) { model_.CrossfadeMs = v; Refresh(); });
-    connect(fadeIn_, valueChanged, this, [this](double v) { model_.FadeInMs = v; Refresh(); });
-    connect(fadeOut_, valueChanged, this, [this](double v) { model_.FadeOutMs = v; Refresh(); });
+    connect(crossfade_, valueChanged, this, [this](double v) { model_.CrossfadeMs = v; model_.NoteStep(); Refresh(); });
+    connect(fadeIn_, valueChanged, this, [this](double v) { model_.FadeInMs = v; model_.NoteStep(); Refresh(); });
+    connect(fadeOut_, valueChanged, this, [this](double v) { model_.FadeOutMs = v; model_.NoteStep(); Refresh(); });
     connect(dither_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            [this](int i) { model_.Dither = DitherKind(i); Refresh(); });
+            [this](int i) { model_.Dither = DitherKind(i); model_.NoteStep(); Refresh(); });
+    for (QSpinBox* b : {loopStart_, loopEnd_})
+        connect(b, &QSpinBox::editingFinished, this, [this] {
+            model_.TypeBorders({std::size_t(loopStart_->value()), std::size_t(loopEnd_->value())});
+        });
 
     model_.OnChange = [this] { Refresh(); };
     wave_->ShowAll();
@@ -265,14 +309,15 @@ TMakeLoopDialog::TMakeLoopDialog(TMainForm& form, TMakeLoop& model, QWidget* par
 
 QWidget* TMakeLoopDialog::WaveView() const { return wave_; }
 
-void TMakeLoopDialog::dragEnterEvent(QDragEnterEvent* e) {
-    if (!DroppedFile(e->mimeData()).isEmpty()) e->acceptProposedAction();
-}
+void TMakeLoopDialog::dragEnterEvent(QDragEnterEvent* e) { AcceptFileAsCopy(e); }
+
+// Shift or Ctrl during the drag changes what the source proposes: it stays
+// a copy.
+void TMakeLoopDialog::dragMoveEvent(QDragMoveEvent* e) { AcceptFileAsCopy(e); }
 
 void TMakeLoopDialog::dropEvent(QDropEvent* e) {
+    if (!AcceptFileAsCopy(e)) return;
     const QString path = DroppedFile(e->mimeData());
-    if (path.isEmpty()) return;
-    e->acceptProposedAction();
     // Read once the drag has ended, so that the file manager is not held.
     QMetaObject::invokeMethod(this, [this, file = path.toStdString()] { OpenSound(file); }, Qt::QueuedConnection);
 }
@@ -299,8 +344,43 @@ void TMakeLoopDialog::Refresh() {
                                         : QString());
     quality_->setText(model_.HasSound() ? QString("Seam quality %1").arg(model_.Quality(), 0, 'f', 4) : QString());
     for (QWidget* w : needSound_) w->setEnabled(model_.HasSound());
+    undo_->setEnabled(model_.CanUndo());
+    redo_->setEnabled(model_.CanRedo());
+    // The fields follow the work (an undo, a found loop) without taking
+    // it as a change of their own.
+    const auto show = [](auto* box, auto value) {
+        const QSignalBlocker quiet(box);
+        if (box->value() != value) box->setValue(value);
+    };
+    show(loopStart_, int(std::min<std::size_t>(b.Start, std::numeric_limits<int>::max())));
+    show(loopEnd_, int(std::min<std::size_t>(b.End, std::numeric_limits<int>::max())));
+    show(crossfade_, model_.CrossfadeMs);
+    show(fadeIn_, model_.FadeInMs);
+    show(fadeOut_, model_.FadeOutMs);
+    {
+        const QSignalBlocker quiet(dither_);
+        dither_->setCurrentIndex(int(model_.Dither));
+    }
     wave_->update();
     seam_->update();
+}
+
+void TMakeLoopDialog::reject() {
+    // Esc, Close and the title bar's close: unapplied work is asked about;
+    // it stays for the next opening on this slot unless applied.
+    const std::string question = model_.CloseQuestion();
+    if (!question.empty()) {
+        TMessageBox box;
+        box.Text = question;
+        box.Type = TMsgDlgType::mtConfirmation;
+        box.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo, TMsgDlgBtn::mbCancel};
+        box.ButtonCaptions = {"Apply", "Close without applying", "Cancel"};
+        box.DefaultButton = 0;
+        const int answer = form_.App.ShowMessage(box);
+        if (answer == 2 || answer < 0) return;
+        if (answer == 0 && !model_.Apply()) return;  // refused: its message is shown, the dialog stays
+    }
+    QDialog::reject();
 }
 
 void TMakeLoopDialog::Say(const std::string& text) { message_->setText(QString::fromStdString(text)); }
@@ -315,9 +395,7 @@ void InstallMakeLoopDialog(TMainForm& form, QWidget* window) {
         auto* dialog = new TMakeLoopDialog(form, *model, window);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(dialog, &QDialog::finished, window, [&form, model] {
-            if (form.MakeLoop.get() != model) return;
-            model->OnChange = nullptr;
-            form.MakeLoop.reset();
+            if (form.MakeLoop.get() == model) form.MakeLoopClosed();
         });
         *open = dialog;
         dialog->show();

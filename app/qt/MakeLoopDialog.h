@@ -10,6 +10,7 @@ class QLabel;
 class QDoubleSpinBox;
 class QComboBox;
 class QPushButton;
+class QSpinBox;
 
 namespace kx {
 
@@ -26,9 +27,12 @@ public:
     QWidget* WaveView() const;
 
 protected:
+    // A close with work not applied asks first.
+    void reject() override;
     // A sound file dropped anywhere on the dialog is opened as "Open
     // sound…" would.
     void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
 private:
@@ -49,12 +53,16 @@ private:
     QDoubleSpinBox* fadeOut_ = nullptr;
     QComboBox* dither_ = nullptr;
     QPushButton* apply_ = nullptr;
+    QPushButton* undo_ = nullptr;
+    QPushButton* redo_ = nullptr;
+    QSpinBox* loopStart_ = nullptr;
+    QSpinBox* loopEnd_ = nullptr;
     // What needs a sound to work on.
     std::vector<QWidget*> needSound_;
 };
 
 // Opens the dialog whenever the form asks for it (its "Make loop…" items);
-// one dialog at a time, the model dropped when it closes.
+// one dialog at a time; on closing the form keeps the work not applied.
 void InstallMakeLoopDialog(TMainForm& form, QWidget* window);
 
 }  // namespace kx

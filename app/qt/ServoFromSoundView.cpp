@@ -41,19 +41,30 @@ void ShowServoFromSoundDialog(TServoFromSoundDialog& model, QWidget* parent) {
     };
     QSpinBox* low = percent("low", s.LowPercent);
     QSpinBox* high = percent("high", s.HighPercent);
+    QDoubleSpinBox* bandLow = real("bandLow", kBandHzMin, 20000, s.BandLowHz, " Hz");
+    QDoubleSpinBox* bandHigh = real("bandHigh", kBandHzMin, 20000, s.BandHighHz, " Hz");
+    QDoubleSpinBox* span = real("span", kSpanDbMin, kSpanDbMax, s.SpanDb, " dB");
     QDoubleSpinBox* threshold = real("threshold", kThresholdDbMin, 0, s.ThresholdDb, " dB");
     QDoubleSpinBox* attack = real("attack", 0, kEnvelopeMsMax, s.AttackMs, " ms");
     QDoubleSpinBox* release = real("release", 0, kEnvelopeMsMax, s.ReleaseMs, " ms");
-    QDoubleSpinBox* lead = real("lead", 0, kLeadMsMax, s.LeadMs, " ms");
+    QDoubleSpinBox* lag = real("lag", 0, kLagMsMax, s.LagMs, " ms");
+    lag->setToolTip("How late the servo follows what it is sent; the curve runs that much ahead (0 for an ideal servo)");
+    auto* hissGate = new QCheckBox("Hiss gate (hiss over the band closes the jaw)");
+    hissGate->setObjectName("hissGate");
+    hissGate->setChecked(s.HissGate);
     auto* invert = new QCheckBox("Invert");
     invert->setObjectName("invert");
     invert->setChecked(s.Invert);
     form->addRow("Lowest position:", low);
     form->addRow("Highest position:", high);
+    form->addRow("Voice band from:", bandLow);
+    form->addRow("to:", bandHigh);
+    form->addRow("Span below the loud pages:", span);
     form->addRow("Threshold:", threshold);
     form->addRow("Attack:", attack);
     form->addRow("Release:", release);
-    form->addRow("Lead:", lead);
+    form->addRow("Servo lag:", lag);
+    form->addRow("", hissGate);
     form->addRow("", invert);
     auto* problem = new QLabel;
     problem->setObjectName("problem");
@@ -72,17 +83,21 @@ void ShowServoFromSoundDialog(TServoFromSoundDialog& model, QWidget* parent) {
         ServoFromSoundSettings n;
         n.LowPercent = low->value();
         n.HighPercent = high->value();
+        n.BandLowHz = bandLow->value();
+        n.BandHighHz = bandHigh->value();
+        n.SpanDb = span->value();
         n.ThresholdDb = threshold->value();
         n.AttackMs = attack->value();
         n.ReleaseMs = release->value();
-        n.LeadMs = lead->value();
+        n.LagMs = lag->value();
+        n.HissGate = hissGate->isChecked();
         n.Invert = invert->isChecked();
         problem->setText(QString::fromStdString(model.Change(n)));
     };
     for (QSpinBox* b : {low, high}) QObject::connect(b, &QSpinBox::valueChanged, &dialog, changed);
-    for (QDoubleSpinBox* b : {threshold, attack, release, lead})
+    for (QDoubleSpinBox* b : {bandLow, bandHigh, span, threshold, attack, release, lag})
         QObject::connect(b, &QDoubleSpinBox::valueChanged, &dialog, changed);
-    QObject::connect(invert, &QCheckBox::toggled, &dialog, changed);
+    for (QCheckBox* b : {hissGate, invert}) QObject::connect(b, &QCheckBox::toggled, &dialog, changed);
     QObject::connect(play, &QPushButton::clicked, &dialog, [&model, play] {
         model.PlayClick();
         play->setText(QString::fromStdString(model.PlayCaption()));

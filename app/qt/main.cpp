@@ -10,7 +10,9 @@
 #include "app/qt/MainWindow.h"
 #include "app/qt/PlatformChoice.h"
 #include "app/qt/QtApplication.h"
+#include "app/qt/Screenshot.h"
 #include "audio/PulseOutput.h"
+#include "files/StaleTemporaries.h"
 #include "platform/Version.h"
 #include "serial/PortArgument.h"
 
@@ -82,6 +84,10 @@ std::optional<int> ReadCommandLine(const QStringList& arguments, StartOptions& o
         }
     }
     o.Screenshot = parser.value(screenshot).toStdString();
+    if (const std::string refusal = o.Screenshot.empty() ? "" : kx::ScreenshotRefusal(o.Screenshot); !refusal.empty()) {
+        std::fprintf(stderr, "kxvaze: %s\n", refusal.c_str());
+        return 2;
+    }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         std::fprintf(stderr, "kxvaze: one file at most, not %lld\nTry 'kxvaze --help'.\n",
@@ -109,6 +115,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     StartOptions start;
     if (auto rc = ReadCommandLine(arguments, start)) return *rc;
+    // What a save killed here before left behind (each save also clears
+    // its own folder).
+    kx::RemoveStaleTemporaries(".");
     const std::string platform = kx::QtPlatformToAsk({qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
                                                       qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
                                                       qEnvironmentVariable("XDG_SESSION_TYPE").toStdString(),
@@ -164,9 +173,9 @@ int main(int argc, char** argv) {
         while (!window.FirstShowDone() || !(window.windowHandle() && window.windowHandle()->isExposed()))
             app.HandleMessage();
         app.ProcessMessages();
-        bool saved = window.grab().save(QString::fromStdString(start.Screenshot));
-        if (!saved) std::fprintf(stderr, "kxvaze: cannot write %s\n", start.Screenshot.c_str());
-        return saved ? 0 : 1;
+        const std::string refusal = kx::SaveScreenshot(window, start.Screenshot);
+        if (!refusal.empty()) std::fprintf(stderr, "kxvaze: %s\n", refusal.c_str());
+        return refusal.empty() ? 0 : 2;
     }
     window.show();
     return qapp.exec();

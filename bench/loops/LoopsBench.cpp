@@ -1,5 +1,7 @@
-// How seamless --auto makes the seams of generated sounds, how long finding
-// loop points takes in 1 MiB, and what dither does to a quiet tone.
+// How seamless --auto makes the seams of generated sounds, how the level
+// holds across a crossfade, how the whole-sustain search does against the
+// search near the borders, how long each takes in 1 MiB, and what dither
+// does to a quiet tone.
 //
 // Seams: at the loop's end going back to its start, and at the loop's end
 // going into the end phase. For the tones the jump against the straight
@@ -10,13 +12,16 @@
 // (goal at most 1). Measured on the prepared sound before quantising, so
 // that the dither's own noise does not hide a seam.
 #include "convert/Dither.h"
+#include "convert/Fft.h"
 #include "convert/LoopSearch.h"
+#include "convert/LoopSeam.h"
 #include "convert/LoopSplit.h"
 #include "convert/HarmonicLevels.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <complex>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -150,6 +155,235 @@ void ReportSeams() {
     }
 }
 
+// A 440 Hz tone with three harmonics that already loops (every period the
+// same): the case where an equal-power crossfade swells most.
+std::vector<float> SteadyTone(std::size_t n) {
+    std::vector<float> s(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double p = kTwoPi * 440.0 * double(i) / kRate;
+        s[i] = float(0.4 * (std::sin(p) + 0.3 * std::sin(2 * p + 0.5) + 0.2 * std::sin(3 * p + 1.0)));
+    }
+    return s;
+}
+
+double MeanPower(const std::vector<float>& y, std::size_t from, std::size_t to) {
+    double p = 0.0;
+    for (std::size_t i = from; i < to; ++i) p += double(y[i]) * y[i];
+    return to > from ? p / double(to - from) : 0.0;
+}
+
+// The blend as it was: sin/cos gains whatever the two stretches hold.
+void EqualPowerCrossfade(std::vector<float>& y, kx::LoopBorders loop, std::size_t n) {
+    n = std::min(n, kx::CrossfadeRoom(loop));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = double(i + 1) / double(n) * std::numbers::pi / 2;
+        const std::size_t at = loop.End - n + i;
+        y[at] = float(std::cos(t) * y[at] + std::sin(t) * y[loop.Start - n + i]);
+    }
+    for (std::size_t i = 0; i < n && loop.End + i < y.size(); ++i) {
+        const double t = double(i) / double(n) * std::numbers::pi / 2;
+        y[loop.End + i] = float(std::cos(t) * y[loop.Start + i] + std::sin(t) * y[loop.End + i]);
+    }
+}
+
+// The level while the loop's end blends into its start and while the end
+// phase blends out of the loop, against the loop's own level where nothing
+// is blended: dB, + a swell, - a dip. For the tones also how far the blends'
+// 10 ms windows go beyond the range of the loop's own ("beyond"); for
+// noise, whose 10 ms windows wander by a dB by themselves, the mean of 24
+// noises.
+void ReportSwell() {
+    std::printf("Level across the 30 ms crossfade of split --auto, against the loop's own (dB; goal within +-0.5):\n");
+    std::printf("%-8s %-26s %-26s\n", "sound", "gains after correlation", "equal power (as before)");
+    std::printf("%-8s %-8s %-8s %-8s %-8s %-8s %-8s\n", "", "seam", "exit", "beyond", "seam", "exit", "beyond");
+    struct Swell {
+        double seam = 0, exit = 0, worst = 0;
+    };
+    const auto measure = [](const std::vector<float>& s, bool equalPower) {
+        kx::SplitSettings settings;
+        settings.Find = true;
+        settings.SearchRange = std::size_t(kx::kLoopSearchMs * kRate / 1000);
+        const std::size_t n = std::size_t(0.03 * kRate);
+        settings.Crossfade = equalPower ? 0 : n;
+        kx::SplitResult r = kx::SplitIntoPhases(s, settings);
+        if (equalPower) EqualPowerCrossfade(r.Prepared, r.Borders, n);
+        const auto& y = r.Prepared;
+        const std::size_t a = r.Borders.Start, b = r.Borders.End;
+        const double own = MeanPower(y, a + n, b - n);
+        Swell w;
+        w.seam = 10 * std::log10(MeanPower(y, b - n, b) / own);
+        w.exit = 10 * std::log10(MeanPower(y, b, b + n) / own);
+        // The loop's own 10 ms windows set the range its level moves in
+        // (an engine's firing moves it by several dB); how far the blends'
+        // windows go beyond that range is the swell or the dip.
+        const std::size_t win = kRate / 100;
+        double lo = 1e300, hi = 0.0;
+        for (std::size_t i = a + n; i + win < b - n; i += win / 4) {
+            lo = std::min(lo, MeanPower(y, i, i + win));
+            hi = std::max(hi, MeanPower(y, i, i + win));
+        }
+        for (std::size_t i = b - n; i + win <= b + n; i += win / 4) {
+            const double p = MeanPower(y, i, i + win);
+            const double d = p > hi ? 10 * std::log10(p / hi) : p < lo ? 10 * std::log10(p / lo) : 0.0;
+            if (std::abs(d) > std::abs(w.worst)) w.worst = d;
+        }
+        return w;
+    };
+    const struct {
+        const char* name;
+        std::vector<float> (*make)(std::size_t);
+    } tones[] = {{"steady", SteadyTone}, {"engine", Engine}, {"vibrato", Vibrato}};
+    for (const auto& t : tones) {
+        const auto s = t.make(3 * kRate);
+        const Swell ours = measure(s, false), before = measure(s, true);
+        std::printf("%-8s %+-8.2f %+-8.2f %+-8.2f %+-8.2f %+-8.2f %+-8.2f\n", t.name, ours.seam, ours.exit, ours.worst,
+                    before.seam, before.exit, before.worst);
+    }
+    Swell ours, before;
+    constexpr int kNoises = 24;
+    for (int seed = 0; seed < kNoises; ++seed) {
+        std::vector<float> s = FilteredNoise(3 * kRate + std::size_t(seed) * 331);
+        const Swell o = measure(s, false), b = measure(s, true);
+        ours.seam += o.seam / kNoises, ours.exit += o.exit / kNoises;
+        before.seam += b.seam / kNoises, before.exit += b.exit / kNoises;
+    }
+    std::printf("%-8s %+-8.2f %+-8.2f %-8s %+-8.2f %+-8.2f %-8s\n\n", "noise", ours.seam, ours.exit, "-", before.seam,
+                before.exit, "-");
+}
+
+// Four partials in pairs a fraction of a hertz apart: the slow beating of
+// an organ's ranks, which a short comparison cannot see.
+std::vector<float> Organ(std::size_t n) {
+    std::vector<float> s(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = double(i) / kRate;
+        double v = 0;
+        for (int k = 1; k <= 4; ++k)
+            v += (std::sin(kTwoPi * 220.0 * k * t) + 0.8 * std::sin(kTwoPi * (220.0 * k + 0.7 * k) * t + k)) / k;
+        s[i] = float(0.2 * v);
+    }
+    return s;
+}
+
+// A struck bell: inharmonic partials dying away at their own rates.
+std::vector<float> Bell(std::size_t n) {
+    std::vector<float> s(n);
+    const double hz[] = {400, 1080, 1720, 2650}, tau[] = {2.5, 1.4, 0.9, 0.5}, amp[] = {1, 0.6, 0.4, 0.3};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = double(i) / kRate;
+        double v = 0;
+        for (int k = 0; k < 4; ++k) v += amp[k] * std::exp(-t / tau[k]) * std::sin(kTwoPi * hz[k] * t + k);
+        s[i] = float(0.4 * std::min(1.0, t / 0.005) * v);
+    }
+    return s;
+}
+
+// A held "ah": harmonics of a 130 Hz voice with a slight wandering pitch,
+// shaped by formants at 700, 1200 and 2600 Hz.
+std::vector<float> Vowel(std::size_t n) {
+    std::vector<float> s(n);
+    Lcg rnd{23};
+    double phase = 0, drift = 0;
+    const auto formant = [](double f) {
+        const auto peak = [f](double c, double bw) { return 1.0 / (1.0 + std::pow((f - c) / bw, 2)); };
+        return peak(700, 130) + 0.6 * peak(1200, 150) + 0.25 * peak(2600, 200);
+    };
+    double gains[40];
+    for (int k = 1; k < 40; ++k) gains[k] = formant(130.0 * k);
+    for (std::size_t i = 0; i < n; ++i) {
+        drift = 0.9995 * drift + 0.0005 * rnd.Next();
+        phase += kTwoPi * 130.0 * (1 + 0.004 * std::sin(kTwoPi * 4.8 * double(i) / kRate) + 0.05 * drift) / kRate;
+        double v = 0;
+        for (int k = 1; k < 40 && 130.0 * k < kRate / 2; ++k) v += gains[k] * std::sin(k * phase) / std::sqrt(k);
+        s[i] = float(0.25 * v);
+    }
+    return s;
+}
+
+std::vector<double> Bands(const std::vector<float>& y, std::size_t from, std::size_t n) {
+    std::vector<std::complex<double>> x(kx::FftSize(n));
+    for (std::size_t i = 0; i < n; ++i) x[i] = y[from + i] * (0.5 - 0.5 * std::cos(kTwoPi * double(i) / double(n)));
+    kx::Fft(x);
+    std::vector<double> bands(16, 1e-20);
+    const double lo = std::log(100.0), hi = std::log(kRate / 2.0);
+    for (std::size_t k = 1; k < x.size() / 2; ++k) {
+        const double f = double(k) * kRate / double(x.size());
+        if (f >= 100.0) bands[std::min<std::size_t>(15, std::size_t((std::log(f) - lo) / (hi - lo) * 16))] += std::norm(x[k]);
+    }
+    for (double& b : bands) b = 10 * std::log10(b);
+    return bands;
+}
+
+double BandDistance(const std::vector<double>& a, const std::vector<double>& b) {
+    const double top = std::max(*std::max_element(a.begin(), a.end()), *std::max_element(b.begin(), b.end()));
+    double d = 0;
+    int used = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::max(a[i], b[i]) > top - 40) d += std::abs(a[i] - b[i]), ++used;
+    return used ? d / used : 0;
+}
+
+// The loops of the whole-sustain search against the search near the
+// middle three fifths (as before), on sounds with slow changes: the
+// spectral distance between the 50 ms before and after the seam as played
+// against the same between neighbouring 50 ms inside the loop, the level
+// step on each pass, and the level during the crossfade beyond the loop's
+// own range.
+void ReportSustain() {
+    std::printf("Loops over the whole sustain against the search near the middle (4 s sounds, 30 ms crossfade):\n");
+    std::printf("%-8s %-8s %-16s %10s %10s %10s %10s %9s\n", "sound", "search", "loop (ms)", "seam dB", "inside dB",
+                "jump dB", "step dB", "swell dB");
+    const struct {
+        const char* name;
+        std::vector<float> (*make)(std::size_t);
+    } sounds[] = {{"organ", Organ}, {"vibrato", Vibrato}, {"bell", Bell},
+                  {"vowel", Vowel}, {"engine", Engine},   {"noise", FilteredNoise}};
+    for (const auto& sound : sounds) {
+        const std::vector<float> s = sound.make(4 * kRate);
+        for (bool sustain : {false, true}) {
+            kx::SplitSettings settings;
+            settings.Rate = kRate;
+            settings.Find = !sustain;
+            settings.Sustain = sustain;
+            settings.SearchRange = std::size_t(kx::kLoopSearchMs * kRate / 1000);
+            settings.Crossfade = std::size_t(0.03 * kRate);
+            settings.Ramp = sustain ? kx::DecayRamp::Auto : kx::DecayRamp::Off;
+            const kx::SplitResult r = kx::SplitIntoPhases(s, settings);
+            const auto& y = r.Prepared;
+            const std::size_t a = r.Borders.Start, b = r.Borders.End, w = std::size_t(0.05 * kRate);
+            if (!r.Ok() || a < w || b - a < 4 * w) {
+                std::printf("%-8s %-8s (no loop)\n", sound.name, sustain ? "sustain" : "near");
+                continue;
+            }
+            // What plays across the seam: the loop's last 50 ms, then its first.
+            const double seam = BandDistance(Bands(y, b - w, w), Bands(y, a, w));
+            double inside = 0;
+            int places = 0;
+            for (std::size_t at = a + w; at + 2 * w <= b - w; at += (b - a) / 9, ++places)
+                inside += BandDistance(Bands(y, at, w), Bands(y, at + w, w));
+            inside /= std::max(places, 1);
+            const double step = 10 * std::log10(MeanPower(y, a, a + w) / MeanPower(y, b - w, b));
+            const std::size_t n = settings.Crossfade, win = kRate / 100;
+            double lo = 1e300, hi = 0.0, swell = 0.0;
+            for (std::size_t i = a + n; i + win < b - n; i += win / 4) {
+                lo = std::min(lo, MeanPower(y, i, i + win));
+                hi = std::max(hi, MeanPower(y, i, i + win));
+            }
+            for (std::size_t i = b - n; i + win <= b + n && i + win <= y.size(); i += win / 4) {
+                const double p = MeanPower(y, i, i + win);
+                const double d = p > hi ? 10 * std::log10(p / hi) : p < lo ? 10 * std::log10(p / lo) : 0.0;
+                if (std::abs(d) > std::abs(swell)) swell = d;
+            }
+            char loop[32];
+            std::snprintf(loop, sizeof loop, "%.0f..%.0f", a * 1000.0 / kRate, b * 1000.0 / kRate);
+            std::printf("%-8s %-8s %-16s %10.2f %10.2f %+10.2f %+10.2f %+9.2f%s\n", sound.name,
+                        sustain ? "sustain" : "near", loop, seam, inside, seam - inside, step, swell,
+                        r.RampDb != 0 ? "  (decay ramp)" : "");
+        }
+    }
+    std::printf("goals: jump <= 0.5 dB, |step| <= 0.5 dB, |swell| <= 0.5 dB\n\n");
+}
+
 void ReportDither() {
     // -40 dBFS: 0.01 of full scale, a second, so 440 Hz falls on a bin.
     std::vector<float> tone(kRate);
@@ -158,7 +392,7 @@ void ReportDither() {
     std::printf("%-7s %-10s %-19s %-11s %-17s %s\n", "dither", "tone (dB)", "largest harm. (dB)", "floor (dB)",
                 "harmonic - floor", "worst harmonic - noise around it");
     for (kx::DitherKind k : {kx::DitherKind::None, kx::DitherKind::Tpdf, kx::DitherKind::Shaped}) {
-        const kx::ToneSpectrum t = kx::MeasureTone(kx::QuantiseDithered(tone, k), 440.0, kRate);
+        const kx::ToneSpectrum t = kx::MeasureTone(kx::QuantiseDithered(tone, k, kRate), 440.0, kRate);
         const auto dB = [](double p) { return 10.0 * std::log10(std::max(p, 1e-30)); };
         std::printf("%-7s %-10.1f %-19.1f %-11.1f %-17s %+.1f dB\n", kx::DitherName(k).c_str(), dB(t.Fundamental),
                     dB(t.LargestHarmonic), dB(t.Floor),
@@ -181,6 +415,14 @@ void BM_FindLoopPoints(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(kx::FindLoopPoints(s, wanted, kRate / 10));
 }
 BENCHMARK(BM_FindLoopPoints)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The search over the whole sustain of 1 MiB (67 s), five candidates.
+void BM_FindSustainLoops(benchmark::State& state) {
+    const auto& s = Big(int(state.range(0)));
+    state.SetLabel(kSounds[state.range(0)].name);
+    for (auto _ : state) benchmark::DoNotOptimize(kx::FindSustainLoops(s, kRate, 5));
+}
+BENCHMARK(BM_FindSustainLoops)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The whole split of 1 MiB: search, 30 ms crossfade, dither, cutting.
 void BM_SplitIntoPhases(benchmark::State& state) {
@@ -209,6 +451,8 @@ BENCHMARK(BM_ReferencePass)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     ReportSeams();
+    ReportSwell();
+    ReportSustain();
     ReportDither();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -325,7 +325,7 @@ int Run(bool paced, std::int64_t audio, bool qt, std::int32_t memory = 4194304, 
     h = kx::SampleHeader{};
     h.Phase1Len = std::int32_t(audio);
     h.TotalLen = std::int32_t(audio + 1);
-    auto& data = form.SlotData[kSlot];
+    auto& data = form.SlotData[kSlot].Edit();
     data.resize(std::size_t(audio) + 1);
     for (std::int64_t i = 0; i < audio; ++i) data[std::size_t(i)] = std::uint8_t(1 + (i * 7) % 254);
     data.back() = 0;

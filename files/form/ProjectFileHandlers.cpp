@@ -30,7 +30,11 @@ bool TMainForm::SaveProject() {
     // The dialog adds it before it asks about overwriting: the question is
     // about the file that will be written.
     SaveDialog1.DefaultExt = "KXP";
-    if (ExecuteFrom(*this, SaveDialog1, ProjectFolder)) {
+    // The project's own folder, where the name suggested lives; an undo may
+    // have gone back to a project in another folder than the last dialog's.
+    std::string folder = ProjectPath.empty() ? ProjectFolder : FolderPart(ProjectPath);
+    if (ExecuteFrom(*this, SaveDialog1, folder)) {
+        ProjectFolder = folder;
         const std::string name = SaveName(SaveDialog1.FileName, ".KXP");
         std::array<ProjectSlot, kSlotCount> slots;
         for (int s = 1; s <= kSlotCount; ++s)
@@ -40,7 +44,7 @@ bool TMainForm::SaveProject() {
         written = w.Error == 0;
         if (written) {
             ProjectPath = name;
-            History.MarkSaved();
+            History.MarkSaved(name);
             NoteRecentProject(name);
             ShowEditState();
         }

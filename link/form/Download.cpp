@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "link/Commands.h"
 #include "link/DownloadPlan.h"
+#include "model/SlotPlacement.h"
 #include "serial/Quorlan_Serial2.h"
 
 #include <string>
@@ -23,6 +24,8 @@ public:
             f_.Slots[k].Changed = 1;
             headers[k - 1] = f_.Slots[k].Header;
         }
+        // No record changes before its slot is sent: the places hold to the end.
+        places_ = PlaceSlots(headers, f_.BlockSize, f_.ModuleMemorySize);
         progressTotal_ = DownloadProgressTotal(headers, f_.ModuleMemorySize);
         for (int k = 1; k <= kSlotCount; ++k)
             if (f_.TransferEnding() || SendSlot(k) != SlotOutcome::Sent) return;
@@ -34,16 +37,16 @@ private:
         TMenuItem* const texts[kSlotCount + 1] = {nullptr, &f_.SchreibeA1, &f_.SchreibeA2, &f_.SchreibeB1,
                                                   &f_.SchreibeB2, &f_.SchreibeA3};
         SampleHeader& h = f_.Slots[k].Header;
+        const SlotPlace& place = places_[std::size_t(k - 1)];
         f_.Status.SetPanelText(0, texts[k]->Caption());
-        if (!SlotStartsInMemory(startOffset_, f_.ModuleMemorySize)) return PastMemoryEnd(k);
+        if (place.Fit == SlotFit::PastEnd) return PastMemoryEnd(k);
         const std::uint16_t flags = SlotFlags(h, f_.A1Schalt.Checked());
-        const std::int32_t headerLength = h.TotalLen;
-        h.StartPage = std::int32_t(startOffset_ / 256);
+        h.StartPage = std::int32_t(place.Start / 256);
         f_.RxStoreMode = 0;
 
         // A stop before the header is seen by Run, between the slots.
         f_.RxFlag = false;
-        Write(SlotHeader(SlotCode(k), h.StartPage, AnnouncedLength(headerLength), flags));
+        Write(SlotHeader(SlotCode(k), h.StartPage, AnnouncedLength(h.TotalLen), flags));
         if (!Acknowledged()) return SlotOutcome::Stopped;
         f_.RxFlag = false;
         if (f_.StopAsked()) return CloseStoppedSlot();
@@ -54,7 +57,7 @@ private:
             const std::span<const std::uint8_t> curve =
                 k == 1 ? std::span<const std::uint8_t>(f_.ServoCurve) : std::span<const std::uint8_t>();
             const SlotDataPlan plan =
-                PlanSlotData(f_.SlotData[k], h.ThreePhases != 0, curve, startOffset_, f_.ModuleMemorySize);
+                PlanSlotData(f_.SlotData[k], h.ThreePhases != 0, curve, place.Start, f_.ModuleMemorySize);
             const std::size_t fullBlocks = plan.Bytes.size() / kDataBlockSize;
             std::uint8_t sum = 0;
             for (std::size_t b = 0; b < fullBlocks; ++b) {
@@ -78,20 +81,20 @@ private:
             if (plan.End == SlotDataEnd::EndByte) {
                 Write(pending);  // the tail; empty when the end byte closed a block
                 if (!Acknowledged()) return SlotOutcome::Stopped;
-                return SlotDone(k, headerLength);
+                return SlotDone(k);
             }
             full = plan.End == SlotDataEnd::MemoryLimit;
             if (full) Error(f_.Flash1);
             Write(pending);
         } else {
-            full = startOffset_ >= std::int64_t(f_.ModuleMemorySize) - 1;
+            full = place.Fit == SlotFit::Cut;
         }
 
         // A slot without data, or whose data stopped early.
         port_.WriteByte(DataEnd());
         Progress(1);
         if (!Acknowledged()) return SlotOutcome::Stopped;
-        if (!full) return SlotDone(k, headerLength);
+        if (!full) return SlotDone(k);
         // An empty slot cut here loses nothing itself, but the slots after it may.
         if (h.Phase1Len <= 0 && DataFrom(k + 1)) Error(f_.Flash1);
         Cut(k, sent);
@@ -104,7 +107,6 @@ private:
     SlotOutcome PastMemoryEnd(int k) {
         if (!DataFrom(k)) {
             f_.Slots[k].Changed = 0;
-            startOffset_ += RoundUpToBlock(f_.Slots[k].Header.TotalLen, f_.BlockSize);
             return SlotOutcome::Sent;
         }
         Error(f_.Flash1);
@@ -119,12 +121,10 @@ private:
         return false;
     }
 
+    // Not "Clear sample": that also resets the channel's rate and momentary
+    // box, and so the records of the slots already sent.
     void ClearFrom(int k) {
-        for (int s = k; s <= kSlotCount; ++s) {
-            TMenuItem item("ClearAfterCut");
-            item.Tag = s;
-            f_.POClearClick(&item);
-        }
+        for (int s = k; s <= kSlotCount; ++s) f_.ClearUnsentSlot(s);
     }
 
     // The user stopped the download between two blocks: the module's slot
@@ -137,9 +137,8 @@ private:
         return SlotOutcome::Stopped;
     }
 
-    SlotOutcome SlotDone(int k, std::int32_t headerLength) {
+    SlotOutcome SlotDone(int k) {
         f_.Slots[k].Changed = 0;
-        startOffset_ += RoundUpToBlock(headerLength, f_.BlockSize);
         return SlotOutcome::Sent;
     }
 
@@ -152,14 +151,17 @@ private:
         h.Phase1Len = std::int32_t(kept);
         h.Phase2Len = 0;
         h.Phase3Len = 0;
+        h.Loop = (flags & kFlagLoop) ? 1 : 0;  // the mode the second header gives it
         h.ThreePhases = 0;
         h.TotalLen = std::int32_t(kept + 1);
         f_.RxFlag = false;
         Write(SlotHeader(SlotCode(k), h.StartPage, h.TotalLen, flags));
         Acknowledged();  // a time-out is shown; the cut is completed all the same
-        std::vector<std::uint8_t>& data = f_.SlotData[k];
+        std::vector<std::uint8_t>& data = f_.SlotData[k].Edit();
         if (std::int64_t(data.size()) <= kept) data.resize(std::size_t(kept) + 1, 0);
         data[std::size_t(kept)] = 0x00;
+        // Shown first, so that the mode group gives the record back its new mode.
+        f_.ShowSlotOptions(k);
         f_.ApplySlotOptions(k);
         ClearFrom(k + 1);
     }
@@ -196,7 +198,7 @@ private:
 
     TMainForm& f_;
     TSerial& port_;
-    std::int64_t startOffset_ = 0;
+    std::vector<SlotPlace> places_;
     std::int64_t progressCount_ = 0;
     std::int64_t progressTotal_ = 1;
 };

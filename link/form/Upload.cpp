@@ -203,9 +203,6 @@ void TMainForm::MIUploadallClick(TObject*) {
         ApplySlotOptions(o.slot);
         if (o.slot == 1) ShowServoCurve(1);
     }
-    // Every slot in use now holds what the module holds: nothing is lost
-    // by closing.
-    if (!TransferEnding() && ErrorCount() == errors) step.MarkSaved();
     ShowCommandOutcome(errors);
     UnlockWindow();
     --TransferDepth;

@@ -28,12 +28,16 @@ void TMainForm::ShowSlotTimes() {
     for (int k = 1; k <= kSlotCount; ++k) {
         TimeLabel(k)->SetCaption(SlotTimeLabel(Zeit1.Caption(), Slots[k].Header));
         SizeLabel(k)->SetCaption(SlotSizeLabel(Groe1.Caption(), Slots[k].Header));
+        const TRadioGroup& mode = *ModeGroup(k);
+        const int m = mode.ItemIndex();
+        const std::string modeName = m >= 0 && m < int(mode.Items().size()) ? Unpadded(mode.Items()[std::size_t(m)]) : "";
+        SlotPaint(k)->SetAccessibleDescription(SlotPictureDescription(Slots[k].Header, modeName));
     }
 }
 
 void TMainForm::ClearSlot(int k) {
     if (k < 1 || k > kSlotCount) return;
-    ClearSlotRecord(Slots[k], SlotData[k], SteuerSchalt.Checked());
+    ClearSlotRecord(Slots[k], SlotData[k].Edit(), SteuerSchalt.Checked());
     {
         TOptionHandlersOff off(*this);
         if (k == 1 || k == 2) {
@@ -50,6 +54,15 @@ void TMainForm::ClearSlot(int k) {
     ApplySlotOptions(0);
 }
 
+namespace {
+
+// Nothing left to save or clear.
+void DisableEmptySlotItems(TMainForm& f, int k) {
+    for (int row : {9, 6, 10}) f.SlotMenuItem(k, row)->SetEnabled(false);  // save phases, clear, save sample
+}
+
+}  // namespace
+
 void TMainForm::POClearClick(TObject* Sender) {
     TMemoryNoticeOnce once(*this);
     int k = TagOf(Sender);
@@ -57,8 +70,23 @@ void TMainForm::POClearClick(TObject* Sender) {
     ClearSlot(k);
     ShowSlotOptions(k);
     ApplySlotOptions(k);
-    for (int row : {9, 6, 10}) SlotMenuItem(k, row)->SetEnabled(false);  // save phases, clear, save sample
+    DisableEmptySlotItems(*this, k);
     if (k == 1) A1SetToZeroClick(Sender);
+}
+
+void TMainForm::ClearUnsentSlot(int k) {
+    if (k < 1 || k > kSlotCount) return;
+    TMemoryNoticeOnce once(*this);
+    ClearSlotRecord(Slots[k], SlotData[k].Edit(), SteuerSchalt.Checked());
+    {
+        TOptionHandlersOff off(*this);
+        ModeGroup(k)->SetItemIndex(0);
+    }
+    // The record takes its channel's rate and momentary function from the
+    // controls, as the slots already sent hold them.
+    ApplySlotOptions(k);
+    DisableEmptySlotItems(*this, k);
+    if (k == 1) A1SetToZeroClick(nullptr);
 }
 
 }  // namespace kx

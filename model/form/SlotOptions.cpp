@@ -66,7 +66,13 @@ void TMainForm::ApplySlotOptions(int k) {
         (sw ? A1Servo : A1Schalt).SetChecked(false);
     }
     if (k >= 1 && k <= kSlotCount) {
-        WaveSummaries[k] = SummariseWaveform(SlotData[k], SlotPaint(k)->Canvas().Height);
+        // Only a change of the bytes makes the summary anew: a click on an
+        // option costs the same for 1 KiB and 16 MiB.
+        const int height = SlotPaint(k)->Canvas().Height;
+        if (!WaveSummaries[k].Describes(SlotData[k], SlotData[k].Version(), height)) {
+            WaveSummaries[k] = SummariseWaveform(SlotData[k], height);
+            WaveSummaries[k].Version = SlotData[k].Version();
+        }
         DrawWaveform(k);
     }
     // A2 and B2 are drawn grey while out of use: a change of that by another

@@ -3,7 +3,17 @@
 #include "model/SlotNames.h"
 #include "model/WaveformRaster.h"
 
+#include <algorithm>
+
 namespace kx {
+
+namespace {
+// The header fields the picture is drawn from (the lengths), not the flags.
+bool SameOutline(const SampleHeader& a, const SampleHeader& b) {
+    return a.Phase1Len == b.Phase1Len && a.Phase2Len == b.Phase2Len && a.Phase3Len == b.Phase3Len &&
+           a.ThreePhases == b.ThreePhases && a.TotalLen == b.TotalLen;
+}
+}  // namespace
 
 void TMainForm::DrawWaveform(int s) {
     if (s < 1 || s > kSlotCount) return;
@@ -28,12 +38,32 @@ void TMainForm::RedrawWaveform(int s) {
     FitServoCurve();
     scene.ServoCurve = ServoCurve;
     // Made anew when the picture's height changed with the screen's scale.
-    if (!WaveSummaries[s].Describes(SlotData[s], canvas.Height))
+    if (!WaveSummaries[s].Describes(SlotData[s], SlotData[s].Version(), canvas.Height)) {
         WaveSummaries[s] = SummariseWaveform(SlotData[s], canvas.Height);
+        WaveSummaries[s].Version = SlotData[s].Version();
+    }
     scene.Summary = &WaveSummaries[s];
 
-    TBitmap picture(canvas.Width, canvas.Height);
-    kx::DrawWaveform(picture, scene);
+    // The same scene as last time is the same picture: an option that does
+    // not show (a rate, the momentary box) costs no walk over the image.
+    TDrawnWaveform& drawn = drawnWaveforms_[std::size_t(s)];
+    const bool same = drawn.Picture.Width == canvas.Width && drawn.Picture.Height == canvas.Height &&
+                      SameOutline(drawn.Scene.Header, scene.Header) && drawn.Version == SlotData[s].Version() &&
+                      drawn.Scene.Image.data() == scene.Image.data() && drawn.Scene.Image.size() == scene.Image.size() &&
+                      drawn.Scene.Colours == scene.Colours && drawn.Scene.Background == scene.Background &&
+                      drawn.Scene.OutOfUse == scene.OutOfUse && drawn.Scene.ServoLines == scene.ServoLines &&
+                      drawn.Scene.SwitchFunction == scene.SwitchFunction &&
+                      (!scene.ServoLines || std::equal(drawn.Curve.begin(), drawn.Curve.end(), scene.ServoCurve.begin(),
+                                                       scene.ServoCurve.end()));
+    if (!same) {
+        drawn.Picture = TBitmap(canvas.Width, canvas.Height);
+        kx::DrawWaveform(drawn.Picture, scene);
+        drawn.Scene = scene;
+        drawn.Scene.Summary = nullptr;
+        drawn.Version = SlotData[s].Version();
+        drawn.Curve.assign(scene.ServoCurve.begin(), scene.ServoCurve.end());
+    }
+    TBitmap picture = drawn.Picture;
     DrawPlayPosition(s, picture);
     // A3 is drawn from its own paint: asking for a repaint only when the
     // picture changed keeps that from repainting for ever.

@@ -57,6 +57,37 @@ TEST(TrackBarTest, OnChangeFiresOncePerPositionChangeAndPositionsStayInRange) {
     EXPECT_EQ(log.sender, &t);
 }
 
+TEST(TrackBarTest, ValueIsTheNumberItsLabelShowsSignIncluded) {
+    TTrackBar t("t", nullptr);
+    t.SetRange(-125, 125);
+    EXPECT_EQ(t.ValueText(25), "25");
+    t.PositionText = [](int p) { return std::to_string(-p) + "%"; };
+    EXPECT_EQ(t.ValueText(25), "-25%");
+    EXPECT_EQ(t.ValueOf(25), -25);
+    EXPECT_EQ(t.ShownMin(), -125);
+    EXPECT_EQ(t.ShownMax(), 125);
+    EXPECT_EQ(t.PositionFor(50), -50);
+    EXPECT_EQ(t.PositionFor(500), -125);  // beyond the end: the end
+}
+
+TEST(ControlTest, AccessibleNameIsGivenOrTheCaptionUnpaddedOrTheParents) {
+    TGroupBox box("box", nullptr);
+    box.SetCaption("     Memory usage: 0kB");
+    TGauge gauge("gauge", &box);
+    TButton button("button", &box);
+    button.SetCaption("    Test       ");
+    TTrackBar slider("slider", &box);
+    slider.SetAccessibleName("Servo point 7 of 19");
+    EXPECT_EQ(box.AccessibleName(), "Memory usage: 0kB");
+    EXPECT_EQ(gauge.AccessibleName(), "Memory usage: 0kB");
+    EXPECT_EQ(button.AccessibleName(), "Test");
+    EXPECT_EQ(slider.AccessibleName(), "Servo point 7 of 19");
+    EXPECT_EQ(button.Caption(), "    Test       ");  // the screen keeps the padding
+    EXPECT_EQ(gauge.AccessibleRole(), TAccessibleRole::ProgressBar);
+    EXPECT_EQ(TPaintBox("p", nullptr).AccessibleRole(), TAccessibleRole::Image);
+    EXPECT_EQ(Unpadded("   "), "");
+}
+
 TEST(TrackBarTest, HandlerTakenOffAndPutBack) {
     TTrackBar t("t", nullptr);
     t.SetRange(-125, 125);

@@ -4,6 +4,7 @@
 #include "files/ProjectFile.h"
 #include "files/SampleFile.h"
 #include "support/FileContents.h"
+#include "support/OpenFiles.h"
 #include "support/TempDir.h"
 #include "support/WriteTargets.h"
 
@@ -13,6 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <set>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -24,6 +29,11 @@ using Bytes = std::vector<std::uint8_t>;
 class CliRender : public ::testing::Test {
 protected:
     std::string Path(const std::string& name) const { return tmp_.File(name); }
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) names.insert(e.path().filename().string());
+        return names;
+    }
     static std::uint32_t LE32(const Bytes& b, std::size_t at) {
         return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
     }
@@ -138,21 +148,52 @@ TEST_F(CliRender, AnswersEveryKindOfOutput) {
 }
 
 // Ctrl-C while the WAV is being written: the program ends, the old file
-// stays and the hidden file goes with it.
+// stays and the new one goes with it.
 TEST_F(CliRender, InterruptedWhileWritingLeavesTheOldFile) {
-    test::WriteBytes(Path("loop.KXS"), EncodeSampleFile(Header(1024, 0, 0, 1, 0, 0), Bytes(1025, 0x61)));
+    // Long enough (1.6 GB) to be caught while it writes.
+    test::WriteBytes(Path("loop.KXS"), EncodeSampleFile(Header(16384, 0, 0, 1, 0, 0), Bytes(16385, 0x61)));
     test::WriteBytes(Path("out.wav"), {'o', 'l', 'd'});
-    auto hiddenFile = [this] {
-        for (const auto& e : std::filesystem::directory_iterator(dir_))
-            if (e.path().filename().string().rfind(".kx", 0) == 0) return true;
+    pid_t pid = -1;
+    test::CliRunOptions options;
+    options.OnStarted = [&](int p) { pid = p; };
+    // Sent as a user's Ctrl-C comes, whether or not the program has a
+    // handler for it by then.
+    bool sent = false;
+    options.InterruptWhen = [&](const std::string&) {
+        if (!sent && test::WritingNewFileIn(pid, dir_)) sent = ::kill(pid, SIGINT) == 0;
         return false;
     };
-    test::CliRunOptions options;
-    options.InterruptWhen = [&](const std::string&) { return hiddenFile(); };
     const auto r = test::RunCli({"render", Path("loop.KXS"), "A1", Path("out.wav"), "--loops", "100000"}, "", options);
-    EXPECT_NE(r.ExitCode, 0) << r.Out;
+    EXPECT_TRUE(r.TermSignal == SIGINT || r.ExitCode == 130) << r.ExitCode << " " << r.Out;
     EXPECT_EQ(test::ReadBytes(Path("out.wav")), (Bytes{'o', 'l', 'd'}));
-    EXPECT_FALSE(hiddenFile());
+    EXPECT_EQ(Names(), (std::set<std::string>{"loop.KXS", "out.wav"}));
+}
+
+// SIGKILL gives the program no chance to clean up: whenever it comes, the
+// folder holds the old file and nothing else.
+TEST_F(CliRender, KilledAtAnyMomentLeavesNoFileBehind) {
+    test::WriteBytes(Path("loop.KXS"), EncodeSampleFile(Header(16384, 0, 0, 1, 0, 0), Bytes(16385, 0x61)));
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        test::WriteBytes(Path("out.wav"), {'o', 'l', 'd'});
+        pid_t pid = -1;
+        // The first round kills before the write begins, the others while
+        // it runs, a few polls into it.
+        int polls = int(random() % 4);
+        const bool early = round == 0;
+        test::CliRunOptions options;
+        options.OnStarted = [&](int p) { pid = p; };
+        options.InterruptWhen = [&](const std::string&) {
+            if ((early || test::WritingNewFileIn(pid, dir_)) && polls-- <= 0) ::kill(pid, SIGKILL);
+            return false;
+        };
+        const auto r =
+            test::RunCli({"render", Path("loop.KXS"), "A1", Path("out.wav"), "--loops", "100000"}, "", options);
+        EXPECT_EQ(r.TermSignal, SIGKILL) << r.Err;
+        EXPECT_EQ(test::ReadBytes(Path("out.wav")), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(Names(), (std::set<std::string>{"loop.KXS", "out.wav"}));
+    }
 }
 
 }  // namespace

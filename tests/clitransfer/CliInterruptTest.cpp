@@ -124,123 +124,145 @@ protected:
     std::unique_ptr<TSimProcess> sim;
 };
 
-TEST_F(CliInterrupt, DuringTheDetectionAndWhilePlaying) {
-    struct Row {
-        const char* what;
-        std::vector<std::string> simArgs;
-        std::vector<std::string> command;
-        int signal;
-        int afterMs;            // since the port was opened; -1: by the trace
-        std::uint8_t received;  // the byte the module has received by then
-        int neverSent = -1;     // a byte the program must not send after the signal
-    };
-    const Row rows[] = {
-        // An old firmware leaves the firmware query unanswered: the
-        // detection is still waiting then.
-        {"at 0.1 s", {"--no-firmware"}, {"identify"}, SIGINT, 100, 0},
-        {"at 1 s", {"--no-firmware"}, {"identify"}, SIGINT, 1000, 0},
-        {"at 3 s, playing or about to", {}, {"play", "A1", "--seconds", "20"}, SIGINT, 3000, 0},
-        // The wait ends at once: the module is not asked for its firmware.
-        {"the identify reply awaited", {"--identify-delay", "2500"}, {"identify"}, SIGINT, -1, kModuleIdentify,
-         kFirmwareQuery},
-        {"the firmware text awaited", {"--no-firmware"}, {"identify"}, SIGINT, -1, kFirmwareQuery},
-        {"SIGTERM, the firmware text awaited", {"--no-firmware"}, {"identify"}, SIGTERM, -1, kFirmwareQuery},
-        {"SIGHUP, the firmware text awaited", {"--no-firmware"}, {"identify"}, SIGHUP, -1, kFirmwareQuery},
-        {"playing", {}, {"play", "A1", "--seconds", "20"}, SIGINT, -1, *TestPlay(1)},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        StartSim(row.simArgs);
-        std::optional<Clock::time_point> opened;
-        int pid = -1;
-        CliRunOptions o;
-        o.OnStarted = [&](int started) { pid = started; };
-        o.InterruptWhen = [&](const std::string&) {
-            if (row.afterMs >= 0) {
-                if (!opened && HoldsOpen(pid, sim->DevicePath())) opened = Clock::now();
-                return opened && Clock::now() - *opened >= std::chrono::milliseconds(row.afterMs);
-            }
-            return Received(trace, row.received);
-        };
-        o.Signals = {row.signal};
-        auto r = Run(row.command, o);
-        EXPECT_EQ(r.ExitCode, 128 + row.signal) << r.Err;
-        EXPECT_NE(r.Err.find("kxvaze-cli: interrupted"), std::string::npos) << r.Err;
-        EXPECT_EQ(r.Err.find("Module not found"), std::string::npos) << r.Err;
-        ASSERT_TRUE(Closed(1));
-        // A module that was playing was told to stop.
-        const Bytes rx = ReceivedBytes(ReadTrace(trace));
-        if (row.neverSent >= 0) {
-            EXPECT_EQ(std::count(rx.begin(), rx.end(), row.neverSent), 0) << Hex(rx);
+struct MomentRow {
+    const char* what;  // the test's name
+    std::vector<std::string> simArgs;
+    std::vector<std::string> command;
+    int signal;
+    int afterMs;            // since the port was opened; -1: by the trace
+    std::uint8_t received;  // the byte the module has received by then
+    int neverSent = -1;     // a byte the program must not send after the signal
+};
+void PrintTo(const MomentRow& c, std::ostream* os) { *os << c.what; }
+// One test per moment: each waits for its own module.
+class CliInterruptAt : public CliInterrupt, public ::testing::WithParamInterface<MomentRow> {};
+
+TEST_P(CliInterruptAt, TheDetectionOrPlaying) {
+    const MomentRow& row = GetParam();
+    StartSim(row.simArgs);
+    std::optional<Clock::time_point> opened;
+    int pid = -1;
+    CliRunOptions o;
+    o.OnStarted = [&](int started) { pid = started; };
+    o.InterruptWhen = [&](const std::string&) {
+        if (row.afterMs >= 0) {
+            if (!opened && HoldsOpen(pid, sim->DevicePath())) opened = Clock::now();
+            return opened && Clock::now() - *opened >= std::chrono::milliseconds(row.afterMs);
         }
-        if (std::find(rx.begin(), rx.end(), *TestPlay(1)) != rx.end()) {
-            EXPECT_EQ(rx.back(), *TestStop(1)) << Hex(rx);
-            EXPECT_NE(r.Out.find("stopped A1"), std::string::npos) << r.Out;
-        }
-        ExpectNextRunWorks();
+        return Received(trace, row.received);
+    };
+    o.Signals = {row.signal};
+    auto r = Run(row.command, o);
+    EXPECT_EQ(r.ExitCode, 128 + row.signal) << r.Err;
+    EXPECT_NE(r.Err.find("kxvaze-cli: interrupted"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("Module not found"), std::string::npos) << r.Err;
+    ASSERT_TRUE(Closed(1));
+    // A module that was playing was told to stop.
+    const Bytes rx = ReceivedBytes(ReadTrace(trace));
+    if (row.neverSent >= 0) {
+        EXPECT_EQ(std::count(rx.begin(), rx.end(), row.neverSent), 0) << Hex(rx);
     }
+    if (std::find(rx.begin(), rx.end(), *TestPlay(1)) != rx.end()) {
+        EXPECT_EQ(rx.back(), *TestStop(1)) << Hex(rx);
+        EXPECT_NE(r.Out.find("stopped A1"), std::string::npos) << r.Out;
+    }
+    ExpectNextRunWorks();
 }
 
-TEST_F(CliInterrupt, DuringTransfersTheModuleHearsTheEndOfTheExchange) {
-    StartSim({"--paced"});
-    const std::string project = dir.File("p.KXP");
-    WriteProject(project, 40000, 100);  // about seven seconds at the line rate; B2 one block
+INSTANTIATE_TEST_SUITE_P(
+    CliInterrupt, CliInterruptAt,
+    ::testing::Values(
+        // An old firmware leaves the firmware query unanswered: the
+        // detection is still waiting then.
+        MomentRow{"At100ms", {"--no-firmware"}, {"identify"}, SIGINT, 100, 0},
+        MomentRow{"At1s", {"--no-firmware"}, {"identify"}, SIGINT, 1000, 0},
+        MomentRow{"At3sPlayingOrAboutTo", {}, {"play", "A1", "--seconds", "20"}, SIGINT, 3000, 0},
+        // The wait ends at once: the module is not asked for its firmware.
+        MomentRow{"TheIdentifyReplyAwaited", {"--identify-delay", "2500"}, {"identify"}, SIGINT, -1,
+                  kModuleIdentify, kFirmwareQuery},
+        MomentRow{"TheFirmwareTextAwaited", {"--no-firmware"}, {"identify"}, SIGINT, -1, kFirmwareQuery},
+        MomentRow{"SigtermTheFirmwareTextAwaited", {"--no-firmware"}, {"identify"}, SIGTERM, -1, kFirmwareQuery},
+        MomentRow{"SighupTheFirmwareTextAwaited", {"--no-firmware"}, {"identify"}, SIGHUP, -1, kFirmwareQuery},
+        MomentRow{"Playing", {}, {"play", "A1", "--seconds", "20"}, SIGINT, -1, *TestPlay(1)}),
+    [](const ::testing::TestParamInfo<MomentRow>& info) { return std::string(info.param.what); });
+
+// A paced module and a project of about seven seconds at the line rate
+// (B2 one block); one test per moment of the transfer.
+class CliInterruptDuringTransfer : public CliInterrupt {
+protected:
+    void SetUp() override {
+        StartSim({"--paced"});
+        WriteProject(project, 40000, 100);
+    }
     // The download's blocks are lines of 256 bytes; a lone block request is
     // an upload's (the verify's read-back too).
-    const auto dataBlocks = [&] {
+    int DataBlocks() {
         int n = 0;
         for (const auto& line : Lines(trace)) n += line.rfind("RX", 0) == 0 && line.size() == 2 + 3 * 256;
         return n;
-    };
-    const auto blockRequests = [&] { return CountLines(trace, "RX 2A"); };
+    }
+    int BlockRequests() { return CountLines(trace, "RX 2A"); }
+    // The module holds the project; the port is closed again.
+    void DownloadFirst() {
+        auto r = Run({"download", project});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        ASSERT_TRUE(Closed(1));
+    }
+    const std::string project = dir.File("p.KXP");
+    const std::string back = dir.File("back.KXP");
+};
 
-    // A download, after a block.
-    auto r = Run({"download", project}, {.InterruptWhen = [&](const std::string&) { return dataBlocks() > 0; }});
+TEST_F(CliInterruptDuringTransfer, ADownloadAfterABlock) {
+    auto r = Run({"download", project}, {.InterruptWhen = [&](const std::string&) { return DataBlocks() > 0; }});
     EXPECT_EQ(r.ExitCode, 130) << r.Err;
     EXPECT_NE(r.Err.find("kxvaze-cli: interrupted: the download stopped after the block under way"),
               std::string::npos)
         << r.Err;
     ASSERT_TRUE(Closed(1));
     ExpectNextRunWorks();
-    ASSERT_TRUE(Closed(2));
+}
 
-    // The read-back of --verify, after a block came back: the slot's read
-    // is ended (ReadEnd) before the port closes.
-    r = Run({"download", project, "--verify"},
-            {.InterruptWhen = [&](const std::string&) { return blockRequests() > 0; }});
+// The read-back of --verify, after a block came back: the slot's read is
+// ended (ReadEnd) before the port closes.
+TEST_F(CliInterruptDuringTransfer, TheReadBackOfVerifyEndsTheSlotsRead) {
+    auto r = Run({"download", project, "--verify"},
+                 {.InterruptWhen = [&](const std::string&) { return BlockRequests() > 0; }});
     EXPECT_EQ(r.ExitCode, 130) << r.Err;
     EXPECT_NE(r.Err.find("kxvaze-cli: interrupted: the download is complete; its check stopped"), std::string::npos)
         << r.Err;
     EXPECT_EQ(r.Out.find("verified"), std::string::npos) << r.Out;
-    ASSERT_TRUE(Closed(3));
+    ASSERT_TRUE(Closed(1));
     Bytes rx = ReceivedBytes(ReadTrace(trace));
     EXPECT_EQ(rx.back(), kReadEnd) << Hex(rx);
     ExpectNextRunWorks();
-    ASSERT_TRUE(Closed(4));
+}
 
-    // An upload: nothing is saved, no file is left behind.
-    const std::string back = dir.File("back.KXP");
-    int before = blockRequests();
-    r = Run({"upload", back}, {.InterruptWhen = [&](const std::string&) { return blockRequests() > before; }});
+// An upload: nothing is saved, no file is left behind.
+TEST_F(CliInterruptDuringTransfer, AnUploadSavesNothing) {
+    DownloadFirst();
+    const int before = BlockRequests();
+    auto r = Run({"upload", back}, {.InterruptWhen = [&](const std::string&) { return BlockRequests() > before; }});
     EXPECT_EQ(r.ExitCode, 130) << r.Err;
     EXPECT_NE(r.Err.find("kxvaze-cli: interrupted: the upload stopped after the block under way; nothing saved"),
               std::string::npos)
         << r.Err;
-    ASSERT_TRUE(Closed(5));
-    rx = ReceivedBytes(ReadTrace(trace));
+    ASSERT_TRUE(Closed(2));
+    Bytes rx = ReceivedBytes(ReadTrace(trace));
     EXPECT_EQ(rx.back(), kReadEnd) << Hex(rx);
     EXPECT_FALSE(std::filesystem::exists(back));
     ExpectNextRunWorks();
-    ASSERT_TRUE(Closed(6));
+}
 
-    // At the save: B2's last block has come back. Either the upload was still
-    // under way (nothing saved) or it was complete and is saved whole; no
-    // temporary file is left either way.
-    r = Run({"upload", back}, {.InterruptWhen = [&](const std::string&) {
-                                   const auto lines = Lines(trace);
-                                   return std::find(lines.begin(), lines.end(), "RX 52 03") != lines.end() &&
-                                          lines.back().rfind("TX FF 00", 0) == 0;
-                               }});
+// At the save: B2's last block has come back. Either the upload was still
+// under way (nothing saved) or it was complete and is saved whole; no
+// temporary file is left either way.
+TEST_F(CliInterruptDuringTransfer, AtTheSaveTheFileIsWholeOrAbsent) {
+    DownloadFirst();
+    auto r = Run({"upload", back}, {.InterruptWhen = [&](const std::string&) {
+                                        const auto lines = Lines(trace);
+                                        return std::find(lines.begin(), lines.end(), "RX 52 03") != lines.end() &&
+                                               lines.back().rfind("TX FF 00", 0) == 0;
+                                    }});
     if (r.ExitCode == 0) {
         EXPECT_NE(r.Out.find("saved: " + back), std::string::npos) << r.Out;
         EXPECT_EQ(r.Err.find("interrupted"), std::string::npos) << r.Err;
@@ -257,7 +279,7 @@ TEST_F(CliInterrupt, DuringTransfersTheModuleHearsTheEndOfTheExchange) {
         if (e.path().filename() != "sim.trace" && e.path().filename() != "p.KXP" && e.path() != back)
             left.push_back(e.path().filename());
     EXPECT_TRUE(left.empty()) << left.front();
-    ASSERT_TRUE(Closed(7));
+    ASSERT_TRUE(Closed(2));
     ExpectNextRunWorks();
 }
 

@@ -589,10 +589,11 @@ TEST_F(CliTransfer, TransferErrorsAreExit4WithTheWindowsMessage) {
     const Row rows[] = {
         {{"--stop-after", "0"}, "download", "Timeout!"},
         {{"--wrong-sum-at", "1"}, "download", "CRC error!"},
-        {{"--stop-after", "0"}, "upload", "Timeout!"},
+        {{"--hang-up-at", "2"}, "download", "COM1 went away (the device hung up)"},
+        {{"--stop-after", "0"}, "upload", "slot A1: Timeout!"},
         // The module's line goes dead mid-upload: said at once, not as one
         // time-out per slot left.
-        {{"--hang-up-at", "1"}, "upload", "COM1 went away (the device hung up)"},
+        {{"--hang-up-at", "1"}, "upload", "slot A1: COM1 went away (the device hung up)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command + " " + row.simArgs[0]);
@@ -602,10 +603,63 @@ TEST_F(CliTransfer, TransferErrorsAreExit4WithTheWindowsMessage) {
         EXPECT_EQ(r.ExitCode, 4) << r.Err;
         EXPECT_NE(r.Err.find(std::string(row.message) + "\n"), std::string::npos) << r.Err;
         if (row.command == "upload") {
-            EXPECT_NE(r.Err.find("nothing saved"), std::string::npos);
-            EXPECT_TRUE(ReadBytes(out).empty()) << "an incomplete upload was saved";
+            // Nothing came back before the line went dead: the old file stays.
+            const bool nothingRead = row.simArgs[0] == "--hang-up-at";
+            EXPECT_EQ(r.Err.find("nothing saved") != std::string::npos, nothingRead) << r.Err;
+            EXPECT_EQ(ReadBytes(out).empty(), nothingRead);
+            if (nothingRead) {
+                for (const char* slot : {"A2", "B1", "B2"})
+                    EXPECT_NE(r.Err.find(std::string("slot ") + slot + ": not read"), std::string::npos) << r.Err;
+            } else {
+                // What came back is saved all the same, with the failure named.
+                EXPECT_NE(r.Out.find("saved: " + out), std::string::npos) << r.Out;
+                const Bytes saved = ReadBytes(out);  // outlives the source that only points at it
+                TMemorySource source(saved);
+                EXPECT_TRUE(ReadProjectFile(source, 1 << 24).Ok()) << r.Err;
+                std::filesystem::remove(out);
+            }
         }
         sim.reset();
+    }
+}
+
+// One slot's read-back fails: the others come back and are saved, the
+// failed one as the window shows it after the error (empty here, as the
+// command began), the message says which and why, and the exit is 4.
+TEST_F(CliTransfer, AnUploadWithAFailedSlotSavesTheOthersAndNamesIt) {
+    TestProject p;
+    p.Slots[0] = OnePhase(600, 1);
+    p.Slots[1] = OnePhase(700, 2);
+    p.Slots[2] = ThreePhases(300, 20, 400, 3);
+    p.Slots[3] = OnePhase(50, 4);
+    const std::string project = dir.File("p.KXP");
+    WriteProject(project, p);
+    StartSim({"--bad-read", "A2"});
+    auto r = Run({"download", project});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+
+    const std::string out = dir.File("back.KXP");
+    r = Run({"upload", out});
+    EXPECT_EQ(r.ExitCode, 4) << r.Err;
+    EXPECT_NE(r.Err.find("upload: slot A2: Sample data corrupt!\n"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("slot A2 as the window shows it after the error"), std::string::npos) << r.Err;
+    for (const char* other : {"slot A1:", "slot B1:", "slot B2:"}) EXPECT_EQ(r.Err.find(other), std::string::npos) << r.Err;
+    EXPECT_NE(r.Out.find("saved: " + out), std::string::npos) << r.Out;
+
+    const Bytes saved = ReadBytes(out);  // outlives the source that only points at it
+    TMemorySource source(saved);
+    const LoadedProject back = ReadProjectFile(source, 1 << 24);
+    ASSERT_TRUE(back.Ok());
+    EXPECT_EQ(back.Headers[1].TotalLen, 0);
+    for (int k : {1, 3, 4}) {
+        SCOPED_TRACE(SlotName(k));
+        const SampleHeader& want = p.Slots[std::size_t(k - 1)].Header;
+        EXPECT_EQ(back.Headers[std::size_t(k - 1)].TotalLen, want.TotalLen);
+        EXPECT_EQ(back.Headers[std::size_t(k - 1)].Phase1Len, want.Phase1Len);
+        const Bytes stored = Stored(p, k);
+        const Bytes& image = back.Images[std::size_t(k - 1)];
+        ASSERT_GE(image.size(), stored.size());
+        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), image.begin()));
     }
 }
 

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -52,6 +57,44 @@ TEST(CliConvert, ExitStatusAndOutputs) {
 
 // OUT goes through the file writer; every kind of OUT gets its answer, and
 // what can be found out before the input is read is.
+// A WAV header that promises 2 GiB, over a sparse file or an endless pipe:
+// the reading stops at what a module can hold and says so, and writes
+// nothing.
+TEST(CliConvert, StopsAtWhatAModuleCanHold) {
+    test::ScratchDir dir;
+    // 8-bit mono at the output rate: one byte in, one byte out.
+    std::vector<std::uint8_t> header = {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0x7F, 'W', 'A', 'V', 'E',
+                                        'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                                        0x09, 0x3D, 0, 0, 0x09, 0x3D, 0, 0, 1, 0, 8, 0,
+                                        'd', 'a', 't', 'a', 0xF0, 0xFF, 0xFF, 0x7F};
+    test::WriteBytes(dir / "sparse.wav", header);
+    ASSERT_EQ(::truncate((dir / "sparse.wav").c_str(), off_t(1) << 31), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+    std::thread writer([&] {
+        // Silence without end, until the reader goes away.
+        std::signal(SIGPIPE, SIG_IGN);
+        const int fd = ::open((dir / "pipe.wav").c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        std::vector<std::uint8_t> block(65536, 0x80);
+        bool ok = ::write(fd, header.data(), header.size()) == ssize_t(header.size());
+        while (ok) ok = ::write(fd, block.data(), block.size()) > 0;
+        ::close(fd);
+    });
+    for (const char* name : {"sparse.wav", "pipe.wav"}) {
+        SCOPED_TRACE(name);
+        const test::CliResult r = test::RunCli({"convert", dir / name, dir / "out.wav"}, "");
+        EXPECT_EQ(r.ExitCode, 2);
+        EXPECT_NE(r.Err.find(std::string(name) + ": longer than any module can hold: it gives more than 16777216 "
+                                                  "bytes (1073.7 s) at 15625 Hz"),
+                  std::string::npos)
+            << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
+    }
+    // Frees the writer should the pipe never have been opened.
+    ::close(::open((dir / "pipe.wav").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    writer.join();
+}
+
 TEST(CliConvert, AnswersEveryKindOfOutput) {
     test::ScratchDir scratch;
     const std::string in = std::string(scratch / "in.wav");

@@ -86,6 +86,39 @@ TEST_F(CliSplit, AutoFindsTheSeamAndWritesAThreePhaseLoopSample) {
     EXPECT_NE(r.Out.find(loop), std::string::npos) << r.Out;
 }
 
+// Without --loop and --auto the whole sound is searched; --candidates
+// ranks the loops it found, the first being the one written.
+TEST_F(CliSplit, CandidatesAreRankedAndTheFirstIsWritten) {
+    const test::CliResult r =
+        test::RunCli({"split", dir / "tone.wav", dir / "ranked.KXS", "--candidates", "3", "--decay-ramp", "on"}, "");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const auto phases = Phases(ReadSample(dir / "ranked.KXS"));
+    EXPECT_EQ(phases[1].size() % 100, 0u);
+    const std::string first = "candidate 1: loop " + std::to_string(phases[0].size()) + ".." +
+                              std::to_string(phases[0].size() + phases[1].size()) + " ";
+    EXPECT_NE(r.Out.find(first), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\ncandidate 3: loop "), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("candidate 4:"), std::string::npos) << r.Out;
+    const struct {
+        std::vector<std::string> options;
+        std::string err;
+    } bad[] = {
+        {{"--candidates", "0"}, "--candidates takes a count from 1 to 100, not \"0\""},
+        {{"--candidates", "two"}, "--candidates takes a count from 1 to 100"},
+        {{"--candidates", "2", "--loop", "200:800"}, "leave out --loop and --auto"},
+        {{"--candidates", "2", "--auto"}, "leave out --loop and --auto"},
+        {{"--decay-ramp", "maybe"}, "--decay-ramp takes auto, on or off, not \"maybe\""},
+    };
+    for (const auto& c : bad) {
+        std::vector<std::string> args = {"split", dir / "tone.wav", dir / "bad.KXS"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const test::CliResult b = test::RunCli(args, "");
+        EXPECT_EQ(b.ExitCode, 2) << c.err;
+        EXPECT_NE(b.Err.find(c.err), std::string::npos) << b.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.KXS"));
+}
+
 TEST_F(CliSplit, GivenBordersInMillisecondsOrSamplesAtTheRate) {
     const struct {
         std::vector<std::string> options;

@@ -1,5 +1,6 @@
 #include "convert/ConvertToModuleWav.h"
 
+#include "convert/Fade.h"
 #include "convert/SoundFiles.h"
 #include "files/ByteSource.h"
 #include "files/WaveCheck.h"
@@ -237,6 +238,48 @@ TEST(ConvertToModuleBytes, ALimitRefusesOnlyWhatComesOutLonger) {
         } else {
             EXPECT_EQ(std::int64_t(bytes.size()), std::string(row.file) == "second.wav" ? 15625 : 1563);
         }
+    }
+}
+
+// The conversion streams: only what a fade may still change is held back.
+// Whatever the fades and rates, the bytes must be those of the whole sound
+// read, faded and quantised in one go.
+TEST(ConvertToModuleBytes, StreamingGivesTheBytesOfTheWholeSoundAtOnce) {
+    ScratchDir dir;
+    test::WriteSoundFile(dir / "long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 3 * 44100,
+                         [](int i, int ch) { return 0.02 * std::sin(i * (0.05 + 0.01 * ch)); });
+    test::WriteSoundFile(dir / "short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 15625, 1, 700,
+                         [](int i, int) { return 0.02 * std::sin(i * 0.05); });
+    // The loudest sample in the very last frames, which the final count
+    // must keep for the gain: a file is read twice when normalised.
+    test::WriteSoundFile(dir / "peak-at-end.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 15625, 1, 20000,
+                         [](int i, int) { return i == 19999 ? -0.5 : 0.02 * std::sin(i * 0.05); });
+    const struct {
+        const char* file;
+        int rate;
+        double fadeIn, fadeOut;
+        bool normalize = false;
+    } rows[] = {{"long.wav", 15625, 0, 0},     {"long.wav", 7812, 20, 30},    {"long.wav", 15625, 0, 2000},
+                {"long.wav", 15625, 2500, 0},  {"long.wav", 15625, 1900, 1900}, {"short.wav", 15625, 30, 30},
+                {"short.wav", 15625, 100, 0},  {"short.wav", 7812, 0, 100},
+                {"long.wav", 15625, 20, 30, true}, {"long.wav", 7812, 0, 0, true}, {"short.wav", 7812, 0, 0, true},
+                {"peak-at-end.wav", 15625, 0, 0, true}, {"peak-at-end.wav", 7812, 0, 0, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + " at " + std::to_string(row.rate) + ", fades " +
+                     std::to_string(row.fadeIn) + " " + std::to_string(row.fadeOut) +
+                     (row.normalize ? ", normalised" : ""));
+        ConvertOptions options;
+        options.rate = row.rate;
+        options.fadeInMs = row.fadeIn;
+        options.fadeOutMs = row.fadeOut;
+        options.normalize = row.normalize;
+        std::vector<float> sound;
+        ASSERT_TRUE(ReadSoundAtRate(dir / row.file, options, sound).ok);
+        ApplyFades(sound, MsToSamples(row.fadeIn, row.rate), MsToSamples(row.fadeOut, row.rate));
+        std::vector<std::uint8_t> bytes;
+        const ConvertResult r = ConvertToModuleBytes(dir / row.file, options, bytes);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(bytes, QuantiseDithered(sound, options.dither, row.rate));
     }
 }
 

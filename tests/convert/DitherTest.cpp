@@ -42,16 +42,17 @@ TEST(QuantiseDithered, MeanErrorIsZeroWhereRoundingIsBiased) {
     // 0.3 of a step rounds to 0 every time: a level rounding loses and
     // dither keeps on average.
     const std::vector<float> level(200000, float(0.3 / 128.0));
-    EXPECT_EQ(MeanStep(QuantiseDithered(level, DitherKind::None)), 0.0);
-    EXPECT_NEAR(MeanStep(QuantiseDithered(level, DitherKind::Tpdf)), 0.3, 0.01);
-    EXPECT_NEAR(MeanStep(QuantiseDithered(level, DitherKind::Shaped)), 0.3, 0.01);
+    EXPECT_EQ(MeanStep(QuantiseDithered(level, DitherKind::None, kRate)), 0.0);
+    EXPECT_NEAR(MeanStep(QuantiseDithered(level, DitherKind::Tpdf, kRate)), 0.3, 0.01);
+    // Shaped noise is louder near 0 Hz, so its mean wanders further.
+    EXPECT_NEAR(MeanStep(QuantiseDithered(level, DitherKind::Shaped, kRate)), 0.3, 0.03);
 }
 
 TEST(QuantiseDithered, TurnsTheHarmonicsOfAQuietToneIntoNoise) {
     // -40 dBFS: 1.28 steps, where plain rounding makes a near-square wave.
     const auto tone = Sine(440.0, 128.0 * 0.01);
     for (DitherKind k : kAllKinds) {
-        const ToneSpectrum t = MeasureTone(QuantiseDithered(tone, k), 440.0, kRate);
+        const ToneSpectrum t = MeasureTone(QuantiseDithered(tone, k, kRate), 440.0, kRate);
         ASSERT_GT(t.Floor, 0.0) << DitherName(k);
         // The tone stays: (1.28 steps)^2 / 4.
         EXPECT_NEAR(t.Fundamental, 1.28 * 1.28 / 4, 0.1) << DitherName(k);
@@ -64,25 +65,62 @@ TEST(QuantiseDithered, TurnsTheHarmonicsOfAQuietToneIntoNoise) {
     }
 }
 
-// Mean power of the error (output minus wanted) in a band, per bin.
-double ErrorBand(const std::vector<float>& wanted, DitherKind k, double from, double to) {
-    const auto bytes = QuantiseDithered(wanted, k);
-    std::vector<double> error(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) error[i] = (bytes[i] - 128.0) - wanted[i] * 128.0;
-    double sum = 0.0;
-    int bins = 0;
-    for (double f = from; f < to; f += 13.0, ++bins) sum += BinPower(error, f, kRate);
-    return sum / bins;
+// |1 + a1 e^-jw + ... + aN e^-jwN|^2 at hz.
+double FilterPower(std::span<const double> a, double hz, int rate) {
+    double re = 1.0, im = 0.0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        re += a[k] * std::cos(2 * std::numbers::pi * hz * double(k + 1) / rate);
+        im -= a[k] * std::sin(2 * std::numbers::pi * hz * double(k + 1) / rate);
+    }
+    return re * re + im * im;
 }
 
-TEST(QuantiseDithered, ShapedNoiseLeavesTheLowBandForTheHighOne) {
-    const auto tone = Sine(440.0, 3.7);
-    const double tpdfLow = ErrorBand(tone, DitherKind::Tpdf, 50.0, 1500.0);
-    const double shapedLow = ErrorBand(tone, DitherKind::Shaped, 50.0, 1500.0);
-    const double tpdfHigh = ErrorBand(tone, DitherKind::Tpdf, 4000.0, 7800.0);
-    const double shapedHigh = ErrorBand(tone, DitherKind::Shaped, 4000.0, 7800.0);
-    EXPECT_LT(shapedLow, tpdfLow / 4) << "at least 6 dB less noise below 1.5 kHz";
-    EXPECT_GT(shapedHigh, tpdfHigh);
+TEST(QuantiseDithered, ShapedNoiseFollowsItsFilterAtEitherRate) {
+    // Against TPDF, each band's noise must change by what the rate's filter
+    // says: a wrong sign, a shifted tap or the other rate's table shows.
+    for (int rate : {15625, 7812}) {
+        std::vector<float> tone(std::size_t(4 * rate));
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = float(3.7 / 128.0 * std::sin(2 * std::numbers::pi * 440.0 * double(i) / rate));
+        const auto band = [&](DitherKind k, double from, double to) {
+            const auto bytes = QuantiseDithered(tone, k, rate);
+            std::vector<double> error(bytes.size());
+            for (std::size_t i = 0; i < bytes.size(); ++i) error[i] = (bytes[i] - 128.0) - tone[i] * 128.0;
+            double sum = 0.0;
+            for (double f = from; f < to; f += 2.0) sum += BinPower(error, f, rate);
+            return sum;
+        };
+        const auto filterMean = [&](double from, double to) {
+            double sum = 0.0;
+            int bins = 0;
+            for (double f = from; f < to; f += 2.0, ++bins) sum += FilterPower(NoiseShapingFilter(rate), f, rate);
+            return sum / bins;
+        };
+        const double nyquist = rate / 2.0;
+        for (const auto& [from, to] : {std::pair{20.0, 300.0}, std::pair{0.6 * nyquist, 0.8 * nyquist}}) {
+            const double shaped = band(DitherKind::Shaped, from, to), tpdf = band(DitherKind::Tpdf, from, to);
+            EXPECT_NEAR(10 * std::log10(shaped / tpdf), 10 * std::log10(filterMean(from, to)), 1.0)
+                << rate << " Hz, " << from << ".." << to << " Hz";
+        }
+    }
+    EXPECT_FALSE(std::ranges::equal(NoiseShapingFilter(15625), NoiseShapingFilter(7812)));
+}
+
+TEST(NoiseShapingFilter, IsMinimumPhase) {
+    // Stepping the filter down to its reflection coefficients: every one
+    // inside the unit circle, or the error feedback may run away.
+    for (int rate : {15625, 7812}) {
+        std::vector<double> a(NoiseShapingFilter(rate).begin(), NoiseShapingFilter(rate).end());
+        ASSERT_FALSE(a.empty());
+        while (!a.empty()) {
+            const double k = a.back();
+            ASSERT_LT(std::abs(k), 1.0) << rate << " Hz, order " << a.size();
+            std::vector<double> lower(a.size() - 1);
+            for (std::size_t i = 0; i < lower.size(); ++i)
+                lower[i] = (a[i] - k * a[a.size() - 2 - i]) / (1 - k * k);
+            a = lower;
+        }
+    }
 }
 
 TEST(QuantiseDithered, NeverMakesAMarkByteAndRecoversFromClipping) {
@@ -94,7 +132,7 @@ TEST(QuantiseDithered, NeverMakesAMarkByteAndRecoversFromClipping) {
     s.insert(s.end(), 4000, 0.0f);
     s.push_back(std::nanf(""));
     for (DitherKind k : kAllKinds) {
-        const auto bytes = QuantiseDithered(s, k);
+        const auto bytes = QuantiseDithered(s, k, kRate);
         ASSERT_EQ(bytes.size(), s.size());
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             ASSERT_GE(bytes[i], kLowestAudioByte) << DitherName(k) << " at " << i;
@@ -105,18 +143,46 @@ TEST(QuantiseDithered, NeverMakesAMarkByteAndRecoversFromClipping) {
     }
 }
 
+TEST(QuantiseDithered, StaysStableAtFullScaleOffTheGrid) {
+    // Clipped full scale keeps the quantiser from reaching what it wants
+    // for a long time; the fed-back error must not build up, so a quiet
+    // passage right after is within the filter's reach of what it asks.
+    for (int rate : {15625, 7812}) {
+        std::vector<float> s;
+        for (int i = 0; i < 20000; ++i) s.push_back(float(1.7 * std::sin(i * 0.01) + 0.3 / 128.0));
+        const std::size_t quiet = s.size();
+        for (int i = 0; i < 2000; ++i) s.push_back(float(0.3 / 128.0));
+        const auto bytes = QuantiseDithered(s, DitherKind::Shaped, rate);
+        double reach = 1.5;
+        for (double a : NoiseShapingFilter(rate)) reach += 1.5 * std::abs(a);
+        for (std::size_t i = quiet; i < s.size(); ++i)
+            ASSERT_LE(std::abs((bytes[i] - 128.0) - 0.3), reach + 0.5) << rate << " Hz at " << i;
+    }
+}
+
+TEST(TDitherQuantiser, BlockAfterBlockGivesTheBytesOfOnePass) {
+    const auto tone = Sine(440.0, 2.5, 5000);
+    for (DitherKind k : kAllKinds) {
+        TDitherQuantiser q(k, kRate);
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t at = 0; at < tone.size(); at += 777)
+            q.Push(std::span(tone).subspan(at, std::min<std::size_t>(777, tone.size() - at)), bytes);
+        EXPECT_EQ(bytes, QuantiseDithered(tone, k, kRate)) << DitherName(k);
+    }
+}
+
 TEST(QuantiseDithered, KeepsSamplesOnTheEightBitGridExact) {
     std::vector<float> grid;
     for (int b = 0; b <= 0xFF; ++b) grid.push_back(float((b - 128) / 128.0));
     grid.insert(grid.end(), 1000, 0.0f);  // digital silence
     const auto plain = QuantiseToModuleBytes(grid);
-    for (DitherKind k : kAllKinds) EXPECT_EQ(QuantiseDithered(grid, k), plain) << DitherName(k);
+    for (DitherKind k : kAllKinds) EXPECT_EQ(QuantiseDithered(grid, k, kRate), plain) << DitherName(k);
     // Half of it faded: those samples leave the grid and are dithered, the
     // rest keep their bytes.
     auto faded = grid;
     for (std::size_t i = 0; i < 128; ++i) faded[i] *= 0.37f;
     for (DitherKind k : {DitherKind::Tpdf, DitherKind::Shaped}) {
-        const auto bytes = QuantiseDithered(faded, k);
+        const auto bytes = QuantiseDithered(faded, k, kRate);
         EXPECT_NE(std::vector(bytes.begin(), bytes.begin() + 128), QuantiseToModuleBytes(std::span(faded).first(128)));
         EXPECT_TRUE(std::equal(bytes.begin() + 128, bytes.end(), plain.begin() + 128)) << DitherName(k);
     }
@@ -125,8 +191,8 @@ TEST(QuantiseDithered, KeepsSamplesOnTheEightBitGridExact) {
 TEST(QuantiseDithered, TheSameSeedGivesTheSameBytes) {
     const auto tone = Sine(440.0, 2.5, 2000);
     for (DitherKind k : {DitherKind::Tpdf, DitherKind::Shaped}) {
-        EXPECT_EQ(QuantiseDithered(tone, k), QuantiseDithered(tone, k));
-        EXPECT_NE(QuantiseDithered(tone, k, 1), QuantiseDithered(tone, k, 2));
+        EXPECT_EQ(QuantiseDithered(tone, k, kRate), QuantiseDithered(tone, k, kRate));
+        EXPECT_NE(QuantiseDithered(tone, k, kRate, 1), QuantiseDithered(tone, k, kRate, 2));
     }
 }
 

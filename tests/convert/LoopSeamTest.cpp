@@ -38,6 +38,35 @@ TEST(CrossfadeLoop, KeepsThePowerOfUnrelatedSounds) {
     EXPECT_NEAR(middle / before, 1.0, 0.1);
 }
 
+TEST(BlendGains, FollowTheCorrelationFromEqualGainToEqualPower) {
+    for (double t : {0.0, 0.1, 0.5, 0.77, 1.0}) {
+        const TBlendGains same = BlendGains(t, 1.0);
+        EXPECT_NEAR(same.Out + same.In, 1.0, 1e-12) << t;
+        EXPECT_NEAR(same.In, t, 1e-12) << t;
+        for (double r : {0.0, -0.6}) {
+            const TBlendGains unrelated = BlendGains(t, r);
+            EXPECT_NEAR(unrelated.Out * unrelated.Out + unrelated.In * unrelated.In, 1.0, 1e-12) << t << " " << r;
+        }
+        const TBlendGains half = BlendGains(t, 0.5);
+        EXPECT_NEAR(half.Out * half.Out + half.In * half.In + half.Out * half.In, 1.0, 1e-12) << t;
+    }
+    EXPECT_EQ(BlendGains(0.0, 0.3).Out, 1.0);
+    EXPECT_EQ(BlendGains(1.0, 0.3).In, 1.0);
+}
+
+TEST(CrossfadeLoop, BlendingAStretchWithItsOwnCopyChangesNothing) {
+    // A tone whose loop holds whole periods: what is blended is the same
+    // waveform, and the seam and the way out must keep its level (an
+    // equal-power law swells here by 3 dB).
+    std::vector<float> s(6000);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = float(0.5 * std::sin(2 * 3.141592653589793 * double(i) / 50.0));
+    const LoopBorders loop{1000, 4000};
+    auto y = s;
+    ASSERT_EQ(CrossfadeLoop(y, loop, 600), 600u);
+    ASSERT_EQ(BlendLoopExit(y, loop, 600), 600u);
+    for (std::size_t i = 0; i < s.size(); ++i) ASSERT_NEAR(y[i], s[i], 1e-5) << i;
+}
+
 TEST(CrossfadeLoop, IsCutToTheRoomBeforeAndInsideTheLoop) {
     const auto s = test::Noise(1000);
     const struct {

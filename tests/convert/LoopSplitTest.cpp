@@ -29,7 +29,7 @@ TEST(SplitIntoPhases, CutsWhereTheLoopIsAndQuantisesInOnePass) {
     EXPECT_EQ(r.Phases[0].size(), r.Borders.Start);
     EXPECT_EQ(r.Phases[1].size(), r.Borders.End - r.Borders.Start);
     EXPECT_EQ(r.Phases[2].size(), s.size() - r.Borders.End);
-    EXPECT_EQ(Joined(r), QuantiseDithered(r.Prepared, DitherKind::Tpdf));
+    EXPECT_EQ(Joined(r), QuantiseDithered(r.Prepared, DitherKind::Tpdf, settings.Rate));
     // Without a crossfade or fades nothing but the quantiser touches it.
     EXPECT_EQ(r.Prepared, s);
     EXPECT_EQ(r.CrossfadeUsed, 0u);

@@ -10,6 +10,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace kx {
 namespace {
@@ -78,6 +79,110 @@ TEST_F(MakeLoopTest, EverySlotMenuOffersIt) {
     form->B8kHz.SetChecked(true);
     EXPECT_EQ(Open(3).Rate(), 7812);
     EXPECT_EQ(Open(2).Rate(), 15625);
+}
+
+// A press takes hold of a border only on or near its line.
+TEST(MakeLoopBorders, APressTakesABorderOnlyNearItsLine) {
+    using B = TMakeLoop::TBorder;
+    const struct {
+        double x;
+        std::optional<B> taken;
+    } rows[] = {
+        {100.0, B::Start}, {104.0, B::Start}, {96.0, B::Start}, {104.5, std::nullopt}, {95.0, std::nullopt},
+        {150.0, std::nullopt}, {300.0, B::End}, {297.0, B::End}, {310.0, std::nullopt}, {0.0, std::nullopt},
+    };
+    for (const auto& r : rows) EXPECT_EQ(TMakeLoop::BorderAt(r.x, 100.0, 300.0), r.taken) << r.x;
+    // Borders closer than the grab distance: the nearer one.
+    EXPECT_EQ(TMakeLoop::BorderAt(101.0, 100.0, 103.0), B::Start);
+    EXPECT_EQ(TMakeLoop::BorderAt(102.0, 100.0, 103.0), B::End);
+}
+
+// Each action is one step of the dialog's own history: a key, a whole
+// drag, a typed value, a setting, a found loop, a sound opened.
+TEST_F(MakeLoopTest, TheDialogHasItsOwnUndo) {
+    PutThreePhases(2, 900, 500, 200);
+    TMakeLoop& m = Open(2);
+    EXPECT_FALSE(m.CanUndo());
+    const LoopBorders slots = m.Borders();
+    m.MoveBorder(TMakeLoop::TBorder::Start, 5);
+    for (std::size_t to : {1300u, 1320u, 1350u}) m.DragBorder(TMakeLoop::TBorder::End, to);
+    m.NoteStep();  // the drag's end
+    m.CrossfadeMs = 12.0;
+    m.NoteStep();
+    m.TypeBorders({700, 1200});
+    EXPECT_EQ(m.Borders(), (LoopBorders{700, 1200}));
+    const auto formSteps = form->History.Count();
+    m.Undo();
+    EXPECT_EQ(m.Borders(), (LoopBorders{905, 1350}));
+    EXPECT_EQ(m.CrossfadeMs, 12.0);
+    m.Undo();
+    EXPECT_EQ(m.CrossfadeMs, 0.0);
+    m.Undo();
+    EXPECT_EQ(m.Borders(), (LoopBorders{905, 1400})) << "the drag was one step";
+    m.Undo();
+    EXPECT_EQ(m.Borders(), slots);
+    EXPECT_FALSE(m.CanUndo());
+    m.Redo();
+    m.Redo();
+    EXPECT_EQ(m.Borders(), (LoopBorders{905, 1350}));
+    // A new action drops what could be redone.
+    m.MoveBorder(TMakeLoop::TBorder::End, 1);
+    EXPECT_FALSE(m.CanRedo());
+    // A sound opened is a step too; undo gives the slot's sound back.
+    ASSERT_EQ(m.OpenFile(tone), "");
+    m.Undo();
+    EXPECT_EQ(m.Sound().size(), 1600u);
+    EXPECT_EQ(m.Borders(), (LoopBorders{905, 1351}));
+    EXPECT_EQ(form->History.Count(), formSteps) << "the window's history is not touched";
+}
+
+// Closing keeps the work: reopened on the same slot the dialog is where
+// the user left it, until Apply or until the slot (or its channel's rate)
+// changes; a close with work not applied asks.
+TEST_F(MakeLoopTest, ReopeningComesBackToTheWorkLeft) {
+    PutThreePhases(2, 900, 500, 200);
+    {
+        TMakeLoop& m = Open(2);
+        EXPECT_EQ(m.CloseQuestion(), "") << "the slot's own sound: nothing to lose";
+        ASSERT_EQ(m.OpenFile(tone), "");
+        m.TypeBorders({4000, 30000});
+        m.CrossfadeMs = 20.0;
+        m.NoteStep();
+        EXPECT_EQ(m.CloseQuestion(), "Apply the loop to A2?");
+    }
+    form->MakeLoopClosed();
+    ASSERT_TRUE(form->MakeLoop) << "kept";
+    {
+        TMakeLoop& m = Open(2);
+        EXPECT_EQ(m.SoundName(), tone);
+        EXPECT_EQ(m.Borders(), (LoopBorders{4000, 30000}));
+        EXPECT_EQ(m.CrossfadeMs, 20.0);
+        EXPECT_TRUE(m.CanUndo());
+    }
+    form->MakeLoopClosed();
+    // Another slot starts anew, and so does A2 afterwards.
+    EXPECT_EQ(Open(3).Borders(), (LoopBorders{}));
+    form->MakeLoopClosed();
+    EXPECT_EQ(Open(2).Borders(), (LoopBorders{900, 1400}));
+
+    // A change of the slot while the dialog is closed: anew.
+    Open(2).TypeBorders({800, 1300});
+    form->MakeLoopClosed();
+    form->SlotMenuItem(2, 6)->Click();  // Clear sample A2
+    form->MIUndo.Click();               // and back: the bytes were changed all the same
+    EXPECT_EQ(Open(2).Borders(), (LoopBorders{900, 1400}));
+    Open(2).TypeBorders({800, 1300});
+    form->MakeLoopClosed();
+    form->A8kHz.Click();
+    EXPECT_EQ(Open(2).Rate(), kRate8k) << "at the channel's new rate";
+
+    // After Apply there is nothing to come back to.
+    TMakeLoop& m = Open(2);
+    ASSERT_EQ(m.OpenFile(tone), "");
+    ASSERT_TRUE(m.Apply());
+    EXPECT_EQ(m.CloseQuestion(), "");
+    form->MakeLoopClosed();
+    EXPECT_FALSE(form->MakeLoop);
 }
 
 TEST_F(MakeLoopTest, TakesTheSlotsSoundWithItsLoop) {

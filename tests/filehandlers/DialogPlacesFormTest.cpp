@@ -43,7 +43,7 @@ protected:
         h.Loop = 1;
         h.Phase1Len = 300, h.Phase2Len = 200, h.Phase3Len = 100;
         h.TotalLen = 300 + 200 + 100 + 3;
-        Bytes& d = form->SlotData[std::size_t(k)];
+        Bytes& d = form->SlotData[std::size_t(k)].Edit();
         d.assign(300, 0x70);
         d.push_back(0xFF);
         d.insert(d.end(), 200, 0x80);

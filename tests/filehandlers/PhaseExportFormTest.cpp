@@ -19,7 +19,7 @@ protected:
         h.Phase2Len = p2;
         h.Phase3Len = p3;
         h.TotalLen = p1 + p2 + p3 + 3;
-        Bytes& d = form->SlotData[std::size_t(k)];
+        Bytes& d = form->SlotData[std::size_t(k)].Edit();
         d.assign(std::size_t(p1), 0x11);
         d.push_back(0xFF);
         d.insert(d.end(), std::size_t(p2), 0x22);

@@ -7,6 +7,8 @@
 #include "files/WaveBuilder.h"
 #include "model/ServoCurve.h"
 
+#include <filesystem>
+
 namespace kx {
 namespace {
 
@@ -158,6 +160,97 @@ TEST_F(UndoTest, TheTitleMarksUnsavedChanges) {
     Answer(dir.File("no/such/folder/x.KXP"));  // the write fails
     form->Projektspeichern1.Click();
     EXPECT_EQ(form->Caption(), "other.KXP* - " + base);
+}
+
+// Steps hold only the images they changed, shared with the window's own
+// capture; the waveform summary is made again only when the bytes changed,
+// and any change of them, also one made in place, is seen.
+TEST_F(UndoTest, StepsShareTheImagesTheyDidNotChange) {
+    Fill(1, 1 << 20, 0x30);
+    Sync();
+    const std::size_t before = form->History.Bytes();
+    const WavePage* pages = form->WaveSummaries[1].Pages.data();
+    form->A8kHz.Click();
+    form->ModeGroup(1)->SetItemIndex(1);
+    EXPECT_EQ(form->History.Count(), 2u);
+    EXPECT_LT(form->History.Bytes() - before, 8u * 1024) << "no copy of A1 in an option's step";
+    EXPECT_EQ(form->WaveSummaries[1].Pages.data(), pages) << "A1's bytes did not change";
+    const TBitmap picture = form->A1Paint.Canvas();
+
+    // The same size, other bytes, changed in place: the summary, the
+    // picture and the next step see it.
+    std::fill(form->SlotData[1].Edit().begin(), form->SlotData[1].Edit().begin() + 200000, std::uint8_t(0xE0));
+    form->ApplySlotOptions(1);
+    EXPECT_NE(form->A1Paint.Canvas(), picture);
+    const WaveformSummary fresh = SummariseWaveform(form->SlotData[1], form->A1Paint.Canvas().Height);
+    EXPECT_EQ(form->WaveSummaries[1].Pages.front().First, fresh.Pages.front().First);
+    EXPECT_NE(form->WaveSummaries[1].Pages.front().First, WaveY(0x30, fresh.Height));
+    form->SlotMenuItem(1, 6)->Click();  // Clear sample A1
+    form->MIUndo.Click();
+    EXPECT_EQ(Bytes(form->SlotData[1].begin(), form->SlotData[1].begin() + 200000), Bytes(200000, 0xE0));
+    form->MIUndo.Click();  // the mode
+    form->MIUndo.Click();  // the rate
+    EXPECT_EQ(form->SlotData[1][0], 0xE0) << "the change in place was no step; undo leaves it";
+}
+
+// Undo of a load gives back the project it came from, not only its slots:
+// the title, the name and folder Save suggests, and so the file a save
+// writes. The newer project is left as it is on disk.
+TEST_F(UndoTest, UndoOfALoadGivesBackTheProjectAndSaveWritesItsOwnFile) {
+    const std::string base = "KX+Vaze - Download tool for KX+";
+    std::filesystem::create_directories(dir.File("d"));
+    std::filesystem::create_directories(dir.File("p"));
+    const std::string d = B2Project("d/D.KXP", DistinctCurve());
+    std::array<ProjectSlot, kSlotCount> slots;
+    SampleHeader h;
+    h.Phase1Len = 299;
+    h.TotalLen = 300;
+    h.StartPage = 464;
+    const Bytes pImage(300, 0x55);  // outlives the encoding: a slot only points at it
+    slots[2] = {h, pImage};
+    const std::string p = dir.File("p/P.KXP");
+    WriteBytes(p, EncodeProjectFile(slots, Bytes(4096, 127)));
+    const Bytes dBytes = test::ReadBytes(d), pBytes = test::ReadBytes(p);
+
+    app.MessageAnswers = {1, 1};  // the setup's edits: Discard
+    for (const std::string& path : {d, p}) {
+        Answer(path);
+        form->Projektladen1.Click();
+        ASSERT_TRUE(app.RunUntil([&] { return form->ProjectPath == path && !form->IdleWorkPending(); }, 5000));
+    }
+    EXPECT_EQ(form->Caption(), "P.KXP - " + base);
+    form->MIUndo.Click();
+    EXPECT_EQ(form->MIRedo.Caption(), "Redo Load project P.KXP");
+    EXPECT_EQ(form->ProjectPath, d);
+    EXPECT_EQ(form->Caption(), "D.KXP - " + base) << "the state D.KXP holds: nothing to save";
+    EXPECT_FALSE(form->UnsavedChanges());
+
+    app.FileDialogs.clear();
+    Answer(d);
+    form->Projektspeichern1.Click();
+    ASSERT_EQ(app.FileDialogs.size(), 1u);
+    EXPECT_EQ(app.FileDialogs[0].FileName, "D.KXP");
+    EXPECT_EQ(app.FileDialogs[0].InitialDir, dir.File("d"));
+    EXPECT_EQ(test::ReadBytes(d), dBytes);
+    EXPECT_EQ(test::ReadBytes(p), pBytes) << "the newer project is untouched";
+
+    // Redo is the newer project again, with its file.
+    form->MIRedo.Click();
+    EXPECT_EQ(form->Caption(), "P.KXP - " + base);
+    app.FileDialogs.clear();
+    Answer(p);
+    form->Projektspeichern1.Click();
+    ASSERT_EQ(app.FileDialogs.size(), 1u);
+    EXPECT_EQ(app.FileDialogs[0].FileName, "P.KXP");
+    EXPECT_EQ(app.FileDialogs[0].InitialDir, dir.File("p"));
+    EXPECT_EQ(test::ReadBytes(p), pBytes) << "start page and every header field as loaded";
+    EXPECT_EQ(test::ReadBytes(d), dBytes);
+
+    // Both loads undone: the untitled project again.
+    form->MIUndo.Click();
+    form->MIUndo.Click();
+    EXPECT_EQ(form->ProjectPath, "");
+    EXPECT_EQ(form->Caption(), base);
 }
 
 }  // namespace

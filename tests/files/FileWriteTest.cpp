@@ -1,4 +1,5 @@
 #include "files/FileWrite.h"
+#include "files/StaleTemporaries.h"
 
 #include "support/FileContents.h"
 #include "support/TempDir.h"
@@ -44,19 +45,24 @@ mode_t ModeOf(const std::string& path) {
 }
 
 TEST(FileWriteTest, EveryKindOfTargetGetsItsAnswer) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
     test::ForEachWriteTarget(
         ".KXP",
-        [](const test::WriteTargetCase& c, const std::string& path) -> std::string {
+        [unnamed](const test::WriteTargetCase& c, const std::string& path) -> std::string {
             // The check alone already gives the answer, before anything is
             // made; the write then agrees with it.
             const WriteCheck check = CheckWrite(path);
             if (!c.FullDisk && check.Error != c.Error) return "check: " + WriteRefusal(check);
-            const int error = WriteWholeFile(path, Bytes(kNew)).Error;
+            TFileWriter w(path, WriteOptions{.Unnamed = unnamed});
+            w.Write(Bytes(kNew));
+            const int error = w.Commit();
             if (error != c.Error) return "write: " + WriteRefusal(error);
             if (c.Error != 0 && !c.FullDisk && WriteRefusal(check) != c.Reason) return "reason: " + WriteRefusal(check);
             return "";
         },
         [](const std::string& content) { return content == kNew; });
+  }
 }
 
 TEST(FileWriteTest, AnExistingFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
@@ -106,6 +112,7 @@ TEST(FileWriteTest, LinksInASharedStickyFolderByWhoOwnsThem) {
     ::chmod(dir.Path().c_str(), 0777);  // where the other user replaces the target
     const std::string shared = test::targets::SharedStickyFolder(dir.Path());  // this user's
     test::PutText(dir.File("target"), "old", 0666);
+    test::GiveToOtherUser(dir.File("target"));  // replaced by that user: stays theirs
     std::filesystem::create_symlink(dir.File("target"), shared + "/folder-owners-link");
     // The other user's link, followed by that user: its owner.
     ASSERT_EQ(test::AsOtherUser([&] {
@@ -138,7 +145,7 @@ TEST(FileWriteTest, AStreamedWriteIsInvisibleUntilItsCommit) {
         for (int i = 0; i < 3; ++i) EXPECT_EQ(w.Write(piece), 0);
         EXPECT_EQ(w.Written(), 300000u);
         EXPECT_EQ(ReadText(path), "old");
-        EXPECT_EQ(Names(dir.Path()).size(), 2u);  // the target and one hidden file
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.wav"});  // the new file has no name yet
         // Dropped without a commit: the old file stays, nothing is left.
     }
     EXPECT_EQ(ReadText(path), "old");
@@ -166,7 +173,7 @@ TEST(FileWriteTest, ASignalDuringTheWriteLeavesNothingBehind) {
             std::signal(sig, SIG_DFL);
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
-            TFileWriter w(path);
+            TFileWriter w(path, WriteOptions{.Unnamed = false});
             w.Write(Bytes("half"));
             ::raise(sig);
             ::_exit(0);  // not reached
@@ -185,7 +192,7 @@ TEST(FileWriteTest, ASignalDuringTheWriteLeavesNothingBehind) {
     const auto old = std::signal(SIGINT, onInt);
     TempDir dir;
     {
-        TFileWriter w(dir.File("P.KXP"));
+        TFileWriter w(dir.File("P.KXP"), WriteOptions{.Unnamed = false});
         ::raise(SIGINT);
         EXPECT_EQ(seen.load(), 1);
         EXPECT_EQ(Names(dir.Path()).size(), 1u);  // the hidden file, still in use
@@ -194,6 +201,58 @@ TEST(FileWriteTest, ASignalDuringTheWriteLeavesNothingBehind) {
     }
     EXPECT_EQ(std::signal(SIGINT, old), onInt);  // not replaced by the writer
     EXPECT_TRUE(Names(dir.Path()).empty());
+}
+
+// A kill leaves the unnamed file nowhere; where the file system needs a
+// name, the next save in that folder (or a program's start there) removes
+// what a killed one left, and never a file whose writer still runs.
+TEST(FileWriteTest, AKilledSaveLeavesNothingOnceAnotherBegins) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        TempDir dir;
+        const std::string path = dir.File("P.KXP");
+        WriteText(path, "old");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            TFileWriter w(path, WriteOptions{.Unnamed = unnamed});
+            w.Write(Bytes(std::string(200000, 'x')));
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(Names(dir.Path()).size(), unnamed ? 1u : 2u);
+        EXPECT_EQ(WriteWholeFile(path, Bytes("new")).Error, 0);
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"P.KXP"});
+        EXPECT_EQ(ReadText(path), "new");
+    }
+
+    // A writer that still runs, in another process, keeps its file.
+    TempDir dir;
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        TFileWriter w(dir.File("P.KXP"), WriteOptions{.Unnamed = false});
+        char c = 'r';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        w.Write(Bytes("theirs"));
+        ::_exit(w.Commit() == 0 ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(RemoveStaleTemporaries(dir.Path()), 0);
+    EXPECT_EQ(Names(dir.Path()).size(), 1u);
+    ASSERT_EQ(::write(done[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadText(dir.File("P.KXP")), "theirs");
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 TEST(FileWriteTest, ASaveNameKeepsWhatTheUserNamedWhenItIsNoRegularFile) {

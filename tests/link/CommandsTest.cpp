@@ -70,6 +70,21 @@ TEST(SlotFlagsWord, EachBitFromItsSource) {
     }
 }
 
+// The loop bits say the mode the window shows: a Loop byte of 2 goes out as
+// "3 phases loop" (03), and the cut keeps only the loop bit of it.
+TEST(SlotFlagsWord, LoopBitsFollowTheModeShown) {
+    struct Case { int loop, three; std::uint16_t want, cut; };
+    const Case cases[] = {
+        {0, 0, 0x00, 0x00}, {1, 0, 0x01, 0x01}, {1, 1, 0x03, 0x01}, {0, 1, 0x01, 0x01},
+        {2, 0, 0x03, 0x01}, {255, 0, 0x03, 0x01}, {255, 1, 0x03, 0x01},
+    };
+    for (const auto& c : cases) {
+        const SampleHeader h = Header(c.loop, c.three, 1, 0, 0);
+        EXPECT_EQ(SlotFlags(h, false), c.want | 0x04) << c.loop << "+" << c.three;
+        EXPECT_EQ(CutSlotFlags(h), c.cut | 0x04) << c.loop << "+" << c.three;
+    }
+}
+
 TEST(SlotFlagsWord, SwitchFunctionInRecordIsNotWhatTheDownloadSends) {
     SampleHeader h;
     h.SwitchFunction = 1;  // the radio button decides, not the record

@@ -164,6 +164,49 @@ TEST(SlotPlacement, FirstSlotThatDoesNotFit) {
     }
 }
 
+// Each slot's place and fit from the records alone: an empty slot still
+// takes a block; one that begins on the memory's last byte is closed there
+// (cut, losing nothing); one that begins at the end is not sent.
+TEST(SlotPlacement, PlacesEverySlotAndSaysWhatGoesWhole) {
+    auto slot = [](std::int32_t total) {
+        SampleHeader h;
+        h.Phase1Len = total > 0 ? total - 1 : 0;
+        h.TotalLen = total;
+        return h;
+    };
+    using F = SlotFit;
+    struct Case {
+        const char* what;
+        std::vector<SampleHeader> h;
+        std::int64_t memory;
+        std::int32_t block;
+        std::vector<std::int64_t> starts;
+        std::vector<SlotFit> fits;
+    };
+    const Case cases[] = {
+        {"all empty", std::vector<SampleHeader>(5), kMem, 4096, {0, 4096, 8192, 12288, 16384},
+         {F::Whole, F::Whole, F::Whole, F::Whole, F::Whole}},
+        {"A1 ends 4096 before the end: A2 begins at it", {slot(kMem - 4095), slot(10), {}, {}, {}}, kMem, 4096,
+         {0, kMem, kMem + 4096, kMem + 8192, kMem + 12288}, {F::Whole, F::PastEnd, F::PastEnd, F::PastEnd, F::PastEnd}},
+        {"A1's end byte on the last byte", {slot(kMem), {}, {}, {}, {}}, kMem, 4096,
+         {0, kMem + 4096, kMem + 8192, kMem + 12288, kMem + 16384}, {F::Cut, F::PastEnd, F::PastEnd, F::PastEnd, F::PastEnd}},
+        {"empty A2 on the last byte", {slot(12543), {}, slot(5), {}, {}}, 12545, 256,
+         {0, 12544, 12800, 13056, 13312}, {F::Whole, F::Cut, F::PastEnd, F::PastEnd, F::PastEnd}},
+        {"block size 0 counts pages", {slot(300), slot(1), {}, {}, {}}, kMem, 0, {0, 512, 768, 1024, 1280},
+         {F::Whole, F::Whole, F::Whole, F::Whole, F::Whole}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto places = PlaceSlots(c.h, c.block, c.memory);
+        ASSERT_EQ(places.size(), c.h.size());
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            EXPECT_EQ(places[k].Start, c.starts[k]) << k;
+            EXPECT_EQ(places[k].Fit, c.fits[k]) << k;
+            EXPECT_EQ(places[k].Length, c.h[k].TotalLen) << k;
+        }
+    }
+}
+
 TEST(SlotDataPlanning, CurveIsNeverReadPastItsEnd) {
     // More than 4096 blocks (a module with more than 1 MiB): the last entry holds.
     Bytes curve(4096, 127);

@@ -8,63 +8,84 @@
 namespace kx {
 namespace {
 
+SharedImage Image(std::size_t n, std::uint8_t v) { return std::make_shared<const std::vector<std::uint8_t>>(n, v); }
+
 EditState Whole(std::uint8_t fill, std::size_t imageBytes = 16) {
     EditState s;
     for (int k = 1; k <= kSlotCount; ++k) {
-        SlotEditState slot;
-        slot.Image.assign(imageBytes, std::uint8_t(fill + k));
-        s.Slots[std::size_t(k)] = slot;
+        s.Records[std::size_t(k)] = SlotRecordState{};
+        s.Images[std::size_t(k)] = Image(imageBytes, std::uint8_t(fill + k));
     }
     s.ServoCurve = std::vector<std::uint8_t>(4096, 127);
     s.SwitchControl = false;
+    s.ProjectPath = "";
     return s;
 }
 
-EditStep StepOfBytes(const std::string& name, std::size_t imageBytes) {
+EditStep StepOfBytes(const std::string& name, std::size_t imageBytes, int slot = 1) {
     EditStep step;
     step.Name = name;
-    SlotEditState slot;
-    slot.Image.assign(imageBytes, 1);
-    step.Before.Slots[1] = slot;
-    step.After.Slots[1] = slot;
+    step.Before.Images[std::size_t(slot)] = Image(imageBytes, 1);
+    step.After.Images[std::size_t(slot)] = Image(imageBytes, 2);
+    step.Touched[std::size_t(slot)] = step.Changes = true;
     return step;
 }
 
-TEST(EditHistory, AStepHoldsOnlyWhatChanged) {
+SharedImage Edited(const SharedImage& image, std::size_t at) {
+    auto copy = std::make_shared<std::vector<std::uint8_t>>(*image);
+    (*copy)[at] ^= 1;
+    return copy;
+}
+
+TEST(EditHistory, AStepHoldsEveryRecordAndOnlyTheImagesThatChanged) {
     const EditState before = Whole(0);
     struct Case {
         const char* name;
         std::function<void(EditState&)> edit;
-        std::vector<int> slots;
-        bool curve, mode;
+        std::vector<int> touched, images;
+        bool curve, mode, path;
     } cases[] = {
-        {"image of B1", [](EditState& s) { s.Slots[3]->Image[5] ^= 1; }, {3}, false, false},
-        {"Changed of A2", [](EditState& s) { s.Slots[2]->Changed = 0; }, {2}, false, false},
-        {"header of A3", [](EditState& s) { s.Slots[5]->Header.Rate8k = 1; }, {5}, false, false},
-        {"file name of A1", [](EditState& s) { s.Slots[1]->Phase3File = "x.wav"; }, {1}, false, false},
-        {"curve", [](EditState& s) { (*s.ServoCurve)[4095] = 0; }, {}, true, false},
-        {"mode", [](EditState& s) { s.SwitchControl = true; }, {}, false, true},
-        {"nothing", [](EditState&) {}, {}, false, false},
+        {"image of B1", [](EditState& s) { s.Images[3] = Edited(s.Images[3], 5); }, {3}, {3}, false, false, false},
+        {"Changed of A2", [](EditState& s) { s.Records[2]->Changed = 0; }, {2}, {}, false, false, false},
+        {"header of A3", [](EditState& s) { s.Records[5]->Header.Rate8k = 1; }, {5}, {}, false, false, false},
+        {"file name of A1", [](EditState& s) { s.Records[1]->Phase3File = "x.wav"; }, {1}, {}, false, false, false},
+        {"curve", [](EditState& s) { (*s.ServoCurve)[4095] = 0; }, {1}, {}, true, false, false},
+        {"mode", [](EditState& s) { s.SwitchControl = true; }, {1, 2, 3, 4, 5}, {}, false, true, false},
+        {"project", [](EditState& s) { s.ProjectPath = "/x/p.KXP"; }, {}, {}, false, false, true},
+        {"equal image, other copy",
+         [](EditState& s) { s.Images[4] = std::make_shared<const std::vector<std::uint8_t>>(*s.Images[4]); },
+         {}, {}, false, false, false},
+        {"nothing", [](EditState&) {}, {}, {}, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditState after = before;
         c.edit(after);
         const EditStep step = MakeEditStep(c.name, before, after);
+        const bool changes = !c.touched.empty() || c.path;
+        EXPECT_EQ(step.Changes, changes);
+        auto in = [](const std::vector<int>& v, int k) { return std::find(v.begin(), v.end(), k) != v.end(); };
         for (int k = 1; k <= kSlotCount; ++k) {
-            const bool touched = std::find(c.slots.begin(), c.slots.end(), k) != c.slots.end();
-            EXPECT_EQ(step.Before.Slots[std::size_t(k)].has_value(), touched) << k;
-            EXPECT_EQ(step.After.Slots[std::size_t(k)].has_value(), touched) << k;
-            if (touched) {
-                EXPECT_EQ(*step.Before.Slots[std::size_t(k)], *before.Slots[std::size_t(k)]);
-                EXPECT_EQ(*step.After.Slots[std::size_t(k)], *after.Slots[std::size_t(k)]);
+            const std::size_t i = std::size_t(k);
+            EXPECT_EQ(step.Touched[i], in(c.touched, k)) << k;
+            EXPECT_EQ(bool(step.Before.Images[i]), in(c.images, k)) << k;
+            EXPECT_EQ(bool(step.After.Images[i]), in(c.images, k)) << k;
+            if (in(c.images, k)) {
+                EXPECT_EQ(step.Before.Images[i], before.Images[i]) << "shared, not copied";
+                EXPECT_EQ(step.After.Images[i], after.Images[i]);
+            }
+            // Every record, so that one rewritten between steps comes back.
+            EXPECT_EQ(step.Before.Records[i].has_value(), changes) << k;
+            if (changes) {
+                EXPECT_EQ(*step.Before.Records[i], *before.Records[i]);
+                EXPECT_EQ(*step.After.Records[i], *after.Records[i]);
             }
         }
         EXPECT_EQ(step.After.ServoCurve.has_value(), c.curve);
         EXPECT_EQ(step.After.SwitchControl.has_value(), c.mode);
-        EXPECT_EQ(step.After.Empty(), c.slots.empty() && !c.curve && !c.mode);
-        // What a one-slot step holds: that slot, not the five.
-        if (c.slots.size() == 1) {
+        EXPECT_EQ(step.After.ProjectPath.has_value(), c.path);
+        // What a one-slot step holds: that slot's image, not the five.
+        if (c.images.size() == 1) {
             EXPECT_LT(step.Bytes(), before.Bytes());
         }
     }
@@ -126,6 +147,48 @@ TEST(EditHistory, TheSavedMarkFollowsUndoAndRedo) {
     h.MarkSaved();
     h.Clear();
     EXPECT_FALSE(h.Unsaved());
+}
+
+// Each project file has its own mark: going back to the state one was
+// loaded from is saved for that file, not for the other.
+TEST(EditHistory, EachFileKeepsTheStateItHolds) {
+    EditHistory h;
+    h.Push(StepOfBytes("Load project D.KXP", 1));
+    h.MarkSaved("/d/D.KXP");
+    h.Push(StepOfBytes("Load project P.KXP", 1, 2));
+    h.MarkSaved("/p/P.KXP");
+    EXPECT_FALSE(h.Unsaved("/p/P.KXP"));
+    EXPECT_TRUE(h.Unsaved("/d/D.KXP"));
+    h.Undo();
+    EXPECT_FALSE(h.Unsaved("/d/D.KXP"));
+    EXPECT_TRUE(h.Unsaved("/p/P.KXP"));
+    EXPECT_TRUE(h.Unsaved("/never/saved.KXP"));
+    // A new step in place of P's: P's state is out of reach.
+    h.Push(StepOfBytes("Clear sample B1", 1, 3));
+    h.Undo();
+    h.Redo();
+    EXPECT_TRUE(h.Unsaved("/p/P.KXP"));
+}
+
+TEST(EditHistory, TheSlotsUnsavedAreThoseTheStepsSinceTheSaveTouched) {
+    EditHistory h;
+    auto slots = [](std::initializer_list<int> list) {
+        std::array<bool, kSlotCount + 1> a{};
+        for (int k : list) a[std::size_t(k)] = true;
+        return a;
+    };
+    EXPECT_EQ(h.SlotsUnsaved(), slots({}));
+    h.Push(StepOfBytes("a", 1, 2));
+    h.Push(StepOfBytes("b", 1, 4));
+    EXPECT_EQ(h.SlotsUnsaved(), slots({2, 4}));
+    h.MarkSaved("/f.KXP");
+    EXPECT_EQ(h.SlotsUnsaved("/f.KXP"), slots({}));
+    h.Undo();
+    EXPECT_EQ(h.SlotsUnsaved("/f.KXP"), slots({4})) << "the saved state is ahead";
+    EXPECT_EQ(h.SlotsUnsaved(), slots({2}));
+    EXPECT_EQ(h.SlotsUnsaved("/other.KXP"), slots({1, 2, 3, 4, 5})) << "not known: all";
+    h.Clear();
+    EXPECT_EQ(h.SlotsUnsaved(), slots({1, 2, 3, 4, 5})) << "out of reach: all";
 }
 
 TEST(EditHistory, OldestStepsGoFirstAndTheTotalStaysWithinTheLimit) {

@@ -19,6 +19,23 @@ TEST(SlotOptionRules, ModeIndexAndFields) {
     EXPECT_EQ(h.Loop + h.ThreePhases, 0);
 }
 
+// The item shown is Loop + ThreePhases as the record holds them, even for
+// the bytes only a hand-made or foreign file brings; a sum past the last
+// item shows the last item.
+TEST(SlotOptionRules, ModeShownFromTheRecordsBytes) {
+    struct Case { std::uint8_t loop, three; int item; };
+    const Case cases[] = {
+        {0, 0, 0},   {1, 0, 1},   {1, 1, 2},   {0, 1, 1},
+        {2, 0, 2},   {2, 1, 2},   {255, 0, 2}, {255, 1, 2}, {0, 2, 2}, {255, 255, 2},
+    };
+    for (const auto& c : cases) {
+        SampleHeader h;
+        h.Loop = c.loop;
+        h.ThreePhases = c.three;
+        EXPECT_EQ(ModeIndexOf(h), c.item) << int(c.loop) << "+" << int(c.three);
+    }
+}
+
 TEST(SlotOptionRules, AvailabilityTable) {
     struct Case { TChannel ch; bool momentary, switchControl; std::uint8_t available; };
     for (auto c : {Case{TChannel::A, true, true, 1}, Case{TChannel::A, true, false, 0},

@@ -36,5 +36,15 @@ TEST(SlotTexts, LabelsKeepTheCaptionSpaces) {
     EXPECT_EQ(SlotSizeLabel(" Size: ", SampleHeader{}), " Size:  0B");
 }
 
+TEST(SlotTexts, PictureDescriptionSaysLengthModeAndRateOrEmpty) {
+    SampleHeader h;
+    EXPECT_EQ(SlotPictureDescription(h, "No loop"), "Empty");
+    h.Phase1Len = 7812;
+    h.Rate8k = 1;
+    EXPECT_EQ(SlotPictureDescription(h, "1 phase loop"), "1000 ms, 1 phase loop, 7812 Hz");
+    h.Rate8k = 0;
+    EXPECT_EQ(SlotPictureDescription(h, "No loop"), "500 ms, No loop, 15625 Hz");
+}
+
 }  // namespace
 }  // namespace kx

@@ -7,6 +7,7 @@
 #include "support/SimProcess.h"
 #include "support/ProjectWriter.h"
 #include "support/TempDir.h"
+#include "support/WriteTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,22 @@ TEST(KxvazeCommandLine, APortGivenByItsDevicePathIsChosen) {
         const auto rx = ReceivedBytes(ReadTrace(dir.File("trace")));
         EXPECT_EQ(rx, (std::vector<std::uint8_t>{kModuleIdentify, kFirmwareQuery}));
     }
+}
+
+// The picture is written by the same writer as every other file: each
+// kind of target gets its answer, before the window is made where it can be.
+TEST(KxvazeCommandLine, AScreenshotAnswersEveryKindOfTarget) {
+    ForEachWriteTarget(
+        ".png",
+        [](const WriteTargetCase& c, const std::string& out) -> std::string {
+            const CliResult r = RunCli({"--screenshot", out}, "");
+            if (c.Error == 0) return r.ExitCode == 0 ? "" : r.Err;
+            const std::string expected = "kxvaze: cannot write " + out + ": " + c.Reason + "\n";
+            if (r.ExitCode != 2 || r.Err.find(expected) == std::string::npos)
+                return std::to_string(r.ExitCode) + " " + r.Err;
+            return "";
+        },
+        [](const std::string& png) { return png.size() > 8192 && png.rfind("\x89PNG", 0) == 0; });
 }
 
 }  // namespace

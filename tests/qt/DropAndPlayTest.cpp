@@ -4,6 +4,7 @@
 #include "app/qt/QtApplication.h"
 #include "audio/FakeOutput.h"
 
+#include "DropAsCopy.h"
 #include "QtTestMain.h"
 
 #include <QCursor>
@@ -62,6 +63,14 @@ protected:
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<TQtMainWindow> window;
 };
+
+TEST_F(DropAndPlayTest, ADropIsACopyWhateverTheSourceProposes) {
+    const QString path = File("keep.raw", QByteArray("\x10\x20\x30", 3));
+    QWidget* a2 = window->WidgetOf(form->A2Paint);
+    test::ExpectDropTakenAsCopy(window.get(), a2->mapTo(window.get(), a2->rect().center()), path);
+    EXPECT_EQ(form->Slots[2].Header.Phase1Len, 3) << "loaded";
+    EXPECT_TRUE(QFile::exists(path));
+}
 
 TEST_F(DropAndPlayTest, AFileDroppedOnASlotPanelLoadsIntoThatSlot) {
     // Dropped on the waveform, inside A2's panel.

@@ -141,6 +141,7 @@ TEST_F(MainWindowTest, EditKeysTitleAndRecentProjectsReachTheWindow) {
     EXPECT_FALSE(undo->isEnabled());
 
     form->ProjectPath = "/shows/demo.KXP";
+    form->History.MarkSaved(form->ProjectPath);  // as a load does
     form->ShowEditState();
     EXPECT_EQ(window->windowTitle(), "demo.KXP - KX+Vaze - Download tool for KX+");
 

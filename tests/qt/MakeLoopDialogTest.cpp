@@ -6,6 +6,7 @@
 #include "app/qt/QtApplication.h"
 #include "audio/FakeOutput.h"
 
+#include "DropAsCopy.h"
 #include "QtTestMain.h"
 #include "convert/SoundFiles.h"
 
@@ -98,6 +99,81 @@ TEST_F(MakeLoopDialogTest, OpensFromTheMenuMovesBordersAndApplies) {
     Button("Close")->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->MakeLoop);
+}
+
+// A click away from the borders moves the play position, not a border;
+// Ctrl+Z and Ctrl+Shift+Z work inside the dialog on its own steps; a close
+// with work not applied asks, and reopening comes back to it.
+TEST_F(MakeLoopDialogTest, AClickMovesThePlayPositionUndoWorksAndReopeningKeepsTheWork) {
+    form->MakeLoop1.Click();
+    QCoreApplication::processEvents();
+    ASSERT_NE(Dialog(), nullptr);
+    TMakeLoop* m = form->MakeLoop.get();
+    const LoopBorders found{600, 2400};
+    ASSERT_EQ(m->Borders(), found);
+    QWidget* wave = Dialog()->WaveView();
+    const int y = wave->height() / 2;
+    const auto xOf = [&](double sample) { return int(sample / 3000 * wave->width()); };
+
+    // Between the borders, far from both, and then a little off the start.
+    for (int at : {1500, 700}) {
+        QTest::mouseClick(wave, Qt::LeftButton, {}, QPoint(xOf(at), y));
+        EXPECT_EQ(m->Borders(), found) << at;
+        EXPECT_NEAR(double(m->PlayPosition()), at, 3000.0 / wave->width() + 1);
+    }
+    EXPECT_FALSE(m->CanUndo()) << "a click is no change of the work";
+
+    // A drag of the start border by its line: one step.
+    QTest::mousePress(wave, Qt::LeftButton, {}, QPoint(xOf(600), y));
+    for (double to : {650.0, 800.0, 900.0}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(xOf(to), y), wave->mapToGlobal(QPointF(xOf(to), y)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(wave, &move);
+    }
+    QTest::mouseRelease(wave, Qt::LeftButton, {}, QPoint(xOf(900), y));
+    EXPECT_NEAR(double(m->Borders().Start), 900.0, 3000.0 / wave->width() + 1);
+    const LoopBorders dragged = m->Borders();
+    wave->setFocus();
+    QTest::keyClick(wave, Qt::Key_Right);
+    QTest::keyClick(wave, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(m->Borders(), dragged);
+    QTest::keyClick(wave, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(m->Borders(), found) << "the drag undone at once";
+    QTest::keyClick(wave, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(m->Borders(), dragged);
+    EXPECT_EQ(form->History.Count(), 0u) << "the window's own undo is untouched";
+
+    // Close: asked; Cancel stays, the second answer closes and keeps it.
+    int asked = 0;
+    app.MessageHook = [&](const TMessageBox& b) {
+        EXPECT_EQ(b.Text, "Apply the loop to A2?");
+        EXPECT_EQ(b.ButtonCaptions, (std::vector<std::string>{"Apply", "Close without applying", "Cancel"}));
+        return asked++ == 0 ? 2 : 1;
+    };
+    QTest::keyClick(Dialog(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_TRUE(Dialog()->isVisible());
+    Button("Close")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Dialog(), nullptr);
+    EXPECT_EQ(form->Slots[2].Header.ThreePhases, 0) << "not applied";
+
+    form->MakeLoop1.Click();
+    QCoreApplication::processEvents();
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(form->MakeLoop->Borders(), dragged) << "back where the user left it";
+}
+
+TEST_F(MakeLoopDialogTest, ADropIsACopyWhateverTheSourceProposes) {
+    form->MakeLoop1.Click();
+    QCoreApplication::processEvents();
+    ASSERT_NE(Dialog(), nullptr);
+    const std::string raw = (dir.path() + "/tone.raw").toStdString();
+    test::WriteBytes(raw, std::vector<std::uint8_t>(5000, 0x70));
+    test::ExpectDropTakenAsCopy(Dialog(), Dialog()->rect().center(), QString::fromStdString(raw));
+    EXPECT_TRUE(std::filesystem::exists(raw));
 }
 
 TEST_F(MakeLoopDialogTest, TakesASoundFileDroppedOnIt) {

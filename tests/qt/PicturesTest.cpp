@@ -44,7 +44,7 @@ protected:
         SampleHeader& h = form->Slots[1].Header;
         h.Phase1Len = n;
         h.TotalLen = n + 1;
-        auto& d = form->SlotData[1];
+        auto& d = form->SlotData[1].Edit();
         d.clear();
         for (int i = 0; i < n; ++i)
             d.push_back(std::uint8_t(128 + std::lround(110 * std::sin(i * 0.008) * std::cos(i * 0.0023))));

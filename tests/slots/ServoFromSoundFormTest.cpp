@@ -32,7 +32,7 @@ class ServoFromSoundForm : public FormTest {
 protected:
     void A1Holds(const Bytes& sound) {
         Fill(1, int(sound.size()));
-        std::copy(sound.begin(), sound.end(), form->SlotData[1].begin());
+        std::copy(sound.begin(), sound.end(), form->SlotData[1].Edit().begin());
         form->ShowSlotOptions(1);
         form->ApplySlotOptions(1);
         form->Timer2Timer(nullptr);  // the sliders' curve, as a user would have it
@@ -73,7 +73,7 @@ TEST_F(ServoFromSoundForm, ThePreviewIsDrawnAndCancelPutsTheOldCurveBack) {
                   EXPECT_TRUE(form->A1Hilf.Checked()) << "the curve shows over the waveform";
                   EXPECT_GT(RedPixels(), 0);
                   ServoFromSoundSettings s = d.Settings();
-                  s.LeadMs = 0;
+                  s.LagMs = 0;
                   s.HighPercent = 50;
                   EXPECT_EQ(d.Change(s), "");
                   EXPECT_EQ(form->ServoCurve, ServoFromSound(form->SlotData[1], 15625, before.size(), s));
@@ -159,7 +159,8 @@ TEST_F(ServoFromSoundForm, TheCommandLineWritesTheSameBytes) {
     const std::string wav = dir.File("phrase.wav"), srv = dir.File("phrase.srv");
     ASSERT_EQ(WriteModuleWav(wav, sound, 15625), "");
     const auto r = RunCli({"servo-from-sound", wav, srv, "--low", "-80", "--high", "110", "--threshold", "-33",
-                           "--attack", "2", "--release", "80", "--lead", "50", "--invert"},
+                           "--attack", "2", "--release", "80", "--lead", "50", "--band", "400-1800",
+                           "--span", "30", "--hiss-gate", "--invert"},
                           "");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     std::ifstream in(srv, std::ios::binary);
@@ -171,7 +172,11 @@ TEST_F(ServoFromSoundForm, TheCommandLineWritesTheSameBytes) {
     s.ThresholdDb = -33;
     s.AttackMs = 2;
     s.ReleaseMs = 80;
-    s.LeadMs = 50;
+    s.LagMs = 50;
+    s.BandLowHz = 400;
+    s.BandHighHz = 1800;
+    s.SpanDb = 30;
+    s.HissGate = true;
     s.Invert = true;
     app.FileAnswers.assign(1, wav);
     form->POPhase1.Click();
@@ -184,6 +189,25 @@ TEST_F(ServoFromSoundForm, TheCommandLineWritesTheSameBytes) {
     EXPECT_EQ(written.size(), form->ServoCurve.size());
 }
 
+// A module WAV as long as A1 of a project may be (all of 16 MiB but the
+// last byte) is taken; one byte more is not.
+TEST_F(ServoFromSoundForm, TheCommandLineTakesTheLongestSoundA1CanHold) {
+    const std::string wav = dir.File("long.wav"), srv = dir.File("long.srv");
+    for (const std::size_t n : {std::size_t(kMaxModuleMemory) - 1, std::size_t(kMaxModuleMemory)}) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(WriteModuleWav(wav, Bytes(n, 0x90), 15625), "");
+        const auto r = RunCli({"servo-from-sound", wav, srv}, "");
+        if (n < std::size_t(kMaxModuleMemory)) {
+            EXPECT_EQ(r.ExitCode, 0) << r.Err;
+            EXPECT_NE(r.Out.find("(65536 servo positions, 65536 of them under the sound)"), std::string::npos)
+                << r.Out;
+        } else {
+            EXPECT_EQ(r.ExitCode, 2);
+            EXPECT_NE(r.Err.find("Memory limit reached!"), std::string::npos) << r.Err;
+        }
+    }
+}
+
 TEST_F(ServoFromSoundForm, TheCommandLineRefusesBadInput) {
     const std::string wav = dir.File("phrase.wav");
     ASSERT_EQ(WriteModuleWav(wav, sound, 15625), "");
@@ -194,6 +218,10 @@ TEST_F(ServoFromSoundForm, TheCommandLineRefusesBadInput) {
     } cases[] = {
         {{"servo-from-sound", wav, dir.File("o.srv"), "--low", "-126"}, 2, "lowest position -126 % is outside"},
         {{"servo-from-sound", wav, dir.File("o.srv"), "--lead", "ten"}, 2, "bad --lead \"ten\""},
+        {{"servo-from-sound", wav, dir.File("o.srv"), "--lag", "-1"}, 2, "servo lag -1 ms is outside 0..2000"},
+        {{"servo-from-sound", wav, dir.File("o.srv"), "--band", "500"}, 2, "--band takes LO-HI in Hz"},
+        {{"servo-from-sound", wav, dir.File("o.srv"), "--band", "900-700"}, 2, "band's high end 700 Hz is outside"},
+        {{"servo-from-sound", wav, dir.File("o.srv"), "--span", "0"}, 2, "span 0 dB is outside 1..90"},
         {{"servo-from-sound", wav, dir.File("o.srv"), "--threshold", "5"}, 2, "threshold 5 dB is outside -90..0"},
         {{"servo-from-sound", dir.File("x.mp3"), dir.File("o.srv")}, 2, "give a project (.KXP), a sample"},
         {{"servo-from-sound", dir.File("none.wav"), dir.File("o.srv")}, 2, "cannot open"},

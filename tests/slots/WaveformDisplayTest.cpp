@@ -81,7 +81,7 @@ TEST_F(SlotsWaveform, APaintAtAnotherScaleDrawsThePicturesAnew) {
     form->A1Paint.Paint();
     for (int k = 1; k <= 4; ++k) {
         Fill(k, 3000 + 1000 * k, std::uint8_t(0x30 + 0x20 * k));
-        for (int i = 0; i < 3000; i += 7) form->SlotData[k][std::size_t(i)] = std::uint8_t(0x10 + i % 200);
+        for (int i = 0; i < 3000; i += 7) form->SlotData[k].Edit()[std::size_t(i)] = std::uint8_t(0x10 + i % 200);
         form->ShowSlotOptions(k);
         form->ApplySlotOptions(k);
     }

@@ -24,8 +24,10 @@
 #include <vector>
 
 #include <cerrno>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kx::test {
@@ -75,6 +77,8 @@ struct WriteTarget {
     std::string Written;                       // receives the new content when accepted
     std::map<std::string, std::string> Intact; // files that must keep their content
     std::string SkipWhy;                       // the case cannot be made here
+    std::function<std::string()> Verify = nullptr;  // more of the outcome: "" when right
+    std::string Mounted = {};                  // a file system of the case's own, to unmount
 };
 
 struct WriteTargetCase {
@@ -82,7 +86,8 @@ struct WriteTargetCase {
     int Error;           // 0: written; else the errno of the refusal
     const char* Reason;  // what the CLI's message says
     bool AsOtherUser;    // the write runs in a child as the other user
-    bool FullDisk;       // the write runs under kFullDiskBytes
+    bool FullDisk;       // found out only while writing: under kFullDiskBytes, or on
+                         // a small file system of the case's own
     std::function<WriteTarget(const std::string& dir, const std::string& ext)> Make;
 };
 
@@ -120,6 +125,23 @@ inline std::string SharedStickyFolder(const std::string& dir) {
     std::filesystem::create_directory(d);
     ::chmod(d.c_str(), 01777);
     return d;
+}
+
+// A process id that no process has now: a child that has ended.
+inline pid_t DeadPid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+// "" when path is owned by uid and gid.
+inline std::string OwnedBy(const std::string& path, uid_t uid, gid_t gid) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return path + " is gone";
+    if (st.st_uid == uid && st.st_gid == gid) return "";
+    return path + " is owned by " + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid);
 }
 
 }  // namespace targets
@@ -166,7 +188,8 @@ inline std::vector<WriteTargetCase> WriteTargetCases() {
              std::filesystem::create_symlink("../mine/real" + ext, shared + "/p" + ext);
              return WriteTarget{shared + "/p" + ext, dir + "/mine/real" + ext, {}, {}};
          }},
-        {"another user's symlink in a shared sticky folder", EACCES, "Permission denied", false, false,
+        {"another user's symlink in a shared sticky folder", EACCES,
+         "is a link that another user made in a shared sticky folder", false, false,
          [](const std::string& dir, const std::string& ext) {
              if (!RunningAsRoot()) return WriteTarget{{}, {}, {}, "only root can give a link to another user"};
              const std::string shared = SharedStickyFolder(dir);
@@ -174,6 +197,44 @@ inline std::vector<WriteTargetCase> WriteTargetCases() {
              std::filesystem::create_symlink(dir + "/victim", shared + "/p" + ext);
              GiveToOtherUser(shared + "/p" + ext);
              return WriteTarget{shared + "/p" + ext, "", {{dir + "/victim", Old()}}, {}};
+         }},
+        {"another user's folder link on the way, in a shared sticky folder", EACCES,
+         "goes through a link that another user made in a shared sticky folder", false, false,
+         [](const std::string& dir, const std::string& ext) {
+             if (!RunningAsRoot()) return WriteTarget{{}, {}, {}, "only root can give a link to another user"};
+             // Root's own folder, closed to everyone else, and the other
+             // user's link to it.
+             const std::string shared = SharedStickyFolder(dir);
+             std::filesystem::create_directory(dir + "/private");
+             ::chmod((dir + "/private").c_str(), 0700);
+             PutText(dir + "/private/p" + ext, Old(), 0600);
+             std::filesystem::create_symlink(dir + "/private", shared + "/d");
+             GiveToOtherUser(shared + "/d");
+             return WriteTarget{shared + "/d/p" + ext, "", {{dir + "/private/p" + ext, Old()}}, {}};
+         }},
+        {"another user's file, saved by root", 0, "", false, false,
+         [](const std::string& dir, const std::string& ext) {
+             if (!RunningAsRoot()) return WriteTarget{{}, {}, {}, "only root can make a file of another user"};
+             const std::string p = dir + "/theirs" + ext;
+             PutText(p, Old(), 0640);
+             GiveToOtherUser(p);
+             return WriteTarget{p, p, {}, {}, [p] { return OwnedBy(p, kNobody, kNobody); }};
+         }},
+        {"another user's file, writable by all", EPERM, "belongs to another user (uid 0); saving would make it yours",
+         true, false,
+         [](const std::string& dir, const std::string& ext) {
+             if (!RunningAsRoot()) return WriteTarget{{}, {}, {}, "only root can make a file of another user"};
+             const std::string d = OtherUsersFolder(dir, "users", 0755);
+             PutText(d + "/p" + ext, Old(), 0666);  // root's
+             return WriteTarget{d + "/p" + ext, "", {{d + "/p" + ext, Old()}}, {},
+                                [p = d + "/p" + ext] { return OwnedBy(p, 0, 0); }};
+         }},
+        {"hard-linked file", EMLINK, "has 2 names (hard links); saving would part this one from the others", false,
+         false,
+         [](const std::string& dir, const std::string& ext) {
+             PutText(dir + "/linked" + ext, Old(), 0644);
+             std::filesystem::create_hard_link(dir + "/linked" + ext, dir + "/other-name");
+             return WriteTarget{dir + "/linked" + ext, "", {{dir + "/linked" + ext, Old()}, {dir + "/other-name", Old()}}, {}};
          }},
         {"another user's file in a shared sticky folder", EPERM, "Operation not permitted", true, false,
          [](const std::string& dir, const std::string& ext) {
@@ -193,8 +254,22 @@ inline std::vector<WriteTargetCase> WriteTargetCases() {
                      PutText(dir + "/." + name + ".tmp" + std::to_string(pid) + "-" + std::to_string(n), "planted");
                  std::filesystem::create_symlink(dir + "/victim", dir + "/" + name + ".part" + std::to_string(pid));
              }
-             return WriteTarget{dir + "/" + name, dir + "/" + name, {{dir + "/victim", Old()}}, {}};
-         }},
+             // Names a killed save would have left: as a link, a FIFO and
+             // another user's file, none of them ours to follow or remove.
+             const std::string stale = dir + "/.kxvaze-tmp-" + std::to_string(DeadPid()) + "-";
+             std::filesystem::create_symlink(dir + "/victim", stale + "AAAAAAAA");
+             ::mkfifo((stale + "BBBBBBBB").c_str(), 0666);
+             PutText(stale + "CCCCCCCC", "theirs", 0666);
+             GiveToOtherUser(stale + "CCCCCCCC");
+             return WriteTarget{dir + "/" + name, dir + "/" + name, {{dir + "/victim", Old()}}, {},
+                                [stale] {
+                                    std::string missing;
+                                    for (const char* s : {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC"})
+                                        if (!std::filesystem::exists(std::filesystem::symlink_status(stale + s)))
+                                            missing += stale + s + " removed; ";
+                                    return missing;
+                                }};
+          }},
         {"FIFO", EINVAL, "is a FIFO, not a regular file", false, false,
          [](const std::string& dir, const std::string& ext) {
              ::mkfifo((dir + "/pipe" + ext).c_str(), 0666);
@@ -225,6 +300,20 @@ inline std::vector<WriteTargetCase> WriteTargetCases() {
              PutText(dir + "/full" + ext, Old());
              return WriteTarget{dir + "/full" + ext, "", {{dir + "/full" + ext, Old()}}, {}};
          }},
+        {"full file system", ENOSPC, "No space left on device", false, true,
+         [](const std::string& dir, const std::string& ext) {
+             if (!RunningAsRoot()) return WriteTarget{{}, {}, {}, "only root can mount a small file system"};
+             // Two pages: the old file takes one, the new one does not fit
+             // in the other.
+             const std::string d = dir + "/small";
+             std::filesystem::create_directory(d);
+             if (::mount("tmpfs", d.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8k,mode=0755") != 0)
+                 return WriteTarget{{}, {}, {}, "cannot mount a tmpfs here"};
+             PutText(d + "/full" + ext, Old());
+             WriteTarget t{d + "/full" + ext, "", {{d + "/full" + ext, Old()}}, {}};
+             t.Mounted = d;
+             return t;
+         }},
     };
 }
 
@@ -247,6 +336,7 @@ inline std::string CheckWriteOutcome(const WriteTargetCase& c, const WriteTarget
         added.erase(std::filesystem::relative(t.Written, dir).string() + " " +
                     std::to_string(int(std::filesystem::file_type::regular)));
     for (const std::string& a : added) problems += "left behind: " + a + "; ";
+    if (t.Verify) problems += t.Verify();
     return problems;
 }
 
@@ -280,7 +370,7 @@ inline void ForEachWriteTarget(const std::string& ext,
             std::string answer;
             if (c.AsOtherUser) {
                 answer = AsOtherUser([&] { return attempt(c, t.Path); });
-            } else if (c.FullDisk) {
+            } else if (c.FullDisk && t.Mounted.empty()) {
                 FileSizeLimit limit(kFullDiskBytes);
                 answer = attempt(c, t.Path);
             } else {
@@ -289,6 +379,7 @@ inline void ForEachWriteTarget(const std::string& ext,
             EXPECT_EQ(answer, "") << t.Path;
             EXPECT_EQ(CheckWriteOutcome(c, t, dir, before, isNew), "") << t.Path;
         }
+        if (!t.Mounted.empty()) ::umount2(t.Mounted.c_str(), MNT_DETACH);
         UnlockFolders(dir);
     }
 }

@@ -116,68 +116,151 @@ HeldA1 ReadA1(const std::string& portPath) {
 // page 65536. No header may carry a page or length its field cannot hold
 // (page 65536 went out as page 0 and wrote over A1's first byte; a length
 // of 16 MiB went out as 0), and whatever is lost is said.
-TEST_F(TransferTest, SixteenMiBBordersNeitherWrapNorLoseDataSilently) {
-    constexpr std::int64_t k16MiB = 16 * kMiB;
+constexpr std::int64_t k16MiB = 16 * kMiB;
+struct BorderCase {
+    const char* what;  // the test's name
+    std::int64_t a1TotalLen;
+    bool a2HasData;
+    std::int32_t a1Kept;  // TotalLen of A1 afterwards
+    bool lost;
+};
+void PrintTo(const BorderCase& c, std::ostream* os) { *os << c.what; }
+// One test per border: each runs a download of about 16 MiB.
+class SixteenMiBBorders : public TransferTest, public ::testing::WithParamInterface<BorderCase> {};
+
+TEST_P(SixteenMiBBorders, NeitherWrapNorLoseDataSilently) {
+    const BorderCase& c = GetParam();
+    StartSim({"--memory", "16777216"});
+    OpenForm(true);
+    ASSERT_EQ(form->ModuleMemorySize, k16MiB);
+    const TestSlot a1 = OnePhase(int(c.a1TotalLen - 1), 1);
+    form->Slots[1].Header = a1.Header;
+    form->SlotData[1] = a1.Image;
+    for (int k = 2; k <= kSlotCount; ++k) Clear(k);
+    if (c.a2HasData) Fill(2, 300);
+    form->ServoCurve.assign(4096, 127);
+    form->ServoCurve[0] = 90;
+    const SlotDataPlan sent = PlanSlotData(form->SlotData[1], false, form->ServoCurve, 0, k16MiB);
+
+    form->DownLoadClick(nullptr);
+
+    const std::vector<std::string> errors = ErrorTexts();
+    if (c.lost) {
+        EXPECT_EQ(errors, std::vector<std::string>{form->Flash1.Caption()});
+        ExpectEndState(form->Flash1.Caption());
+    } else {
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        ExpectEndState();
+    }
+    EXPECT_EQ(form->Slots[1].Header.TotalLen, c.a1Kept);
+    EXPECT_EQ(form->Slots[2].Header.TotalLen, 0);
+
+    form->Serial1->SetActive(false);
+    const HeldA1 held = ReadA1(portPath);
+    EXPECT_EQ(held.StartPage, 0);
+    EXPECT_EQ(held.Length, c.a1Kept);
+    EXPECT_EQ(held.FirstBlock.size(), 256u);
+    if (held.FirstBlock.size() == 256u) {
+        EXPECT_EQ(held.FirstBlock[0], 90);  // the servo byte, not an end byte from a wrapped page
+        EXPECT_TRUE(std::equal(held.FirstBlock.begin(), held.FirstBlock.end(), sent.Bytes.begin()));
+    }
+
+    sim->Stop();
+    const auto headers = HeadersIn(ReadTrace(TracePath()));
+    ASSERT_FALSE(headers.empty());
+    for (const auto& fields : headers) {
+        EXPECT_EQ(fields.SlotCode, 0) << "only A1 begins inside the memory";
+        EXPECT_EQ(fields.StartPage, 0);
+        EXPECT_NE(fields.Length, 0);
+    }
+    EXPECT_EQ(headers.back().Length, c.a1Kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TransferTest, SixteenMiBBorders,
+    ::testing::Values(BorderCase{"OneByteBefore", k16MiB - 1, false, std::int32_t(k16MiB - 1), false},
+                      BorderCase{"OnePageBefore", k16MiB - 256, false, std::int32_t(k16MiB - 256), false},
+                      BorderCase{"OneBlockBeforeA2OnPage65536", k16MiB - 4096, true, std::int32_t(k16MiB - 4096),
+                                 true},
+                      BorderCase{"At16MiB", k16MiB, false, 0xFFFFFF, true},
+                      BorderCase{"Past16MiB", k16MiB + 1, false, 0xFFFFFF, true}),
+    [](const ::testing::TestParamInfo<BorderCase>& info) { return std::string(info.param.what); });
+
+// A download that cuts a slot, or skips one that begins past the memory's
+// end, leaves every record saying what went down: for each slot the last
+// header the module received carries the rate, momentary and mode bits the
+// record holds afterwards, and a slot that got no header is empty. The
+// channels keep their controls (clearing a skipped A2 once reset channel A
+// to 16 kHz without momentary after A1 had gone down as 8 kHz with it).
+TEST_F(TransferTest, DownloadPastTheEndLeavesRecordsAsSent) {
+    constexpr std::int64_t k1MiB = kMiB, k16MiB = 16 * kMiB;
     struct Case {
         const char* what;
-        std::int64_t a1TotalLen;
-        bool a2HasData;
-        std::int32_t a1Kept;  // TotalLen of A1 afterwards
-        bool lost;
+        std::int64_t memory;
+        int big;              // the slot that reaches the end: A1, A2 or B1
+        std::int64_t total;   // its TotalLen
+        bool three;           // in three phases
+        std::uint8_t loop = 1;  // its Loop byte (2: from another program's file)
     };
     const Case cases[] = {
-        {"1 byte before", k16MiB - 1, false, std::int32_t(k16MiB - 1), false},
-        {"1 page before", k16MiB - 256, false, std::int32_t(k16MiB - 256), false},
-        {"1 block before, A2 on page 65536", k16MiB - 4096, true, std::int32_t(k16MiB - 4096), true},
-        {"at 16 MiB", k16MiB, false, 0xFFFFFF, true},
-        {"past 16 MiB", k16MiB + 1, false, 0xFFFFFF, true},
+        {"A1 ends 4096 before 1 MiB, A2 past the end", k1MiB, 1, k1MiB - 4095, false},
+        {"A1 ends 2 before 1 MiB", k1MiB, 1, k1MiB - 1, true},
+        {"A1 of three phases cut on the last byte", k1MiB, 1, k1MiB, true},
+        {"B1 cut, B2 and A3 cleared", k1MiB, 3, k1MiB - 8192 + 100, true},
+        {"A2 with a Loop byte of 2 cut", k1MiB, 2, k1MiB - 4096 + 10, false, 2},
+        {"A1 ends 2048 before 16 MiB, A2 past the end", k16MiB, 1, k16MiB - 2048, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StartSim({"--memory", "16777216"});
-        OpenForm(true);
-        ASSERT_EQ(form->ModuleMemorySize, k16MiB);
-        const TestSlot a1 = OnePhase(int(c.a1TotalLen - 1), 1);
-        form->Slots[1].Header = a1.Header;
-        form->SlotData[1] = a1.Image;
-        for (int k = 2; k <= kSlotCount; ++k) Clear(k);
-        if (c.a2HasData) Fill(2, 300);
-        form->ServoCurve.assign(4096, 127);
-        form->ServoCurve[0] = 90;
-        const SlotDataPlan sent = PlanSlotData(form->SlotData[1], false, form->ServoCurve, 0, k16MiB);
+        StartSim({"--memory", std::to_string(c.memory)});
+        OpenForm();
+        form->ModuleMemorySize = std::int32_t(c.memory);
+        for (int k = 1; k <= kSlotCount; ++k) Fill(k, 100 + 10 * k, std::uint8_t(0x20 + k));
+        const std::int32_t audio = std::int32_t(c.total - (c.three ? 3 : 1));
+        if (c.three)
+            FillPhases(c.big, audio - 200, 100, 100);
+        else
+            Fill(c.big, audio);
+        form->Slots[c.big].Header.Loop = c.loop;
+        // As a load brings the records in, then the user's clicks.
+        for (int k : {1, 2, 5, 3, 4}) {
+            form->ShowSlotOptions(k);
+            form->ApplySlotOptions(k);
+        }
+        form->A8kHz.SetChecked(true);
+        form->AMomentary.SetChecked(true);
+        form->B8kHz.SetChecked(true);
+        form->BMomentary.SetChecked(true);
+        ASSERT_EQ(form->Slots[1].Header.Rate8k, 1);
+        ASSERT_EQ(form->Slots[1].Header.Momentary, 1);
 
         form->DownLoadClick(nullptr);
+        EXPECT_EQ(ErrorTexts(), std::vector<std::string>{form->Flash1.Caption()});
 
-        const std::vector<std::string> errors = ErrorTexts();
-        if (c.lost) {
-            EXPECT_EQ(errors, std::vector<std::string>{form->Flash1.Caption()});
-            ExpectEndState(form->Flash1.Caption());
-        } else {
-            EXPECT_TRUE(errors.empty()) << errors.front();
-            ExpectEndState();
-        }
-        EXPECT_EQ(form->Slots[1].Header.TotalLen, c.a1Kept);
-        EXPECT_EQ(form->Slots[2].Header.TotalLen, 0);
-
-        form->Serial1->SetActive(false);
-        const HeldA1 held = ReadA1(portPath);
-        EXPECT_EQ(held.StartPage, 0);
-        EXPECT_EQ(held.Length, c.a1Kept);
-        EXPECT_EQ(held.FirstBlock.size(), 256u);
-        if (held.FirstBlock.size() == 256u) {
-            EXPECT_EQ(held.FirstBlock[0], 90);  // the servo byte, not an end byte from a wrapped page
-            EXPECT_TRUE(std::equal(held.FirstBlock.begin(), held.FirstBlock.end(), sent.Bytes.begin()));
-        }
-
+        EXPECT_TRUE(form->A8kHz.Checked());
+        EXPECT_TRUE(form->AMomentary.Checked());
+        EXPECT_TRUE(form->B8kHz.Checked());
+        EXPECT_TRUE(form->BMomentary.Checked());
         sim->Stop();
-        const auto headers = HeadersIn(ReadTrace(TracePath()));
-        ASSERT_FALSE(headers.empty());
-        for (const auto& fields : headers) {
-            EXPECT_EQ(fields.SlotCode, 0) << "only A1 begins inside the memory";
-            EXPECT_EQ(fields.StartPage, 0);
-            EXPECT_NE(fields.Length, 0);
+        std::array<std::optional<SlotHeaderFields>, kSlotCount> last;
+        for (const auto& h : HeadersIn(ReadTrace(TracePath())))
+            if (h.SlotCode < kSlotCount) last[h.SlotCode] = h;
+        ASSERT_TRUE(last[0]);
+        for (int k = 1; k <= kSlotCount; ++k) {
+            SCOPED_TRACE(k);
+            const SampleHeader& after = form->Slots[k].Header;
+            const auto& sent = last[std::size_t(k - 1)];
+            if (!sent) {
+                EXPECT_EQ(after.TotalLen, 0) << "a slot not sent holds nothing";
+                continue;
+            }
+            constexpr std::uint16_t kModeRateMomentary = kFlagLoop | kFlagThreePhases | kFlagRate8k | kFlagMomentary;
+            EXPECT_EQ(sent->Flags & kModeRateMomentary, SlotFlags(after, false) & kModeRateMomentary);
+            EXPECT_EQ(sent->Length, after.TotalLen);
+            EXPECT_EQ(sent->StartPage, after.StartPage);
         }
-        EXPECT_EQ(headers.back().Length, c.a1Kept);
+        EXPECT_EQ(form->Slots[1].Header.Rate8k, 1);
+        EXPECT_EQ(form->Slots[1].Header.Momentary, 1);
         sim.reset();
         form.reset();
         app.Messages.clear();

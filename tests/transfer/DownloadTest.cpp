@@ -1,8 +1,10 @@
 // DownLoadClick against kxvaze-sim: the bytes on the line, the records
 // afterwards, and the faults.
 #include "TransferFixture.h"
+#include "files/ProjectFile.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace kx::test {
 namespace {
@@ -44,6 +46,45 @@ TEST_F(TransferTest, DownloadSmallSlotByteForByte) {
         "RX 50 04 00 40 00 00 00 00 00 2A", "TX 06", "RX 00", "TX 06",
     };
     EXPECT_EQ(StopSimAndTrace(), want);
+}
+
+// A project from elsewhere whose records hold Loop bytes of 2 and 255: the
+// mode groups show "3 phases loop" and the download sends that mode (03),
+// as for a record the window made itself.
+TEST_F(TransferTest, DownloadSendsTheModeShownForForeignLoopBytes) {
+    StartSim();
+    OpenForm();
+    std::array<Bytes, kSlotCount> images;
+    std::array<ProjectSlot, kSlotCount> slots{};
+    const std::uint8_t loops[kSlotCount] = {2, 255, 1, 0, 2};
+    for (int k = 1; k <= kSlotCount; ++k) {
+        Bytes& image = images[std::size_t(k - 1)];
+        image.assign(50, std::uint8_t(0x30 + k));
+        image.push_back(0x00);
+        SampleHeader& h = slots[std::size_t(k - 1)].Header;
+        h.Phase1Len = 50;
+        h.TotalLen = 51;
+        h.Loop = loops[k - 1];
+        slots[std::size_t(k - 1)].Image = image;
+    }
+    const std::string path = dir.File("foreign.KXP");
+    const Bytes file = EncodeProjectFile(slots, Bytes(4096, 127));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    app.FileAnswers.push_back(path);
+    form->Projektladen1Click(&form->Projektladen1);
+    ASSERT_TRUE(ErrorTexts().empty()) << ErrorTexts().front();
+    const int shown[kSlotCount] = {2, 2, 1, 0, 2};
+    for (int k = 1; k <= kSlotCount; ++k) EXPECT_EQ(form->ModeGroup(k)->ItemIndex(), shown[k - 1]) << k;
+
+    form->DownLoadClick(nullptr);
+    ASSERT_TRUE(ErrorTexts().empty()) << ErrorTexts().front();
+    std::vector<std::string> headers;
+    for (const auto& line : StopSimAndTrace())
+        if (line.rfind("RX 50 ", 0) == 0) headers.push_back(line);
+    const int flags[kSlotCount] = {0x03, 0x03, 0x01, 0x00, 0x03};
+    ASSERT_EQ(headers.size(), std::size_t(kSlotCount));
+    for (int k = 1; k <= kSlotCount; ++k)
+        EXPECT_EQ(headers[std::size_t(k - 1)], HeaderLine(k - 1, (k - 1) * 0x10, 51, flags[k - 1])) << k;
 }
 
 TEST_F(TransferTest, DownloadPlacesSlotsByBlockSize) {
@@ -109,7 +150,7 @@ TEST_F(TransferTest, DownloadOnePhaseSlotStopsAtA255) {
     StartSim();
     OpenForm();
     Fill(3, 300, 0x40);
-    form->SlotData[3][260] = 0xFF;
+    form->SlotData[3].Edit()[260] = 0xFF;
     form->DownLoadClick(nullptr);
     EXPECT_TRUE(app.Messages.empty());
     EXPECT_EQ(form->Slots[3].Header.TotalLen, 301);  // not cut

@@ -108,7 +108,7 @@ protected:
         h.ThreePhases = 1;
         h.Loop = 1;
         h.TotalLen = p1 + p2 + p3 + 3;
-        Bytes& d = form->SlotData[k];
+        Bytes& d = form->SlotData[k].Edit();
         d.assign(std::size_t(p1), 0x11);
         d.push_back(0xFF);
         d.insert(d.end(), std::size_t(p2), 0x22);

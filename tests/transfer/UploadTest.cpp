@@ -1,5 +1,7 @@
 // UploadSlot and its callers against kxvaze-sim.
 #include "TransferFixture.h"
+#include "files/ByteSource.h"
+#include "files/ProjectFile.h"
 
 #include <algorithm>
 
@@ -143,10 +145,8 @@ TEST_F(TransferTest, UploadAllTakesFourOrFiveSlots) {
     EXPECT_EQ(std::count(rx.begin(), rx.end(), kPositionsRead), 1);
 }
 
-// An upload that replaced slots is one step of the undo history. "Upload
-// all samples" leaves nothing unsaved (the module holds it all); an upload
-// of one slot does not clear the mark, since the other slots may hold
-// edits that no file has.
+// An upload that replaced slots is one step of the undo history, and
+// leaves the window unsaved: the module is not a file.
 TEST_F(TransferTest, AnUploadIsTakenBackByUndo) {
     StartSim();
     Preload(0, 0, OnePhase(10), 0);
@@ -158,16 +158,18 @@ TEST_F(TransferTest, AnUploadIsTakenBackByUndo) {
     const Bytes a1 = form->SlotData[1];
     const SampleHeader a1Header = form->Slots[1].Header;
 
-    form->SlotMenuItem(4, 7)->Click();  // B2 alone
+    form->SlotMenuItem(4, 7)->Click();  // B2 alone: no edit there, no question
+    EXPECT_TRUE(app.Messages.empty());
     EXPECT_EQ(form->Slots[4].Header.TotalLen, 21);
     EXPECT_EQ(form->MIUndo.Caption(), "Undo Upload sample B2");
     EXPECT_TRUE(form->UnsavedChanges());
 
+    app.MessageAnswers = {1};  // Discard the edit
     form->MIUploadall.Click();
-    EXPECT_TRUE(app.Messages.empty());
+    ASSERT_TRUE(app.RunUntil([&] { return app.OpenQuestions() == 0 && !form->IdleWorkPending(); }, 10000));
     EXPECT_EQ(form->Slots[1].Header.TotalLen, 11);
     EXPECT_EQ(form->MIUndo.Caption(), "Undo Upload all samples");
-    EXPECT_FALSE(form->UnsavedChanges());
+    EXPECT_TRUE(form->UnsavedChanges()) << "no file holds what came back";
 
     form->MIUndo.Click();
     EXPECT_EQ(form->SlotData[1], a1);
@@ -175,6 +177,97 @@ TEST_F(TransferTest, AnUploadIsTakenBackByUndo) {
     EXPECT_TRUE(form->UnsavedChanges());
     form->MIUndo.Click();
     EXPECT_EQ(form->Slots[4].Header.TotalLen, 0);
+}
+
+// Each upload over a slot holding an edit that no file has asks the
+// unsaved-work question first, naming the slots; Cancel keeps the edit,
+// Discard uploads, Save writes the project and then uploads. After any
+// upload the title is marked until the project is saved.
+TEST_F(TransferTest, AnUploadOverUnsavedWorkAsksFirst) {
+    StartSim();
+    Preload(0, 0, OnePhase(10), 0);
+    Preload(1, 0x10, OnePhase(30), 0);
+    Preload(2, 0x20, OnePhase(40), 0);
+    OpenForm();
+    const std::string base = "KX+Vaze - Download tool for KX+";
+    const std::string project = dir.File("show.KXP");
+    // A saved project whose B1 the user then changes.
+    app.FileAnswers.push_back(project);
+    form->Projektspeichern1.Click();
+    ASSERT_FALSE(form->UnsavedChanges());
+    const struct {
+        const char* name;
+        std::function<void()> upload;
+        const char* question;  // nullptr: none
+    } uploads[] = {
+        {"Upload all samples", [&] { form->MIUploadall.Click(); },
+         "Save changes to show.KXP?\nThe upload replaces B1 and B2 with what the module holds."},
+        {"channel B", [&] { form->BUpload.Click(); },
+         "Save changes to show.KXP?\nThe upload replaces B1 and B2 with what the module holds."},
+        {"Upload sample B1", [&] { form->SlotMenuItem(3, 7)->Click(); },
+         "Save changes to show.KXP?\nThe upload replaces B1 with what the module holds."},
+        {"Upload sample B2", [&] { form->SlotMenuItem(4, 7)->Click(); },
+         "Save changes to show.KXP?\nThe upload replaces B2 with what the module holds."},
+        {"channel A", [&] { form->AUpload.Click(); }, nullptr},
+        {"Upload sample A2", [&] { form->SlotMenuItem(2, 7)->Click(); }, nullptr},
+    };
+    auto settle = [&] {
+        ASSERT_TRUE(app.RunUntil([&] { return app.OpenQuestions() == 0 && !form->IdleWorkPending(); }, 10000));
+    };
+    auto edit = [&] {
+        app.FileAnswers.assign(1, project);
+        form->Projektspeichern1.Click();
+        form->SlotMenuItem(3, 6)->Click();  // Clear sample B1: only the window holds this
+        form->B8kHz.Click();  // B1 and B2
+        ASSERT_TRUE(form->UnsavedChanges());
+        app.Messages.clear();
+    };
+    for (const auto& u : uploads) {
+        SCOPED_TRACE(u.name);
+        for (int answer : {2, 1, 0}) {  // Cancel, Discard, Save
+            SCOPED_TRACE(answer);
+            edit();
+            const Bytes b1 = form->SlotData[3];
+            const SampleHeader b1Header = form->Slots[3].Header;
+            app.MessageAnswers = {answer};
+            app.FileAnswers.push_back(project);  // Save's dialog
+            u.upload();
+            settle();
+            ASSERT_EQ(app.Messages.empty(), u.question == nullptr);
+            if (!u.question) {
+                EXPECT_TRUE(form->UnsavedChanges()) << "the edit is still there";
+                EXPECT_EQ(form->SlotData[3], b1);
+                break;
+            }
+            const TMessageBox& q = app.Messages.front();
+            EXPECT_EQ(q.Text, u.question);
+            EXPECT_EQ(q.ButtonCaptions, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
+            if (answer == 2) {
+                EXPECT_EQ(form->SlotData[3], b1) << "Cancel keeps the edit";
+                EXPECT_EQ(form->Slots[3].Header, b1Header);
+                EXPECT_EQ(form->Caption(), "show.KXP* - " + base);
+                continue;
+            }
+            if (u.name == std::string("Upload sample B2")) EXPECT_EQ(form->SlotData[3], b1) << "B1 stays";
+            else EXPECT_EQ(form->Slots[3].Header.TotalLen, 41) << "uploaded";
+            EXPECT_TRUE(form->UnsavedChanges()) << "the module is not a file";
+            EXPECT_EQ(form->Caption(), "show.KXP* - " + base);
+            if (answer == 0) {
+                const LoadedProject saved = ReadProjectFile(TFileSource(project), kMaxModuleMemory);
+                ASSERT_TRUE(saved.Ok());
+                EXPECT_EQ(saved.Headers[2], b1Header) << "the edit was saved before the upload";
+            }
+            app.Messages.clear();
+        }
+    }
+    // The mark stays until a save, and the close asks.
+    bool canClose = true;
+    app.MessageAnswers = {2};
+    form->FormCloseQuery(canClose);
+    EXPECT_FALSE(canClose);
+    app.FileAnswers.push_back(project);
+    form->Projektspeichern1.Click();
+    EXPECT_EQ(form->Caption(), "show.KXP - " + base);
 }
 
 TEST_F(TransferTest, UploadChannelButtonsAndSlotMenu) {

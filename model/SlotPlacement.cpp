@@ -1,0 +1,59 @@
+#include "SlotPlacement.h"
+
+namespace kx {
+
+std::int64_t RoundUpToBlock(std::int64_t length, std::int32_t blockSize) {
+    const std::int64_t bs = blockSize > 0 ? blockSize : 256;
+    return length + bs - (length % bs);
+}
+
+bool SlotStartsInMemory(std::int64_t startOffset, std::int64_t moduleMemorySize) {
+    return startOffset >= 0 && startOffset < moduleMemorySize && startOffset / 256 <= kLastHeaderPage;
+}
+
+namespace {
+
+SlotFit FitOf(const SlotPlace& p, std::int64_t moduleMemorySize) {
+    if (!SlotStartsInMemory(p.Start, moduleMemorySize)) return SlotFit::PastEnd;
+    // The end byte, Length - 1 bytes in, must come before the memory's last
+    // byte and within the length field. A slot without data is closed by
+    // its end byte alone, at its start.
+    if (p.HasData) {
+        if (p.Start + p.Length >= moduleMemorySize || p.Length > kMaxHeaderLength) return SlotFit::Cut;
+    } else if (p.Start >= moduleMemorySize - 1) {
+        return SlotFit::Cut;
+    }
+    return SlotFit::Whole;
+}
+
+}  // namespace
+
+std::vector<SlotPlace> PlaceSlots(std::span<const SampleHeader> headers, std::int32_t blockSize,
+                                  std::int64_t moduleMemorySize) {
+    std::vector<SlotPlace> places;
+    places.reserve(headers.size());
+    std::int64_t start = 0;
+    for (const SampleHeader& h : headers) {
+        SlotPlace p;
+        p.Start = start;
+        p.Length = h.TotalLen;
+        p.HasData = h.Phase1Len > 0;
+        p.Fit = FitOf(p, moduleMemorySize);
+        places.push_back(p);
+        start += RoundUpToBlock(h.TotalLen, blockSize);
+    }
+    return places;
+}
+
+SlotThatDoesNotFit FirstSlotCut(std::span<const SlotPlace> places) {
+    for (std::size_t k = 0; k < places.size(); ++k)
+        if (places[k].HasData && places[k].Fit != SlotFit::Whole) return {int(k) + 1, places[k].Start};
+    return {};
+}
+
+SlotThatDoesNotFit FirstSlotCut(std::span<const SampleHeader> headers, std::int32_t blockSize,
+                                std::int64_t moduleMemorySize) {
+    return FirstSlotCut(PlaceSlots(headers, blockSize, moduleMemorySize));
+}
+
+}  // namespace kx

@@ -1,0 +1,60 @@
+// Where the download puts each slot in module memory, and whether it goes
+// down whole: the one answer that the download, its refusal in the CLI,
+// --verify and the memory gauge take. (The gauge's figure and the import
+// budget are estimates of their own; see GaugeBudget.h, files/ImportBudget.h.)
+#pragma once
+
+#include "SampleDesc.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kx {
+
+// A slot's length rounded up by the module's block size. Always adds at
+// least one byte: a whole multiple, 0 included, grows by a block. A block
+// size of 0 or less (a module may report 0) counts as one page of 256 bytes.
+std::int64_t RoundUpToBlock(std::int64_t length, std::int32_t blockSize);
+
+// The header's fields: a 16-bit start page of 256 bytes and a 24-bit length.
+constexpr std::int64_t kLastHeaderPage = 0xFFFF;
+constexpr std::int64_t kMaxHeaderLength = 0xFFFFFF;
+
+// Whether a slot that begins at startOffset can be told to the module at
+// all: it must begin inside module memory, on a page the header can name.
+// A slot that cannot is not sent; a page that wrapped to 0 would write over
+// slot A1.
+bool SlotStartsInMemory(std::int64_t startOffset, std::int64_t moduleMemorySize);
+
+enum class SlotFit {
+    Whole,    // every byte of its image goes down
+    Cut,      // it is sent, but ends at the memory's last byte or where the
+              // length field ends; the slots after it are not sent
+    PastEnd,  // it begins at or past the memory end: nothing of it is sent
+};
+
+struct SlotPlace {
+    std::int64_t Start = 0;   // byte offset in module memory
+    std::int64_t Length = 0;  // the record's TotalLen
+    bool HasData = false;     // Phase1Len > 0
+    SlotFit Fit = SlotFit::Whole;
+};
+
+// The places of the slots in order (A1 first): each begins where the one
+// before it began, plus that one's TotalLen rounded up by the block size.
+std::vector<SlotPlace> PlaceSlots(std::span<const SampleHeader> headers, std::int32_t blockSize,
+                                  std::int64_t moduleMemorySize);
+
+// The first slot (1..5) whose data the download cannot hold whole: it is
+// cut, or it begins past the end; 0 when every slot with data goes down
+// whole. Start is where that slot begins.
+struct SlotThatDoesNotFit {
+    int Slot = 0;
+    std::int64_t Start = 0;
+};
+SlotThatDoesNotFit FirstSlotCut(std::span<const SlotPlace> places);
+SlotThatDoesNotFit FirstSlotCut(std::span<const SampleHeader> headers, std::int32_t blockSize,
+                                std::int64_t moduleMemorySize);
+
+}  // namespace kx
