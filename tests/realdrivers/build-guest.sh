@@ -3,20 +3,18 @@
 # with udev and Debian's own kernel, packed as an ext4 image beside its kernel
 # and initramfs. Kept under the cache folder, named by a hash of this script
 # (its package list and the guest's init), so a change makes a new one.
-#   build-guest.sh CACHE_DIR MIRROR   prints the folder holding
-#                                     vmlinuz, initrd.img and root.img
+#   build-guest.sh CACHE_DIR MIRROR [PACKAGE...]
+#     prints the folder holding vmlinuz, initrd.img and root.img; the
+#     packages are added to the guest (the programs' run-time libraries)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cache=$1
 mirror=$2
-# The guest runs the programs built on the host (same Debian release), so
-# it needs their run-time libraries, and for the window Xvfb and Qt.
-packages=(
-  udev kmod linux-image-amd64 socat procps
-  libsndfile1 libsamplerate0 libpulse0 libudev1
-  libqt6widgets6 qt6-qpa-plugins xvfb xauth
-)
-key=$( { cat "$here/build-guest.sh" "$here/guest-init"; echo "$mirror"; } | sha256sum | cut -c1-16)
+shift 2
+# The guest runs the programs built on the host (same Debian release): their
+# run-time libraries come as arguments.
+packages=(udev kmod linux-image-amd64 socat procps util-linux "$@")
+key=$( { cat "$here/build-guest.sh" "$here/guest-init"; echo "$mirror ${packages[*]}"; } | sha256sum | cut -c1-16)
 out=$cache/guest-$key
 if [ -f "$out/made" ]; then echo "$out"; exit 0; fi
 
@@ -38,7 +36,8 @@ cp -L "$root/vmlinuz" "$out/vmlinuz"
 cp -L "$root/initrd.img" "$out/initrd.img"
 rm -rf "$root/var/cache/apt/archives"/*.deb
 size_mb=$(( $(du -sm "$root" | cut -f1) * 13 / 10 + 64 ))
-mkfs.ext4 -q -F -L kxroot -d "$root" "$out/root.img" "${size_mb}M"
+# (mkfs names each file it copies, -q or not: that goes to the log.)
+mkfs.ext4 -q -F -L kxroot -d "$root" "$out/root.img" "${size_mb}M" >"$out/mkfs.log"
 rm -rf --one-file-system "$root"
 touch "$out/made"
 echo "$out"

@@ -164,6 +164,21 @@ out=$(cli --port COM1 identify 2>&1); rc=$?
 latency_end=$(cat /sys/bus/usb-serial/devices/$(basename $(readlink -f /dev/serial/by-id/*KX0001*))/latency_timer)
 echo "# FTDI latency timer after the replugs: $latency_end ms"
 
+# A getty on a port claims nothing (no lock, no exclusive mode): it is busy
+# all the same, named, and refused at open. Root sees it; agetty also gives
+# the line to root, so a user is kept out anyway.
+agetty -L ttyS1 57600 vt100 </dev/null >/dev/null 2>&1 &
+getty=$!
+wait_for "holds_open $getty /dev/ttyS1"
+out=$(/share/bin/kxvaze-cli ports --all 2>&1 | grep "^COM66 ")
+echo "#   $out"
+check "a getty's port is busy and named in the list" sh -c "echo '$out' | grep -q 'busy: held by agetty (PID $getty)'"
+out=$(/share/bin/kxvaze-cli --port COM66 identify 2>&1); rc=$?
+echo "#   $out"
+[ $rc = 3 ] && echo "$out" | grep -q "held by agetty (PID $getty)" && ok "a getty's port is refused at open, naming it" \
+  || bad "a getty's port at open: exit $rc: $out"
+kill $getty
+
 echo "# job took $(awk -v a="$uptime0" -v b="$(cut -d' ' -f1 /proc/uptime)" 'BEGIN { printf "%.1f", b - a }') s"
 echo "# $failures failed"
 exit $failures

@@ -36,7 +36,19 @@ mirror=$(grep -h -o -E '^(URIs:|deb) +(\[[^]]*\] +)?https?://[^ ]+' /etc/apt/sou
            /etc/apt/sources.list.d/*.list 2>/dev/null | grep -v security | head -1 | awk '{print $NF}')
 mirror=${KX_REALDRIVERS_MIRROR:-${mirror:-http://deb.debian.org/debian}}
 mkdir -p "$cache"
-guest=$(flock "$cache/.lock" bash "$here/build-guest.sh" "$cache" "$mirror") || cannot "the guest could not be made (see above)"
+# The Debian packages of the libraries the programs load, as the host has
+# them: the guest installs the same.
+programs=("$build/cli/kxvaze-cli" "$build/sim/kxvaze-sim")
+libraries=$(ldd "${programs[@]}" | awk '$2 == "=>" && $3 ~ /^\// {print $3}' | sort -u)
+packages=()
+for lib in $libraries; do
+  owner=$(dpkg -S "$(readlink -f "$lib")" 2>/dev/null || dpkg -S "${lib#/usr}" 2>/dev/null || dpkg -S "/usr$lib" 2>/dev/null)
+  [ -n "$owner" ] || cannot "no Debian package holds $lib"
+  packages+=("${owner%%:*}")
+done
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
+guest=$(flock "$cache/.lock" bash "$here/build-guest.sh" "$cache" "$mirror" "${packages[@]}") \
+  || cannot "the guest could not be made (see above)"
 
 work=$(mktemp -d /tmp/kxvaze-realdrivers.XXXXXX)
 pids=()
