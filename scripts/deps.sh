@@ -13,6 +13,7 @@ packages=(
   xvfb xauth strace time weston zsh
   dbus-daemon at-spi2-core python3-pyatspi
   lintian appstream desktop-file-utils shared-mime-info librsvg2-bin
+  qemu-system-x86 debootstrap socat e2fsprogs
 )
 missing=()
 for p in "${packages[@]}"; do

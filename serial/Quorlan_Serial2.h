@@ -86,6 +86,9 @@ public:
     // reopens an open port; "stored only" just keeps the value.
     sPorts Port() const { return port_; }
     void SetPort(sPorts v);
+    // The device the next open uses for the port; "" (the default): the
+    // port table's.
+    void SetPortDevice(const std::string& path) { portDevice_ = path; }
     std::int32_t Baudrate() const { return baudrate_; }
     void SetBaudrate(std::int32_t v);  // invalid: "Baudrate is not valid", nothing changes
     eParity Parity() const { return parity_; }
@@ -222,6 +225,7 @@ private:
     std::string devicePath_;
     TSavedPortState savedState_;
     TDeviceSettings dcb_;
+    std::string portDevice_;
     TPortTimeouts timeouts_;
     TQueueStatus comStat_;
     std::mutex fdMutex_;

@@ -152,7 +152,7 @@ bool TSerial::UpdateStatus() {
 void TSerial::OpenPort() {
     rxChunkPos_ = rxChunkEnd_ = 0;
     txQueuedBound_ = 0;
-    devicePath_ = ComPortDevice(port_);
+    devicePath_ = portDevice_.empty() ? ComPortDevice(port_) : portDevice_;
     int fd = -1;
     int err = devicePath_.empty() ? ENOENT : PortOpen(devicePath_, fd, savedState_);
     if (err != 0) {

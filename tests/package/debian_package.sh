@@ -120,7 +120,8 @@ declare -A holds=(
   [kxvaze]="./usr/bin/kxvaze ./usr/share/applications/kxvaze.desktop ./usr/share/icons/hicolor/scalable/apps/kxvaze.svg
             $(for s in $icon_sizes; do echo "./usr/share/icons/hicolor/${s}x$s/apps/kxvaze.png"; done)
             ./usr/share/man/man1/kxvaze.1.gz ./usr/share/metainfo/org.kxvaze.kxvaze.metainfo.xml
-            ./usr/share/mime/packages/kxvaze.xml ./usr/share/doc/kxvaze/copyright ./usr/share/doc/kxvaze/changelog.gz"
+            ./usr/share/mime/packages/kxvaze.xml ./usr/share/doc/kxvaze/copyright ./usr/share/doc/kxvaze/changelog.gz
+            ./usr/lib/udev/rules.d/60-kxvaze.rules"
   [kxvaze-cli]="./usr/bin/kxvaze-cli ./usr/share/man/man1/kxvaze-cli.1.gz ./usr/share/bash-completion/completions/kxvaze-cli
                 ./usr/share/metainfo/org.kxvaze.kxvaze_cli.metainfo.xml
                 ./usr/share/doc/kxvaze-cli/copyright ./usr/share/doc/kxvaze-cli/changelog.gz"
