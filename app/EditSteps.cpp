@@ -202,7 +202,8 @@ void TMainForm::InstallEditSteps() {
         return [text = Words(caption)](TObject*) { return text; };
     };
     for (int s = 1; s <= kSlotCount; ++s)
-        for (int row : {1, 2, 3, 4, 6, 7}) {
+        for (TSlotMenuRow row : {TSlotMenuRow::LoadPhase1, TSlotMenuRow::LoadPhase2, TSlotMenuRow::LoadPhase3,
+                                 TSlotMenuRow::LoadSample, TSlotMenuRow::Clear, TSlotMenuRow::Upload}) {
             TMenuItem& item = *SlotMenuItem(s, row);
             wrap(item.OnClick, [text = Words(item.Caption()), s](TObject*) { return text + " " + SlotName(s); });
         }
@@ -250,7 +251,7 @@ void TMainForm::InstallEditSteps() {
     guard(MIUploadall.OnClick, [only](TObject*) { return only({1, 2, 3, 4, 5}); });
     guard(AUpload.OnClick, [only](TObject*) { return only({1, 2, 5}); });
     guard(BUpload.OnClick, [only](TObject*) { return only({3, 4}); });
-    for (int s = 1; s <= kSlotCount; ++s) guard(SlotMenuItem(s, 7)->OnClick, [only, s](TObject*) { return only({s}); });
+    for (int s = 1; s <= kSlotCount; ++s) guard(SlotMenuItem(s, TSlotMenuRow::Upload)->OnClick, [only, s](TObject*) { return only({s}); });
 
     MIUndo.SetShortCut("Ctrl+Z");
     // Both keys desktops use for redo.

@@ -57,7 +57,7 @@ void TMainForm::FormShow() {
     for (int k : {1, 2, 5, 3, 4}) ApplySlotOptions(k);
     RecentProjects = settings.RecentProjects;
     ShowRecentProjects();
-    historyLive_ = true;
+    historyLive_ = UndoKept;
 }
 
 void TMainForm::FormClose() {
@@ -73,7 +73,7 @@ void TMainForm::FormClose() {
     WriteSettings(SettingsPath(),
                   TSettings{Autosuchen1.Checked(), A1Hilf.Checked(), SoundFolder, SampleFolder, ProjectFolder,
                             RecentProjects});
-    if (OnTerminate) OnTerminate(0);
+    if (OnTerminate) OnTerminate(exitCode_);
 }
 
 void TMainForm::FormCloseQuery(bool& CanClose) {
@@ -126,6 +126,18 @@ void TMainForm::FormCloseQuery(bool& CanClose) {
         saveBeforeClose_ = save;
     });
     if (closeQuestion_ == -1) closeQuestion_ = id;
+}
+
+void TMainForm::CloseOnSignal(int sig) {
+    if (exitCode_ == 0) exitCode_ = 128 + sig;
+    if (TransferDepth > 0) {
+        // The close question's own way to stop, without the question.
+        StopRequested = true;
+        CloseWhenStopped = true;
+        saveBeforeClose_ = false;
+        return;
+    }
+    Close();
 }
 
 void TMainForm::TransferEnded() {
@@ -201,7 +213,8 @@ void TMainForm::ShowHintInStatus(TObject*) {
 void TMainForm::NoteError(const std::string& text) { errorTexts_.push_back(text); }
 
 void TMainForm::ShowCommandOutcome(std::size_t errorsBefore) {
-    Status.SetPanelText(0, errorTexts_.size() > errorsBefore ? errorTexts_[errorsBefore] : Ok1.Caption());
+    if (errorTexts_.size() > errorsBefore) Status.SetPanelText(0, errorTexts_[errorsBefore]);
+    else Status.SetPanelText(0, StopRequested ? kTransferStoppedText : Ok1.Caption());
 }
 
 void TMainForm::ShowMessageDialog(const std::string& Msg, TMsgDlgType DlgType, const std::vector<TMsgDlgBtn>& Buttons,

@@ -86,9 +86,23 @@ TIniFile TIniFile::Load(const std::string& path) {
     if (!std::filesystem::is_regular_file(path, ec)) return {};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return FromText(ss.str());
+    // Read up to one byte past the bound, whatever the file claims.
+    std::string text(kMaxIniBytes + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(in.gcount()));
+    bool tooLong = text.size() > kMaxIniBytes;
+    for (std::size_t start = 0; !tooLong && start < text.size();) {
+        const std::size_t nl = text.find('\n', start);
+        const std::size_t end = nl == std::string::npos ? text.size() : nl;
+        tooLong = end - start > kMaxIniLine;
+        start = end + 1;
+    }
+    if (tooLong) {
+        TIniFile refused;
+        refused.refused_ = true;
+        return refused;
+    }
+    return FromText(text);
 }
 
 std::optional<std::string> TIniFile::ReadString(const std::string& section, const std::string& key) const {
@@ -164,6 +178,7 @@ std::string TIniFile::Text() const {
 }
 
 bool TIniFile::Save(const std::string& path) const {
+    if (refused_) return false;
     const std::string text = Text();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     return WriteWholeFile(path, std::span(bytes, text.size())).Error == 0;

@@ -7,6 +7,10 @@ namespace kx {
 
 TMainForm::TMainForm(TApplication& app, TFormEnvironment env)
     : TForm("MainForm"), App(app), Environment(std::move(env)) {
+    for (int i = 0; i < PopupMenu1.Items.Count(); ++i) {
+        TMenuItem& item = *PopupMenu1.Items.Items(i);
+        item.SetCaption(std::string(FindProgramText(item.Name).value_or("")));
+    }
     BuildLayout();
     FormCreate();
     InstallEditSteps();
@@ -54,10 +58,11 @@ TPopupMenu* TMainForm::SlotPopup(int slot) {
     return Pick(std::array<TPopupMenu*, 6>{nullptr, &A1Popup, &A2PopUp, &B1PopUp, &B2PopUp, &A3PopUp}, slot);
 }
 
-TMenuItem* TMainForm::SlotMenuItem(int slot, int row) {
+TMenuItem* TMainForm::SlotMenuItem(int slot, TSlotMenuRow row) {
     TPopupMenu* menu = SlotPopup(slot);
-    if (!menu || row < 1 || row > menu->Items.Count()) return nullptr;
-    return menu->Items.Items(row - 1);
+    const int n = int(row);
+    if (!menu || n < 1 || n > menu->Items.Count()) return nullptr;
+    return menu->Items.Items(n - 1);
 }
 
 TTrackBar* TMainForm::ServoSlider(int n) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "app/MyDialogs.h"
+#include "app/ProgramTexts.h"
+#include "app/SlotMenuRows.h"
 #include "app/controls/Button.h"
 #include "app/controls/FileDialog.h"
 #include "app/controls/Form.h"
@@ -150,6 +152,10 @@ public:
     TGroupBox ProgGroup{"ProgGroup", this};
     TGauge Gauge{"Gauge", &ProgGroup};
     TButton DownLoad{"DownLoad", this};
+    // Beside Download while a transfer runs: stops it after the block under
+    // way, and shows how long it has still to go.
+    TButton StopTransfer{"StopTransfer", this};
+    TLabel TimeLeft{"TimeLeft", this};
     TStatusBar Status{"Status", this};
 
     // --- Main menu ---
@@ -157,6 +163,7 @@ public:
     TMenuItem MFile{"MFile", &MainMenu1.Items, "File "};
     TMenuItem Projektladen1{"Projektladen1", &MFile, "Load Project "};
     TMenuItem Projektspeichern1{"Projektspeichern1", &MFile, "Save Project     "};
+    TMenuItem MISaveAs{"MISaveAs", &MFile, "Save Project As\u2026"};
     TMenuItem N5{"N5", &MFile, "-"};
     TMenuItem MIUploadall{"MIUploadall", &MFile, "Upload all samples       "};
     TMenuItem MIDownload{"MIDownload", &MFile, "Download    "};
@@ -177,7 +184,7 @@ public:
     TMenuItem MInfo{"MInfo", &MainMenu1.Items, "Info"};
     TMenuItem MIInfo{"MIInfo", &MInfo, "Info    "};
 
-    // --- Slot pop-up menus (rows 1..10; Tag = slot number) ---
+    // --- Slot pop-up menus (rows: TSlotMenuRow; Tag = slot number) ---
     TPopupMenu A1Popup{"A1Popup"};
     TMenuItem POPhase1{"POPhase1", &A1Popup.Items}, POPhase2{"POPhase2", &A1Popup.Items}, POPhase3{"POPhase3", &A1Popup.Items}, POLoad{"POLoad", &A1Popup.Items};
     TMenuItem N1{"N1", &A1Popup.Items}, POClear{"POClear", &A1Popup.Items}, POUpload{"POUpload", &A1Popup.Items};
@@ -198,87 +205,88 @@ public:
     TMenuItem MenuItem13{"MenuItem13", &A3PopUp.Items}, MenuItem14{"MenuItem14", &A3PopUp.Items}, MenuItem17{"MenuItem17", &A3PopUp.Items}, Sampleladen5{"Sampleladen5", &A3PopUp.Items};
     TMenuItem MenuItem20{"MenuItem20", &A3PopUp.Items}, Clear4{"Clear4", &A3PopUp.Items}, Upload4{"Upload4", &A3PopUp.Items};
     TMenuItem MenuItem23{"MenuItem23", &A3PopUp.Items}, Speichern4{"Speichern4", &A3PopUp.Items}, Sample4{"Sample4", &A3PopUp.Items};
-    // Rows 11 and 12, below the ten: a separator and "Play on PC".
+    // LineBeforePlay and PlayOnPc.
     TMenuItem N7{"N7", &A1Popup.Items}, POPlay{"POPlay", &A1Popup.Items};
     TMenuItem MenuItem24{"MenuItem24", &A2PopUp.Items}, Play1{"Play1", &A2PopUp.Items};
     TMenuItem MenuItem25{"MenuItem25", &B1PopUp.Items}, Play2{"Play2", &B1PopUp.Items};
     TMenuItem MenuItem26{"MenuItem26", &B2PopUp.Items}, Play3{"Play3", &B2PopUp.Items};
     TMenuItem MenuItem27{"MenuItem27", &A3PopUp.Items}, Play4{"Play4", &A3PopUp.Items};
-    // Row 13: "Make loop…".
+    // MakeLoop.
     TMenuItem POMakeLoop{"POMakeLoop", &A1Popup.Items}, MakeLoop1{"MakeLoop1", &A2PopUp.Items};
     TMenuItem MakeLoop2{"MakeLoop2", &B1PopUp.Items}, MakeLoop3{"MakeLoop3", &B2PopUp.Items};
     TMenuItem MakeLoop4{"MakeLoop4", &A3PopUp.Items};
 
-    // --- The program's texts: a pop-up menu that is never shown ---
+    // --- The program's texts: a pop-up menu that is never shown; its
+    // captions come from kProgramTexts (app/ProgramTexts.h) ---
     TPopupMenu PopupMenu1{"PopupMenu1"};
-    TMenuItem Filt1{"Filt1", &PopupMenu1.Items, "Sound files        "};
-    TMenuItem Stop1{"Stop1", &PopupMenu1.Items, "     Stop     "};
-    TMenuItem Test1{"Test1", &PopupMenu1.Items, "    Test       "};
-    TMenuItem Mem1{"Mem1", &PopupMenu1.Items, "     Memory usage"};
-    TMenuItem Mem2{"Mem2", &PopupMenu1.Items, "Memory limit reached!             "};
-    TMenuItem Tast1{"Tast1", &PopupMenu1.Items, "  (short pulse)    "};
-    TMenuItem Tast2{"Tast2", &PopupMenu1.Items, "  (long pulse)     "};
-    TMenuItem Tast3{"Tast3", &PopupMenu1.Items, "(Mom. function)   "};
-    TMenuItem Tast4{"Tast4", &PopupMenu1.Items, "       (N/A)       "};
-    TMenuItem Tast5{"Tast5", &PopupMenu1.Items, "   (short pulse / VSK)   "};
-    TMenuItem Samp1{"Samp1", &PopupMenu1.Items, "   Sample   "};
-    TMenuItem Zeit1{"Zeit1", &PopupMenu1.Items, "  Time:    "};
-    TMenuItem Groe1{"Groe1", &PopupMenu1.Items, "  Size:    "};
-    TMenuItem Local1{"Local1", &PopupMenu1.Items, ".gb"};
-    TMenuItem Fort1{"Fort1", &PopupMenu1.Items, "   Progress       "};
-    TMenuItem Zeit2{"Zeit2", &PopupMenu1.Items, "        Timeout!         "};
-    TMenuItem Samp2{"Samp2", &PopupMenu1.Items, "    Sample data corrupt!      "};
-    TMenuItem Daten1{"Daten1", &PopupMenu1.Items, "Processing. Please wait...              "};
-    TMenuItem PCM1{"PCM1", &PopupMenu1.Items, "    No PCM format!    "};
-    TMenuItem Rate1{"Rate1", &PopupMenu1.Items, "      Wrong sample rate:"};
-    TMenuItem Mono1{"Mono1", &PopupMenu1.Items, "         Only mono samples supported!        "};
-    TMenuItem Bit1{"Bit1", &PopupMenu1.Items, "        Only 8-bit samples supported!         "};
-    TMenuItem Format{"Format", &PopupMenu1.Items, "   Unkown file format!   "};
-    TMenuItem Wave1{"Wave1", &PopupMenu1.Items, "     No wave file!     "};
-    TMenuItem Suche1{"Suche1", &PopupMenu1.Items, "Searching module   "};
-    TMenuItem Modul1{"Modul1", &PopupMenu1.Items, "Module not found!        "};
-    TMenuItem Modul2{"Modul2", &PopupMenu1.Items, "Module found!      "};
-    TMenuItem LeseA1{"LeseA1", &PopupMenu1.Items, "Uploading sample A1. Please wait...     "};
-    TMenuItem LeseA2{"LeseA2", &PopupMenu1.Items, "Uploading sample A2. Please wait...     "};
-    TMenuItem LeseB1{"LeseB1", &PopupMenu1.Items, "Uploading sample B1. Please wait...     "};
-    TMenuItem LeseB2{"LeseB2", &PopupMenu1.Items, "Uploading sample B2. Please wait...     "};
-    TMenuItem LeseA3{"LeseA3", &PopupMenu1.Items, "Uploading sample 1. Please wait...    "};
-    TMenuItem Ok1{"Ok1", &PopupMenu1.Items, "Ok.     "};
-    TMenuItem Phase1{"Phase1", &PopupMenu1.Items, "Select phase 1        "};
-    TMenuItem Phase2{"Phase2", &PopupMenu1.Items, "Select phase 2            "};
-    TMenuItem Phase3{"Phase3", &PopupMenu1.Items, "Select phase 3        "};
-    TMenuItem Datei1{"Datei1", &PopupMenu1.Items, "Unknown file extension!   "};
-    TMenuItem Flash1{"Flash1", &PopupMenu1.Items, "Memory limit reached!          "};
-    TMenuItem Fehler1{"Fehler1", &PopupMenu1.Items, "     I/O error:"};
-    TMenuItem Speicher1{"Speicher1", &PopupMenu1.Items, "Saving phases...        "};
-    TMenuItem Speicher2{"Speicher2", &PopupMenu1.Items, "Save phase 1          "};
-    TMenuItem Speicher3{"Speicher3", &PopupMenu1.Items, "Save phase 2          "};
-    TMenuItem Speicher4{"Speicher4", &PopupMenu1.Items, "Save phase 3          "};
-    TMenuItem Speicher5{"Speicher5", &PopupMenu1.Items, "Saving complete sample          "};
-    TMenuItem Filt3{"Filt3", &PopupMenu1.Items, "Project files       "};
-    TMenuItem Filt2{"Filt2", &PopupMenu1.Items, "Sample files       "};
-    TMenuItem Load1{"Load1", &PopupMenu1.Items, "Loading complete sample    "};
-    TMenuItem Load2{"Load2", &PopupMenu1.Items, "Loading project  "};
-    TMenuItem Speicher6{"Speicher6", &PopupMenu1.Items, "Saving project        "};
-    TMenuItem SchreibeA1{"SchreibeA1", &PopupMenu1.Items, "Downloading sample A1. Please wait...   "};
-    TMenuItem SchreibeA2{"SchreibeA2", &PopupMenu1.Items, "Downloading sample A2. Please wait...   "};
-    TMenuItem SchreibeB1{"SchreibeB1", &PopupMenu1.Items, "Downloading sample B1. Please wait...   "};
-    TMenuItem SchreibeB2{"SchreibeB2", &PopupMenu1.Items, "Downloading sample B2. Please wait...   "};
-    TMenuItem SchreibeA3{"SchreibeA3", &PopupMenu1.Items, "Downloading sample A3. Please wait...   "};
-    TMenuItem CRC1{"CRC1", &PopupMenu1.Items, "     CRC error! "};
-    TMenuItem Suche2{"Suche2", &PopupMenu1.Items, "Searching new ports...      "};
-    TMenuItem Fehler2{"Fehler2", &PopupMenu1.Items, "               Unkkown or not supported sample format!              "};
-    TMenuItem Level1{"Level1", &PopupMenu1.Items, "  (Positive)   "};
-    TMenuItem Level2{"Level2", &PopupMenu1.Items, "   (Neutral)   "};
-    TMenuItem Level3{"Level3", &PopupMenu1.Items, "  (Negative)   "};
-    TMenuItem Level4{"Level4", &PopupMenu1.Items, "   (VSK)   "};
-    TMenuItem Steuer0{"Steuer0", &PopupMenu1.Items, "      Control"};
-    TMenuItem Steuer1{"Steuer1", &PopupMenu1.Items, "Memory   "};
-    TMenuItem Steuer2{"Steuer2", &PopupMenu1.Items, "Switch       "};
-    TMenuItem N3{"N3", &PopupMenu1.Items, "----"};
-    TMenuItem Gross1{"Gross1", &PopupMenu1.Items, "Sample too large for the module:"};
+    TMenuItem Filt1{"Filt1", &PopupMenu1.Items};
+    TMenuItem Stop1{"Stop1", &PopupMenu1.Items};
+    TMenuItem Test1{"Test1", &PopupMenu1.Items};
+    TMenuItem Mem1{"Mem1", &PopupMenu1.Items};
+    TMenuItem Mem2{"Mem2", &PopupMenu1.Items};
+    TMenuItem Tast1{"Tast1", &PopupMenu1.Items};
+    TMenuItem Tast2{"Tast2", &PopupMenu1.Items};
+    TMenuItem Tast3{"Tast3", &PopupMenu1.Items};
+    TMenuItem Tast4{"Tast4", &PopupMenu1.Items};
+    TMenuItem Tast5{"Tast5", &PopupMenu1.Items};
+    TMenuItem Samp1{"Samp1", &PopupMenu1.Items};
+    TMenuItem Zeit1{"Zeit1", &PopupMenu1.Items};
+    TMenuItem Groe1{"Groe1", &PopupMenu1.Items};
+    TMenuItem Local1{"Local1", &PopupMenu1.Items};
+    TMenuItem Fort1{"Fort1", &PopupMenu1.Items};
+    TMenuItem Zeit2{"Zeit2", &PopupMenu1.Items};
+    TMenuItem Samp2{"Samp2", &PopupMenu1.Items};
+    TMenuItem Daten1{"Daten1", &PopupMenu1.Items};
+    TMenuItem PCM1{"PCM1", &PopupMenu1.Items};
+    TMenuItem Rate1{"Rate1", &PopupMenu1.Items};
+    TMenuItem Mono1{"Mono1", &PopupMenu1.Items};
+    TMenuItem Bit1{"Bit1", &PopupMenu1.Items};
+    TMenuItem Format{"Format", &PopupMenu1.Items};
+    TMenuItem Wave1{"Wave1", &PopupMenu1.Items};
+    TMenuItem Suche1{"Suche1", &PopupMenu1.Items};
+    TMenuItem Modul1{"Modul1", &PopupMenu1.Items};
+    TMenuItem Modul2{"Modul2", &PopupMenu1.Items};
+    TMenuItem LeseA1{"LeseA1", &PopupMenu1.Items};
+    TMenuItem LeseA2{"LeseA2", &PopupMenu1.Items};
+    TMenuItem LeseB1{"LeseB1", &PopupMenu1.Items};
+    TMenuItem LeseB2{"LeseB2", &PopupMenu1.Items};
+    TMenuItem LeseA3{"LeseA3", &PopupMenu1.Items};
+    TMenuItem Ok1{"Ok1", &PopupMenu1.Items};
+    TMenuItem Phase1{"Phase1", &PopupMenu1.Items};
+    TMenuItem Phase2{"Phase2", &PopupMenu1.Items};
+    TMenuItem Phase3{"Phase3", &PopupMenu1.Items};
+    TMenuItem Datei1{"Datei1", &PopupMenu1.Items};
+    TMenuItem Flash1{"Flash1", &PopupMenu1.Items};
+    TMenuItem Fehler1{"Fehler1", &PopupMenu1.Items};
+    TMenuItem Speicher1{"Speicher1", &PopupMenu1.Items};
+    TMenuItem Speicher2{"Speicher2", &PopupMenu1.Items};
+    TMenuItem Speicher3{"Speicher3", &PopupMenu1.Items};
+    TMenuItem Speicher4{"Speicher4", &PopupMenu1.Items};
+    TMenuItem Speicher5{"Speicher5", &PopupMenu1.Items};
+    TMenuItem Filt3{"Filt3", &PopupMenu1.Items};
+    TMenuItem Filt2{"Filt2", &PopupMenu1.Items};
+    TMenuItem Load1{"Load1", &PopupMenu1.Items};
+    TMenuItem Load2{"Load2", &PopupMenu1.Items};
+    TMenuItem Speicher6{"Speicher6", &PopupMenu1.Items};
+    TMenuItem SchreibeA1{"SchreibeA1", &PopupMenu1.Items};
+    TMenuItem SchreibeA2{"SchreibeA2", &PopupMenu1.Items};
+    TMenuItem SchreibeB1{"SchreibeB1", &PopupMenu1.Items};
+    TMenuItem SchreibeB2{"SchreibeB2", &PopupMenu1.Items};
+    TMenuItem SchreibeA3{"SchreibeA3", &PopupMenu1.Items};
+    TMenuItem CRC1{"CRC1", &PopupMenu1.Items};
+    TMenuItem Suche2{"Suche2", &PopupMenu1.Items};
+    TMenuItem Fehler2{"Fehler2", &PopupMenu1.Items};
+    TMenuItem Level1{"Level1", &PopupMenu1.Items};
+    TMenuItem Level2{"Level2", &PopupMenu1.Items};
+    TMenuItem Level3{"Level3", &PopupMenu1.Items};
+    TMenuItem Level4{"Level4", &PopupMenu1.Items};
+    TMenuItem Steuer0{"Steuer0", &PopupMenu1.Items};
+    TMenuItem Steuer1{"Steuer1", &PopupMenu1.Items};
+    TMenuItem Steuer2{"Steuer2", &PopupMenu1.Items};
+    TMenuItem N3{"N3", &PopupMenu1.Items};
+    TMenuItem Gross1{"Gross1", &PopupMenu1.Items};
 
-    // A1's last pop-up row, after the rows every slot has: "Servo from sound…".
+    // A1's last pop-up row, ServoFromSound, after the rows every slot has.
     TMenuItem POServoFromSound{"POServoFromSound", &A1Popup.Items};
 
     // --- Components without a place ---
@@ -300,7 +308,7 @@ public:
     TLabel* TimeLabel(int slot);
     TLabel* SizeLabel(int slot);
     TPopupMenu* SlotPopup(int slot);
-    TMenuItem* SlotMenuItem(int slot, int row);  // row 1..10 as in the menu
+    TMenuItem* SlotMenuItem(int slot, TSlotMenuRow row);
     TTrackBar* ServoSlider(int n);               // A1SrvTrkBr<n>, n 1..19
     TLabel* ServoLabel(int n);                   // A1SrvPrm<n>
     TTrackBar* SwitchSlider(int n);              // A3SrvTrkBr<n>, n 1..3
@@ -446,6 +454,8 @@ public:
     // Options and control modes
     void ApplySlotOptions(int k);  // k 0..5
     void ShowSlotOptions(int k);   // k 1..5
+    // Enables the rows of slot s's menu that its record decides on.
+    void ShowSlotMenuRows(int s);
     void AMomentaryClick(TObject* Sender);
     void A16kHzClick(TObject* Sender);
     void RdGrpA1Click(TObject* Sender);
@@ -478,6 +488,13 @@ public:
     // ApplySlotOptions, where every change of a slot's data ends up, so
     // that a repaint never walks the image.
     std::array<WaveformSummary, kSlotCount + 1> WaveSummaries;
+    // False where no one sees the pictures (the command line): they are
+    // neither drawn nor summarised; what a drawing also does (the slot's
+    // menu rows, the servo curve's length) is done all the same.
+    bool PicturesShown = true;
+    // False where no one can undo (the command line): no undo steps are
+    // kept, and no copies of the slots for them.
+    bool UndoKept = true;
 
     void DrawWaveform(int s);
     void RedrawWaveform(int s);
@@ -490,6 +507,7 @@ public:
         TBitmap Picture;
     };
     std::array<TDrawnWaveform, kSlotCount + 1> drawnWaveforms_;
+    void DrawPicture(int s);  // the picture alone, into the slot's canvas
     // The colours of the window as the desktop shows it (the view tells):
     // the pictures follow a dark one.
     TColor WindowColor = clBtnFace;
@@ -609,6 +627,11 @@ public:
     // awaited, once the wait is over: the port is not freed under it.
     void Close();
     bool Closed() const { return closed_; }
+    // A signal that ends the program (SIGINT, SIGTERM, SIGHUP), handed in
+    // from the event loop: as the command line ends, a transfer stops after
+    // the block under way, nothing is asked or saved but the settings, and
+    // the program ends with 128 + sig.
+    void CloseOnSignal(int sig);
     // Called at the end of FormClose to end the program; the Qt main ends
     // its event loop here. Unassigned in tests.
     std::function<void(int exitCode)> OnTerminate;
@@ -637,7 +660,18 @@ public:
     // panel 0 keeps the first error's text.
     std::size_t ErrorCount() const { return errorTexts_.size(); }
     void NoteError(const std::string& text);
+    // "Ok.", the first error since errorsBefore, or that the user stopped it.
     void ShowCommandOutcome(std::size_t errorsBefore);
+    // The Stop button and Esc: the transfer ends after the block under way,
+    // as a close of the window during it ends it.
+    void StopTransferClick(TObject* Sender);
+    static constexpr const char* kStoppingText = "Stopping after the block under way...";
+    static constexpr const char* kTransferStoppedText = "Transfer stopped.";
+    // The share of the transfer done, for the time left.
+    void ShowTransferProgress(std::int64_t done, std::int64_t total);
+    void ShowStopButton(bool shown);
+    std::int64_t transferStartMs_ = 0;
+    std::int64_t transferDone_ = 0;
 
     // Where the settings file is read and written.
     std::string SettingsPath() const;
@@ -694,7 +728,10 @@ public:
     // Something would be lost by closing or loading another project.
     bool UnsavedChanges() const { return History.Unsaved(ProjectPath); }
     // Writes the project through the save dialog; true when it was written.
-    bool SaveProject();
+    // Writes the project to its file, or (without one, or asked to) to the
+    // file the dialog names.
+    bool SaveProject(bool askName = false);
+    void MISaveAsClick(TObject* Sender);
     // The close of the window as the user asks it (the close box, Quit):
     // asks about a running transfer and unsaved changes, in one question
     // when both apply.
@@ -756,6 +793,7 @@ private:
     TTimer idleTimer_{"IdleTimer", App};
     void BuildLayout();
     bool closed_ = false;
+    int exitCode_ = 0;  // given to OnTerminate
     // A transfer or another wait for the module's answer is under way: the
     // port must not be freed below it.
     bool ModuleExchangeRunning() const { return WaitDepth > 0 || TransferDepth > 0; }

@@ -5,6 +5,8 @@
 #include "link/ModuleGlance.h"
 #include "model/ServoCurve.h"
 
+#include <iterator>
+
 namespace kx {
 
 namespace {
@@ -41,24 +43,29 @@ struct SlotPanelText {
     const char* hint;
 };
 
-// Rows 1..10 of every slot pop-up menu: caption, hint, enabled.
+// Every slot pop-up menu's rows: caption, hint, enabled at the start.
 struct PopupRow {
+    TSlotMenuRow row;
     const char* caption;
     const char* hint;
     bool enabled;
 };
-constexpr PopupRow kPopupRows[10] = {
-    {"Load phase1 ", "Loads sound data from harddisk ", true},
-    {"Load phase2 ", "Loads sound data from harddisk ", false},
-    {"Load phase3 ", "Loads sound data from harddisk ", false},
-    {"Load sample ", "Loads complete sample from harddisk  ", true},
-    {"-", "", false},
-    {"Clear sample  ", "Clears sample memory  ", false},
-    {"Upload sample  ", "Uploads sample        ", false},
-    {"-", "", false},
-    {"Save phases     ", "Saves all phases on harddisk        ", false},
-    {"Save sample     ", "Saves complete sample memory on harddisk           ", false},
+constexpr PopupRow kPopupRows[] = {
+    {TSlotMenuRow::LoadPhase1, "Load phase1 ", "Loads sound data from harddisk ", true},
+    {TSlotMenuRow::LoadPhase2, "Load phase2 ", "Loads sound data from harddisk ", false},
+    {TSlotMenuRow::LoadPhase3, "Load phase3 ", "Loads sound data from harddisk ", false},
+    {TSlotMenuRow::LoadSample, "Load sample ", "Loads complete sample from harddisk  ", true},
+    {TSlotMenuRow::LineAfterLoad, "-", "", false},
+    {TSlotMenuRow::Clear, "Clear sample  ", "Clears sample memory  ", false},
+    {TSlotMenuRow::Upload, "Upload sample  ", "Uploads sample        ", false},
+    {TSlotMenuRow::LineAfterUpload, "-", "", false},
+    {TSlotMenuRow::SavePhases, "Save phases     ", "Saves all phases on harddisk        ", false},
+    {TSlotMenuRow::SaveSample, "Save sample     ", "Saves complete sample memory on harddisk           ", false},
+    {TSlotMenuRow::LineBeforePlay, "-", "", false},
+    {TSlotMenuRow::PlayOnPc, "Play on PC", "Plays the sample on this PC as the module will", true},
+    {TSlotMenuRow::MakeLoop, "Make loop\u2026", "Cuts a sound into start, loop and end that join without a click", true},
 };
+static_assert(std::size(kPopupRows) == kSlotMenuRows);
 
 }  // namespace
 
@@ -166,7 +173,7 @@ void TMainForm::BuildLayout() {
         Place(*TestButton(s), 136, 124, 129, 19, "    Test       ", 0);
         TRadioGroup& mode = *ModeGroup(s);
         Place(mode, 8, 84, 121, 60, "  Mode   ", s);
-        mode.SetItems({"No loop          ", "1 phase loop      ", "3 phases loop     "});
+        mode.SetItems({kModeNames.begin(), kModeNames.end()});
         mode.SetItemIndex(0);
         TControl& timeGroup = *TimeLabel(s)->Parent();
         Place(timeGroup, 136, 84, 129, 37);
@@ -175,24 +182,13 @@ void TMainForm::BuildLayout() {
         Centred(*TimeLabel(s));
         Centred(*SizeLabel(s));
 
-        for (int row = 1; row <= 10; ++row) {
-            TMenuItem& item = *SlotMenuItem(s, row);
-            const PopupRow& r = kPopupRows[row - 1];
+        for (const PopupRow& r : kPopupRows) {
+            TMenuItem& item = *SlotMenuItem(s, r.row);
             item.SetCaption(r.caption);
             item.SetHint(r.hint);
             item.SetEnabled(r.enabled);
             item.Tag = item.IsLine() ? 0 : s;
         }
-        SlotMenuItem(s, 11)->SetCaption("-");
-        SlotMenuItem(s, 11)->SetEnabled(false);
-        TMenuItem& play = *SlotMenuItem(s, 12);
-        play.SetCaption("Play on PC");
-        play.SetHint("Plays the sample on this PC as the module will");
-        play.Tag = s;
-        TMenuItem& makeLoop = *SlotMenuItem(s, 13);
-        makeLoop.SetCaption("Make loop\u2026");
-        makeLoop.SetHint("Cuts a sound into start, loop and end that join without a click");
-        makeLoop.Tag = s;
     }
     POServoFromSound.SetCaption("Servo from sound\u2026");
     POServoFromSound.SetHint("Makes the servo curve from the loudness of A1's sound");
@@ -209,6 +205,12 @@ void TMainForm::BuildLayout() {
     Gauge.SetForeColor(clGreen);
     Gauge.SetBackColor(clBtnText);
     Place(DownLoad, 224, 636, 137, 25, "     Download samples     ");
+    // Only while a transfer runs, in the room right of Download.
+    Place(StopTransfer, 369, 636, 75, 25, "Stop");
+    StopTransfer.SetHint("Stops the transfer after the block under way (Esc)");
+    StopTransfer.SetVisible(false);
+    Place(TimeLeft, 450, 642, 127, 13, "");
+    TimeLeft.SetVisible(false);
     Place(Status, 0, 660, 585, 16);
     Status.SetSizeGrip(false);
     // Panel 2 keeps the module found in view; the first two give it room
@@ -218,18 +220,22 @@ void TMainForm::BuildLayout() {
     Status.AddPanel(180, kNoModuleText);
 
     // Every button starts disabled.
-    for (TButton* b : {&AUpload, &BUpload, &A1SetToZero, &DownLoad})
+    for (TButton* b : {&AUpload, &BUpload, &A1SetToZero, &DownLoad, &StopTransfer})
         b->SetEnabled(false);
     for (int s = 1; s <= kSlotCount; ++s) TestButton(s)->SetEnabled(false);
 
     // Main menu
-    Projektladen1.SetShortCut("Ctrl+L");
+    // Ctrl+O beside Ctrl+L, as desktop programs open files.
+    Projektladen1.SetShortCut("Ctrl+L;Ctrl+O");
     Projektspeichern1.SetShortCut("Ctrl+S");
+    MISaveAs.SetShortCut("Ctrl+Shift+S");
     MIUploadall.SetShortCut("Ctrl+A");
     MIUploadall.SetEnabled(false);
     MIDownload.SetShortCut("Ctrl+D");
     MIDownload.SetEnabled(false);
     MIQuit.SetShortCut("Ctrl+Q");
+    // The port items' captions are read back as they stand.
+    MCOM.SetChildKeys(false);
     for (TMenuItem* m : {&SteuerMem, &SteuerSchalt}) {
         m->SetRadioItem(true);
         m->SetGroupIndex(1);
@@ -285,23 +291,26 @@ void TMainForm::BuildLayout() {
     for (int s = 1; s <= kSlotCount; ++s) {
         ModeGroup(s)->OnClick = notify(&TMainForm::RdGrpA1Click);
         SlotPaint(s)->OnPaint = notify(s == 5 ? &TMainForm::A3PaintPaint : &TMainForm::A1PaintPaint);
-        SlotMenuItem(s, 1)->OnClick = notify(&TMainForm::POPhase1Click);
-        SlotMenuItem(s, 2)->OnClick = notify(&TMainForm::POPhase2Click);
-        SlotMenuItem(s, 3)->OnClick = notify(&TMainForm::POPhase3Click);
-        SlotMenuItem(s, 4)->OnClick = notify(&TMainForm::POLoadClick);
-        SlotMenuItem(s, 6)->OnClick = notify(&TMainForm::POClearClick);
-        SlotMenuItem(s, 7)->OnClick = notify(&TMainForm::POUploadClick);
-        SlotMenuItem(s, 9)->OnClick = notify(&TMainForm::POSaveClick);
-        SlotMenuItem(s, 10)->OnClick = notify(&TMainForm::POSampleClick);
-        SlotMenuItem(s, 12)->OnClick = notify(&TMainForm::POPlayClick);
-        SlotMenuItem(s, 13)->OnClick = notify(&TMainForm::POMakeLoopClick);
+        using Row = TSlotMenuRow;
+        SlotMenuItem(s, Row::LoadPhase1)->OnClick = notify(&TMainForm::POPhase1Click);
+        SlotMenuItem(s, Row::LoadPhase2)->OnClick = notify(&TMainForm::POPhase2Click);
+        SlotMenuItem(s, Row::LoadPhase3)->OnClick = notify(&TMainForm::POPhase3Click);
+        SlotMenuItem(s, Row::LoadSample)->OnClick = notify(&TMainForm::POLoadClick);
+        SlotMenuItem(s, Row::Clear)->OnClick = notify(&TMainForm::POClearClick);
+        SlotMenuItem(s, Row::Upload)->OnClick = notify(&TMainForm::POUploadClick);
+        SlotMenuItem(s, Row::SavePhases)->OnClick = notify(&TMainForm::POSaveClick);
+        SlotMenuItem(s, Row::SaveSample)->OnClick = notify(&TMainForm::POSampleClick);
+        SlotMenuItem(s, Row::PlayOnPc)->OnClick = notify(&TMainForm::POPlayClick);
+        SlotMenuItem(s, Row::MakeLoop)->OnClick = notify(&TMainForm::POMakeLoopClick);
     }
     POServoFromSound.OnClick = notify(&TMainForm::POServoFromSoundClick);
     A1ServoArm.OnPaint = notify(&TMainForm::A1ServoArmPaint);
     DownLoad.OnClick = notify(&TMainForm::DownLoadClick);
+    StopTransfer.OnClick = notify(&TMainForm::StopTransferClick);
 
     Projektladen1.OnClick = notify(&TMainForm::Projektladen1Click);
     Projektspeichern1.OnClick = notify(&TMainForm::Projektspeichern1Click);
+    MISaveAs.OnClick = notify(&TMainForm::MISaveAsClick);
     MIUploadall.OnClick = notify(&TMainForm::MIUploadallClick);
     // The menu twin of the download button does what the button does.
     MIDownload.OnClick = notify(&TMainForm::DownLoadClick);

@@ -24,7 +24,7 @@ bool PlaysSlot(const TMainForm& f, int s) { return f.PcPlayer && f.PcPlayer->Tag
 void ShowPlayCaptions(TMainForm& f) {
     for (int s = 1; s <= kSlotCount; ++s) {
         const bool stoppable = PlaysSlot(f, s) && !f.PcPlayer->Stopping();
-        f.SlotMenuItem(s, 12)->SetCaption(stoppable ? kStopCaption : kPlayCaption);
+        f.SlotMenuItem(s, TSlotMenuRow::PlayOnPc)->SetCaption(stoppable ? kStopCaption : kPlayCaption);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "WindowTitle.h"
 
 #include "files/FileNames.h"
+#include "files/FileWrite.h"
 
 #include <filesystem>
 #include <system_error>
@@ -48,11 +49,12 @@ void TMainForm::RecentProjectClick(TObject* Sender) {
     const int i = TagOf(Sender);
     if (i < 0 || std::size_t(i) >= RecentProjects.size() || Busy()) return;
     const std::string path = RecentProjects[std::size_t(i)];
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (const FileKind kind = KindOfPath(path); kind != FileKind::Regular) {
         std::erase(RecentProjects, path);
         ShowRecentProjects();
-        ShowMessageDialog("The project \"" + path + "\" is no longer there; it is taken off the list.",
+        // Something else under its name is named for what it is.
+        const std::string what = kind == FileKind::Absent ? "is no longer there" : NotRegularText(kind);
+        ShowMessageDialog("The project \"" + path + "\" " + what + "; it is taken off the list.",
                           TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, "");
         return;
     }

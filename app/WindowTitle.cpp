@@ -7,7 +7,8 @@
 namespace kx {
 
 std::string WindowTitle(const std::string& base, const std::string& projectPath, bool unsaved) {
-    if (projectPath.empty()) return base;
+    // Edits that no file holds yet are marked as well.
+    if (projectPath.empty()) return unsaved ? "Untitled* - " + base : base;
     return FileNamePart(projectPath) + (unsaved ? "*" : "") + " - " + base;
 }
 

@@ -42,7 +42,9 @@ const std::vector<TCliCommand>& CliCommands() {
          .Help = "Turn a sound file (WAV of any depth and channel count, FLAC, OGG) into the module's\n"
          "format: 8-bit mono at 15625 Hz (default) or 7812 Hz, channels mixed down, resampled;\n"
          "--normalize brings the loudest sample to full scale. The 8-bit rounding is dithered\n"
-         "(tpdf by default) so that quiet parts turn into soft noise, not distortion.",
+         "(tpdf by default) so that quiet parts turn into soft noise, not distortion.\n"
+         "OUTPUT without an extension gets .wav; - is the standard output, INPUT - the\n"
+         "standard input.",
          .NeedsPort = false,
          .Run = RunConvert,
          .Options = {{"rate", "RATE", "15625 (default) or 7812", "15625|7812"},
@@ -70,7 +72,7 @@ const std::vector<TCliCommand>& CliCommands() {
          "would step by more than 1 dB; the default without --auto, off with it). --crossfade blends the\n"
          "loop's last MS with what comes before its start, and the end phase's first MS with\n"
          "what the loop ends on. Prints the loop points and the seam quality (1 = the same\n"
-         "waveform).",
+         "waveform). OUT without an extension gets .KXS; IN - reads the standard input.",
          .NeedsPort = false,
          .Run = RunSplit,
          .Options = {{"loop", "START:END", "the loop's borders (with --auto: where the search starts)"},
@@ -91,7 +93,8 @@ const std::vector<TCliCommand>& CliCommands() {
          .Synopsis = "render PROJECT.KXP|SAMPLE.KXS SLOT OUT.wav [--loops N]",
          .Help = "Write what \"Play on PC\" plays for SLOT (A1, A2, B1, B2, A3) of the project or sample\n"
          "as a WAV file at the slot's rate: phase 1, the loop N times (default 1), phase 3.\n"
-         "A sample is loaded into SLOT as \"Load sample\" does.",
+         "A sample is loaded into SLOT as \"Load sample\" does. OUT without an extension\n"
+         "gets .wav; - is the standard output.",
          .NeedsPort = false,
          .Run = RunRender,
          .Options = {{"loops", "N", "how often the loop plays, 0 to 100000 (default 1)"}},

@@ -103,12 +103,12 @@ int RunDownload(const TCliArgs& args, TCliIO& io) {
     // the user's to mend whether a module is attached or not.
     std::size_t mark = session.App.Messages.size();
     if (auto e = session.Load(TLoadAs::Project, o.Project)) {
-        io.Err << WithSystemReason(f, *e) << "\n"
+        io.Err << WithSystemReason(*e) << "\n"
                << "download: " << o.Project << " is not a project that can be loaded\n";
         return kExitBadArgument;
     }
     // Whether the project fits is known once the module has said its size.
-    const std::string memoryFull = f.Mem2.Caption();
+    const std::string memoryFull(ProgramText("Mem2"));
     std::erase_if(session.App.Messages, [&](const TMessageBox& m) { return m.Text == memoryFull; });
     if (!quiet) ReportNoticesSince(session.App, mark, io.Log);
 

@@ -36,8 +36,8 @@ std::optional<std::string> WriteProblem(const std::string& path) {
     return "cannot write " + path + ": " + WriteRefusal(check);
 }
 
-std::string WithSystemReason(const TMainForm& form, const std::string& text) {
-    const std::string caption = Trimmed(form.Fehler1.Caption());
+std::string WithSystemReason(const std::string& text) {
+    const std::string caption = Trimmed(std::string(ProgramText("Fehler1")));
     if (text.rfind(caption + " ", 0) != 0) return text;
     int number = 0;
     const char* begin = text.data() + caption.size() + 1;

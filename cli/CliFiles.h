@@ -2,7 +2,7 @@
 // the system's reason for a file error the window shows by number.
 #pragma once
 
-#include "app/MainForm.h"
+#include "app/ProgramTexts.h"
 
 #include <optional>
 #include <string>
@@ -20,6 +20,6 @@ std::optional<std::string> WriteProblem(const std::string& path);
 
 // The window's error text; for its I/O error with a number, followed by
 // the system's text for that number.
-std::string WithSystemReason(const TMainForm& form, const std::string& text);
+std::string WithSystemReason(const std::string& text);
 
 }  // namespace kx::cli

@@ -122,7 +122,7 @@ void TCliProgress::StatusChanged() {
 
 void TCliProgress::GaugeChanged() {
     // Outside a transfer the gauge shows the memory usage.
-    if (form_.ProgGroup.Caption() != form_.Fort1.Caption()) return;
+    if (form_.ProgGroup.Caption() != ProgramText("Fort1")) return;
     const int percent = form_.Gauge.PercentDone();
     const auto now = TClock::now();
     if (percent < percent_ || percent_ < 0) {  // a new transfer or the next slot's

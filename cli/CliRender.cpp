@@ -34,7 +34,8 @@ int RunRender(const TCliArgs& args, TCliIO& io) {
     }
     const std::string& input = words[0];
     const int slot = SlotNumber(words[1]);
-    const std::string& output = words[2];
+    const std::string output = CommandOutputName(words[2], ".wav", true);
+    const bool toStdout = output == kStandardStream;
     if (slot == 0) {
         io.Err << "render: bad slot \"" << words[1] << "\" (A1, A2, B1, B2 or A3)\n";
         return kExitBadArgument;
@@ -45,7 +46,7 @@ int RunRender(const TCliArgs& args, TCliIO& io) {
         return kExitBadArgument;
     }
     // Found out before the project is read and the sound made.
-    if (auto problem = WriteProblem(output)) {
+    if (auto problem = toStdout ? std::nullopt : WriteProblem(output)) {
         io.Err << "render: " << *problem << "\n";
         return kExitBadArgument;
     }
@@ -79,7 +80,8 @@ int RunRender(const TCliArgs& args, TCliIO& io) {
     }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", double(size) / sound.Rate);
-    io.Out << SlotName(slot) << " -> " << output << " (8-bit mono, " << sound.Rate << " Hz, " << size << " bytes, "
+    // The standard output holds the sound then: the summary goes beside it.
+    (toStdout ? io.Err : io.Out) << SlotName(slot) << " -> " << output << " (8-bit mono, " << sound.Rate << " Hz, " << size << " bytes, "
            << seconds << " s)\n";
     return kExitOk;
 }

@@ -66,7 +66,7 @@ bool ReadSettings(const TCliArgs& args, ServoFromSoundSettings& s, std::ostream&
 
 int RunServoFromSound(const TCliArgs& args, TCliIO& io) {
     const std::string& input = args.Args[0];
-    const std::string& output = args.Args[1];
+    const std::string output = CommandOutputName(args.Args[1], ".srv", false);
     ServoFromSoundSettings settings;
     if (!ReadSettings(args, settings, io.Err)) return kExitBadArgument;
     const std::string ext = LowerAscii(FileExtension(input));
@@ -95,7 +95,7 @@ int RunServoFromSound(const TCliArgs& args, TCliIO& io) {
         f.ModuleMemorySize = kMaxModuleMemory - 1 + 768;
     }
     if (auto e = session.Load(LoadAsOf(input), input, 1)) {
-        io.Err << WithSystemReason(f, *e) << "\n" << "servo-from-sound: cannot load " << input << "\n";
+        io.Err << WithSystemReason(*e) << "\n" << "servo-from-sound: cannot load " << input << "\n";
         return kExitBadArgument;
     }
     if (SlotSoundOf(f.Slots[1].Header, f.SlotData[1]).Empty()) {
@@ -111,7 +111,7 @@ int RunServoFromSound(const TCliArgs& args, TCliIO& io) {
     const std::vector<std::uint8_t> curve = ServoCurveFromSound(f, settings);
     const WriteResult w = WriteWholeFile(output, SampleCompanionContent(1, curve, f.Slots[1].Header.TotalLen));
     if (w.Error != 0) {
-        io.Err << "servo-from-sound: cannot write " << output << ": " << std::strerror(w.Error) << "\n";
+        io.Err << "servo-from-sound: cannot write " << output << ": " << w.Reason << "\n";
         return kExitBadArgument;
     }
     const std::int64_t pages = (std::int64_t(f.Slots[1].Header.TotalLen) + 255) / 256;

@@ -45,6 +45,9 @@ TCliSession::TCliSession(const std::optional<TPortChoice>& port) : port_(port) {
     TFormEnvironment env;
     env.ProgramDir = ProgramDir();
     Form = std::make_unique<TMainForm>(App, env);
+    // A command shows no pictures and has no undo.
+    Form->PicturesShown = false;
+    Form->UndoKept = false;
     if (Interrupt) Interrupt->Attach(*Form);
     Form->FormShow();
 }
@@ -97,7 +100,7 @@ std::optional<std::string> TCliSession::Load(TLoadAs as, const std::string& path
 }
 
 int TCliSession::SelectPort(std::ostream& err) {
-    const std::string notFound = Trimmed(Form->Modul1.Caption());
+    const std::string notFound = Trimmed(std::string(ProgramText("Modul1")));
     if (!port_) {
         err << notFound << "\n" << "no port given (--port PORT)\n";
         return kExitNoModule;
@@ -142,7 +145,7 @@ int TCliSession::SelectPort(std::ostream& err) {
             if (const std::string advice = PermissionAdvice(device); !advice.empty()) err << advice << "\n";
         return kExitNoModule;
     }
-    if (Form->Status.PanelText(0) != Form->Modul2.Caption()) {
+    if (Form->Status.PanelText(0) != ProgramText("Modul2")) {
         err << notFound << "\n";
         return kExitNoModule;
     }

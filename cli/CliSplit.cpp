@@ -39,7 +39,7 @@ int Bad(TCliIO& io, const std::string& why) {
 
 int RunSplit(const TCliArgs& args, TCliIO& io) {
     const std::string& input = args.Args[0];
-    const std::string& output = args.Args[1];
+    const std::string output = CommandOutputName(args.Args[1], ".KXS", false);
 
     ConvertOptions read;
     if (auto v = args.Value("rate")) {
@@ -109,9 +109,7 @@ int RunSplit(const TCliArgs& args, TCliIO& io) {
         else return Bad(io, "--decay-ramp takes auto, on or off, not \"" + *v + "\"");
     }
 
-    if (LowerAscii(FileExtension(output)) != ".kxs")
-        return Bad(io, output + ": the output is a sample file and must end in .KXS");
-    if (auto problem = ReadProblem(input)) return Bad(io, *problem);
+    if (auto problem = input == kStandardStream ? std::nullopt : ReadProblem(input)) return Bad(io, *problem);
     if (auto problem = WriteProblem(output)) return Bad(io, *problem);
 
     read.maxFrames = std::max<std::int64_t>(ImportBudgetRoom(0, 0, kStartMemorySize) - kThreePhaseMarks, 0);
@@ -129,7 +127,7 @@ int RunSplit(const TCliArgs& args, TCliIO& io) {
         return Bad(io, input + ": does not fit into the module's memory");
 
     const WriteResult w = WriteWholeFile(output, EncodeSampleFile(slot.Header, slot.Image));
-    if (w.Error != 0) return Bad(io, "cannot write " + output + ": " + std::strerror(w.Error));
+    if (w.Error != 0) return Bad(io, "cannot write " + output + ": " + w.Reason);
     io.Out << input << " -> " << output << ": " << SplitSummary(split, rate) << "; phases "
            << split.Phases[0].size() << " + " << split.Phases[1].size() << " + " << split.Phases[2].size()
            << " bytes at " << rate << " Hz\n";

@@ -25,10 +25,13 @@ namespace {
 // slot's text before it reads it. 0 between slots.
 int SlotBeingRead(TMainForm& f) {
     const std::string shown = f.Status.PanelText(0);
-    const std::pair<int, TMenuItem*> texts[] = {
-        {1, &f.LeseA1}, {2, &f.LeseA2}, {5, &f.LeseA3}, {3, &f.LeseB1}, {4, &f.LeseB2}};
+    constexpr std::pair<int, std::string_view> texts[] = {{1, ProgramText("LeseA1")},
+                                                          {2, ProgramText("LeseA2")},
+                                                          {5, ProgramText("LeseA3")},
+                                                          {3, ProgramText("LeseB1")},
+                                                          {4, ProgramText("LeseB2")}};
     for (const auto& [slot, text] : texts)
-        if (shown == text->Caption()) return slot;
+        if (shown == text) return slot;
     return 0;
 }
 
@@ -56,7 +59,7 @@ int RunUpload(const TCliArgs& args, TCliIO& io) {
     if (!port) return kExitBadArgument;
     // A file that cannot be written is found out before anything is sent:
     // the upload would be lost at the end.
-    const std::string saved = SaveName(project, ".KXP");
+    const std::string saved = CommandOutputName(project, ".KXP", false);
     if (auto problem = WriteProblem(saved)) {
         io.Err << "upload: " << *problem << "\n";
         return kExitBadArgument;
@@ -124,7 +127,7 @@ int RunUpload(const TCliArgs& args, TCliIO& io) {
     f.Projektspeichern1.Click();
     if (auto e = ErrorShownSince(session.App, mark)) {
         trace.Flush();
-        io.Err << WithSystemReason(f, *e) << "\n" << "upload: cannot save " << saved << "\n";
+        io.Err << WithSystemReason(*e) << "\n" << "upload: cannot save " << saved << "\n";
         return kExitBadArgument;
     }
     io.Out << "saved: " << saved << "\n";

@@ -65,14 +65,15 @@ std::optional<std::size_t> FirstDifference(std::span<const std::uint8_t> expecte
 }
 
 std::optional<std::string> VerifyAgainstModule(TMainForm& form, THeadlessApplication& app, const TSentState& sent) {
-    TMenuItem* const texts[kSlotCount + 1] = {nullptr, &form.LeseA1, &form.LeseA2, &form.LeseB1, &form.LeseB2,
-                                              &form.LeseA3};
+    constexpr std::string_view texts[kSlotCount + 1] = {"", ProgramText("LeseA1"), ProgramText("LeseA2"),
+                                                        ProgramText("LeseB1"), ProgramText("LeseB2"),
+                                                        ProgramText("LeseA3")};
     std::optional<std::array<int, 3>> positionsBack;
     for (int k = 1; k <= kSlotCount; ++k) {
         const TSentSlot& s = sent.Slots[std::size_t(k - 1)];
         if (!s.Sent) continue;  // the module keeps what it held; the window's slot is already empty
         const std::size_t mark = app.Messages.size();
-        form.Status.SetPanelText(0, texts[k]->Caption());
+        form.Status.SetPanelText(0, std::string(texts[k]));
         form.UploadSlot(k);
         // Stopped between blocks: what came back is no slot to compare.
         if (form.StopAsked()) return std::string("verify: stopped before slot ") + SlotName(k) + " was read back";
@@ -96,7 +97,7 @@ std::optional<std::string> VerifyAgainstModule(TMainForm& form, THeadlessApplica
     if (sent.Positions && positionsBack != sent.Positions)
         return "verify: switch positions differ: sent " + PositionsText(*sent.Positions) + ", module holds " +
                (positionsBack ? PositionsText(*positionsBack) : std::string("none"));
-    form.Status.SetPanelText(0, form.Ok1.Caption());
+    form.Status.SetPanelText(0, std::string(ProgramText("Ok1")));
     return std::nullopt;
 }
 

@@ -25,13 +25,6 @@ int BadValue(std::ostream& err, const std::string& why) {
     return 2;
 }
 
-bool EndsWithWav(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string ext = path.substr(path.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".wav";
-}
-
 }  // namespace
 
 int RunConvertCommand(const ConvertRequest& request, std::ostream& out, std::ostream& err) {
@@ -55,13 +48,12 @@ int RunConvertCommand(const ConvertRequest& request, std::ostream& out, std::ost
         if (!value) return BadValue(err, std::string(name) + " takes milliseconds (0 to 3600000), not \"" + **word + "\"");
         *ms = *value;
     }
-    const std::vector<std::string>& files = request.Files;
+    std::vector<std::string> files = request.Files;
     if (files.size() != 2) return Usage(err, "needs an INPUT and an OUTPUT file");
-    // The import tells a WAV file by its extension; a WAV header under any
-    // other name would be loaded as sample bytes.
-    if (!EndsWithWav(files[1])) return BadValue(err, "the OUTPUT file must end in .wav");
+    files[1] = CommandOutputName(files[1], ".wav", true);
+    const bool toStdout = files[1] == kStandardStream;
     // Found out before the input is read and converted.
-    if (const WriteCheck check = CheckWrite(files[1]); !check.Ok()) {
+    if (const WriteCheck check = toStdout ? WriteCheck{} : CheckWrite(files[1]); !check.Ok()) {
         err << "convert: cannot write " << files[1] << ": " << WriteRefusal(check) << "\n";
         return 2;
     }
@@ -82,7 +74,8 @@ int RunConvertCommand(const ConvertRequest& request, std::ostream& out, std::ost
         err << "convert: " << r.message << "\n";
         return 2;
     }
-    out << ConvertSummary(files[0], files[1], r) << "\n";
+    // The standard output holds the sound then: the summary goes beside it.
+    (toStdout ? err : out) << ConvertSummary(files[0], files[1], r) << "\n";
     return 0;
 }
 

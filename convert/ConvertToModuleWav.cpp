@@ -3,6 +3,7 @@
 #include "convert/Dither.h"
 #include "convert/Fade.h"
 #include "convert/MixDown.h"
+#include "convert/NonFinite.h"
 #include "convert/ModuleWav.h"
 #include "convert/Quantise.h"
 #include "convert/Resampler.h"
@@ -47,24 +48,30 @@ ConvertResult StreamSoundAtRate(const std::string& inputPath, const ConvertOptio
     if (options.rate != kRate16k && options.rate != kRate8k)
         return Fail("unsupported output rate " + std::to_string(options.rate) + " (use 15625 or 7812)");
 
-    // libsndfile says "Format not recognised" for a missing file or a folder
-    // too; tell the user what is really wrong.
-    const int fd = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Fail(inputPath + ": cannot open it (" + std::strerror(errno) + ")");
-    struct stat st {};
-    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    ::close(fd);
-    if (folder) return Fail(inputPath + ": is a folder, not a sound file");
+    // "-": the standard input, as sound tools read it.
+    const bool fromStdin = inputPath == kStandardStream;
+    if (!fromStdin) {
+        // libsndfile says "Format not recognised" for a missing file or a
+        // folder too; tell the user what is really wrong.
+        const int fd = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return Fail(inputPath + ": cannot open it (" + std::strerror(errno) + ")");
+        struct stat st {};
+        const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        ::close(fd);
+        if (folder) return Fail(inputPath + ": is a folder, not a sound file");
+    }
 
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open(inputPath.c_str(), SFM_READ, &info));
+    std::unique_ptr<SNDFILE, SndFileCloser> file(fromStdin ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE)
+                                                           : sf_open(inputPath.c_str(), SFM_READ, &info));
     if (!file) return Fail(inputPath + ": not a sound file that can be read (" + sf_strerror(nullptr) + ")");
     if (info.channels < 1 || info.samplerate < 1)
         return Fail(inputPath + ": the file gives no channels or no sample rate");
     if (info.frames <= 0) return Fail(inputPath + ": the file holds no sound");
 
     // Reading float scales integer formats to -1..1; float formats with
-    // louder content are clipped later, NaN becomes silence.
+    // louder content are clipped later; NaN and infinite samples refuse the
+    // file (CountNonFinite).
     sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
     const double ratio = static_cast<double>(options.rate) / info.samplerate;
     std::string error;
@@ -85,8 +92,11 @@ ConvertResult StreamSoundAtRate(const std::string& inputPath, const ConvertOptio
     std::int64_t inputFrames = 0;
     std::vector<float> block(static_cast<std::size_t>(kBlockFrames) * static_cast<std::size_t>(info.channels));
     std::vector<float> resampled;
+    std::size_t nonFinite = 0;
     for (;;) {
         const sf_count_t got = sf_readf_float(file.get(), block.data(), kBlockFrames);
+        if (got > 0)
+            nonFinite += CountNonFinite(std::span<const float>(block.data(), static_cast<std::size_t>(got) * info.channels));
         const auto mixed =
             got > 0 ? MixDown(std::span<const float>(block.data(), static_cast<std::size_t>(got) * info.channels),
                               info.channels)
@@ -110,6 +120,8 @@ ConvertResult StreamSoundAtRate(const std::string& inputPath, const ConvertOptio
     }
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
         return Fail(inputPath + ": read error (" + sf_strerror(file.get()) + ")");
+    if (nonFinite > 0)
+        return Fail(inputPath + ": " + std::to_string(nonFinite) + " of its samples are not numbers (NaN) or infinite");
     if (inputFrames == 0) return Fail(inputPath + ": the file holds no sound");
 
     ConvertResult r;

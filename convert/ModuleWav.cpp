@@ -38,7 +38,7 @@ std::array<std::uint8_t, kModuleWavHeaderSize> ModuleWavHeader(std::uint32_t dat
 std::string WriteModuleWav(const std::string& path, std::uint64_t dataLength, std::uint32_t rate,
                            const std::function<bool(TFileWriter&)>& body) {
     if (dataLength > kMaxModuleWavData) return "the sound is too long for a WAV file";
-    TFileWriter out(path);
+    TFileWriter out(path, WriteOptions{.StandardOutput = path == kStandardStream});
     const auto header = ModuleWavHeader(static_cast<std::uint32_t>(dataLength), rate);
     if (out.Write(header) == 0 && body(out) && out.Error() == 0) {
         if (out.Written() != kModuleWavHeaderSize + dataLength) return "cannot write " + path + ": the sound's length changed";

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace kx {
 
@@ -31,11 +33,17 @@ struct FileError {
     std::int64_t Rate = 0;   // Rate1: the rate the file gives
     std::int64_t Size = 0;   // Gross1: the slot's image in bytes
     std::int64_t Limit = 0;  // Gross1: the most a slot may hold
+    // Fehler1, Fehler2: what is wrong with the file, in words ("the file
+    // ends after 40 bytes, in the header of A1 (bytes 0 to 47)"); "" when
+    // the number says it all.
+    std::string Detail = {};
 
     bool operator==(const FileError&) const = default;
 };
 
 inline FileError IoError(int number) { return {FileMsg::Fehler1, number, 0}; }
+
+inline FileError UnknownFormat(std::string detail) { return {FileMsg::Fehler2, 0, 0, 0, 0, std::move(detail)}; }
 
 inline FileError ImageTooLarge(std::int64_t size, std::int64_t limit) { return {FileMsg::Gross1, 0, 0, size, limit}; }
 

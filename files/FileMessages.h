@@ -9,7 +9,9 @@
 
 namespace kx {
 
-// Fehler1: caption, " ", the error number. Rate1: caption, " ", the rate,
+// Fehler1: caption, " ", the error number, then " (", the detail, ")"
+// when there is one. Fehler2 with a detail: the caption without its
+// trailing blanks, " (", the detail, ")". Rate1: caption, " ", the rate,
 // "Sps!". Gross1: caption, " ", the size, " bytes (limit ", the limit,
 // " bytes)". Any other message: the caption alone.
 std::string FileMessageText(std::string_view caption, const FileError& e);

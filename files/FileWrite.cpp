@@ -189,13 +189,23 @@ std::string WriteRefusal(int error) { return error == 0 ? std::string() : std::s
 std::string WriteRefusal(const WriteCheck& check) {
     if (check.Error == 0) return {};
     if (!check.Why.empty()) return check.Why;
-    switch (check.Kind) {
+    const std::string kind = NotRegularText(check.Kind);
+    return kind.empty() ? WriteRefusal(check.Error) : kind;
+}
+
+FileKind KindOfPath(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? KindOf(st.st_mode) : FileKind::Absent;
+}
+
+std::string NotRegularText(FileKind kind) {
+    switch (kind) {
         case FileKind::Fifo: return "is a FIFO, not a regular file";
         case FileKind::Device: return "is a device, not a regular file";
         case FileKind::Socket: return "is a socket, not a regular file";
         case FileKind::Other: return "is not a regular file";
         case FileKind::Folder: return "is a folder, not a regular file";
-        default: return WriteRefusal(check.Error);
+        default: return {};
     }
 }
 
@@ -203,6 +213,11 @@ std::string SaveName(const std::string& chosen, const std::string& ext) {
     struct stat st {};
     if (FileExtension(chosen).empty() && ::stat(chosen.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return chosen;
     return WithDefaultExtension(chosen, ext);
+}
+
+std::string CommandOutputName(const std::string& given, const std::string& ext, bool standardOutput) {
+    if (standardOutput && given == kStandardStream) return given;
+    return SaveName(given, ext);
 }
 
 std::string DialogSaveName(const std::string& returned, const std::string& ext) {
@@ -213,6 +228,15 @@ std::string DialogSaveName(const std::string& returned, const std::string& ext) 
 }
 
 TFileWriter::TFileWriter(const std::string& path, WriteOptions options) {
+    if (options.StandardOutput) {
+        check_.Target = path;
+        fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0) error_ = errno;
+        pending_ = fd_ >= 0;
+        toStdout_ = true;
+        buffer_.reserve(kBufferSize);
+        return;
+    }
     WalkedPath w;
     check_ = Examine(path, w);
     folder_ = w.Folder;
@@ -310,6 +334,13 @@ int TFileWriter::Write(std::span<const std::uint8_t> bytes) {
 int TFileWriter::Commit() {
     if (error_ == 0 && !pending_) error_ = EBADF;
     if (error_ == 0) Flush();
+    if (toStdout_) {
+        // A pipe or terminal has nothing to sync; a file behind it does.
+        if (error_ == 0 && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) error_ = errno;
+        if (error_ == 0 && ::close(std::exchange(fd_, -1)) != 0) error_ = errno;
+        Discard();
+        return error_;
+    }
     if (error_ == 0 && check_.Kind == FileKind::Regular) {
         // Who owns it stays who owned it (the check made sure we may).
         struct stat now {};
@@ -345,7 +376,8 @@ int TFileWriter::Commit() {
 WriteResult WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     TFileWriter w(path);
     w.Write(bytes);
-    return {w.Commit()};
+    const int error = w.Commit();
+    return {error, w.Check().Ok() ? WriteRefusal(error) : WriteRefusal(w.Check())};
 }
 
 void RemovePendingTemporary() noexcept {

@@ -14,6 +14,13 @@ namespace kx {
 
 enum class FileKind { Absent, Regular, Folder, Fifo, Device, Socket, Other };
 
+// What path names, its links followed (Absent when nothing, or it cannot
+// be looked at).
+FileKind KindOfPath(const std::string& path);
+// "is a FIFO, not a regular file" for each kind that is none; "" for
+// Absent and Regular.
+std::string NotRegularText(FileKind kind);
+
 // The one answer to "may this be written". Error is 0 when it may, else
 // the errno a write would end with or the kind of file refused:
 //  - the target must be a regular file or absent (EISDIR for a folder,
@@ -57,6 +64,15 @@ std::string WriteRefusal(int error);
 // beside it ("/dev/full" stays "/dev/full", never "/dev/full.KXP").
 std::string SaveName(const std::string& chosen, const std::string& ext);
 
+// A command's name for the standard output (and input, where a sound is
+// read), as sound tools take it.
+constexpr const char* kStandardStream = "-";
+
+// The one rule for a command's output name: "-" is the standard output
+// where the command can stream (standardOutput), any name with an
+// extension is taken as given, and one without gets ext (as SaveName).
+std::string CommandOutputName(const std::string& given, const std::string& ext, bool standardOutput);
+
 // What a toolkit's save dialog returned, as the user named it: a dialog that
 // appends ext by itself turns "/dev/full" into "/dev/full.KXP"; when the name
 // without it is no regular file, that name is the one meant.
@@ -66,6 +82,9 @@ struct WriteOptions {
     // Made without a name (O_TMPFILE) where the file system allows it; off
     // to try the named way on any file system.
     bool Unnamed = true;
+    // The bytes go to the standard output instead (a command's "-"): no
+    // file is checked, made or renamed; the path is only for messages.
+    bool StandardOutput = false;
 };
 
 // One file being written: checked and begun at construction, filled with
@@ -109,10 +128,12 @@ private:
     std::vector<std::uint8_t> buffer_;
     bool pending_ = false;  // the new file exists (named when temp_ is set)
     bool guarded_ = false;
+    bool toStdout_ = false;
 };
 
 struct WriteResult {
-    int Error = 0;  // 0, or the errno of the refusal or the failing step
+    int Error = 0;       // 0, or the errno of the refusal or the failing step
+    std::string Reason;  // WriteRefusal's words for it ("" when written)
 };
 
 WriteResult WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -36,14 +36,14 @@ LoadedProject ReadProjectFile(const TByteSource& file, std::int64_t maxImage) {
         auto& img = r.Images[std::size_t(s - 1)];
         img.assign(std::size_t(h.TotalLen) + 3, 0);
         if (int e = file.Read(pos, std::span(img).first(std::size_t(h.TotalLen)))) {
-            r.Error = IoError(e);
+            r.Error = ReadFailure(file, e, pos, std::uint64_t(h.TotalLen), "the sound of " + SlotInFile(s));
             return r;
         }
         pos += std::uint64_t(h.TotalLen);
     }
     r.ServoCurve.resize(kProjectServoBytes);
     if (int e = file.Read(pos, r.ServoCurve)) {
-        r.Error = IoError(e);
+        r.Error = ReadFailure(file, e, pos, kProjectServoBytes, "the servo curve");
         return r;
     }
     pos += kProjectServoBytes;

@@ -1,18 +1,52 @@
 #include "SampleFile.h"
 
 #include "model/ServoCurve.h"
+#include "model/SlotNames.h"
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace kx {
 
-bool HeaderLengthsSound(const SampleHeader& h, std::int64_t maxImage) {
-    const std::int64_t p1 = h.Phase1Len, p2 = h.Phase2Len, p3 = h.Phase3Len, total = h.TotalLen;
-    for (std::int64_t v : {p1, p2, p3, total})
-        if (v < 0 || v > maxImage) return false;
-    return true;
+namespace {
+
+std::string Hex2(std::uint8_t c) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[c >> 4], kDigits[c & 15]};
 }
+
+// The first length of the header outside 0..maxImage, named: "" when none.
+std::string LengthProblem(const SampleHeader& h, std::int64_t maxImage) {
+    const struct {
+        const char* name;
+        std::int64_t value;
+    } fields[] = {{"phase 1 length", h.Phase1Len},
+                  {"phase 2 length", h.Phase2Len},
+                  {"phase 3 length", h.Phase3Len},
+                  {"total length", h.TotalLen}};
+    for (const auto& f : fields)
+        if (f.value < 0 || f.value > maxImage)
+            return std::string("its ") + f.name + " is " + std::to_string(f.value) + ", expected 0 to " +
+                   std::to_string(maxImage);
+    return {};
+}
+
+}  // namespace
+
+bool HeaderLengthsSound(const SampleHeader& h, std::int64_t maxImage) { return LengthProblem(h, maxImage).empty(); }
+
+FileError ReadFailure(const TByteSource& file, int error, std::uint64_t offset, std::uint64_t length,
+                      const std::string& what) {
+    FileError e = IoError(error);
+    if (error == kReadError && offset + length > file.Size())
+        e.Detail = (file.Size() == 0 ? std::string("the file is empty")
+                                     : "the file ends after " + std::to_string(file.Size()) + " bytes") +
+                   ", in " + what + ", bytes " + std::to_string(offset) + " to " + std::to_string(offset + length - 1);
+    return e;
+}
+
+std::string SlotInFile(int slot) { return slot >= 1 && slot <= kSlotCount ? std::string(SlotName(slot)) : "the sample"; }
 
 void DropMomentaryOutsideFirstSlots(SampleHeader& h, int slot) {
     if (h.Momentary == 1 && (slot == 2 || slot == 4 || slot == 5)) h.Momentary = 0;
@@ -38,10 +72,13 @@ int SampleHeaderSizeFor(std::uint8_t versionChar) {
 FileError ReadCheckedHeader(const TByteSource& file, std::uint64_t offset, int headerSize, int slot,
                             std::int64_t maxImage, SampleHeader& out) {
     std::array<std::uint8_t, kSampleHeaderSize> raw{};
-    if (int e = file.Read(offset, std::span(raw).first(std::size_t(headerSize)))) return IoError(e);
+    if (int e = file.Read(offset, std::span(raw).first(std::size_t(headerSize))))
+        return ReadFailure(file, e, offset, std::uint64_t(headerSize), "the header of " + SlotInFile(slot));
     auto h = DecodeSampleHeader(std::span(raw).first(std::size_t(headerSize)), headerSize);
     if (h && h->TotalLen > maxImage) return ImageTooLarge(h->TotalLen, maxImage);
-    if (!h || !HeaderLengthsSound(*h, maxImage)) return {FileMsg::Fehler2, 0, 0};
+    if (!h) return UnknownFormat("the header of " + SlotInFile(slot) + " cannot be read");
+    if (std::string problem = LengthProblem(*h, maxImage); !problem.empty())
+        return UnknownFormat("the header of " + SlotInFile(slot) + ": " + problem);
     h->Signature = {'K', 'X', 'S', '1'};
     DropMomentaryOutsideFirstSlots(*h, slot);
     out = *h;
@@ -50,9 +87,13 @@ FileError ReadCheckedHeader(const TByteSource& file, std::uint64_t offset, int h
 
 FileError ReadSampleSignature(const TByteSource& file, int& headerSize) {
     std::array<std::uint8_t, 4> sig{};
-    if (int e = file.Read(0, sig)) return IoError(e);
+    if (int e = file.Read(0, sig)) return ReadFailure(file, e, 0, sig.size(), "its signature");
     headerSize = SampleHeaderSizeFor(sig[3]);
-    if (sig[0] != 'K' || sig[1] != 'X' || sig[2] != 'S' || headerSize == 0) return {FileMsg::Fehler2, 0, 0};
+    if (sig[0] != 'K' || sig[1] != 'X' || sig[2] != 'S' || headerSize == 0) {
+        std::string shown;
+        for (std::uint8_t c : sig) shown += c >= 0x20 && c < 0x7F ? std::string(1, char(c)) : "\\x" + Hex2(c);
+        return UnknownFormat("it begins with \"" + shown + "\", not \"KXS0\" or \"KXS1\"");
+    }
     return {};
 }
 
@@ -66,7 +107,8 @@ LoadedSample ReadSampleFile(const TByteSource& file, int slot, std::int64_t maxI
     r.Image.resize(std::size_t(r.Header.TotalLen));
     if (int e = file.Read(std::uint64_t(headerSize), r.Image)) {
         r.Image.clear();
-        r.Error = IoError(e);
+        r.Error = ReadFailure(file, e, std::uint64_t(headerSize), std::uint64_t(r.Header.TotalLen),
+                              "the sound its header announces");
     }
     return r;
 }

@@ -41,6 +41,13 @@ struct LoadedSample {
 // image larger than maxImage Gross1, a file that ends early a read error.
 LoadedSample ReadSampleFile(const TByteSource& file, int slot, std::int64_t maxImage);
 
+// A read of length bytes at offset that failed with error: when the file
+// ends before them, the detail says where and in what ("the header of A2").
+FileError ReadFailure(const TByteSource& file, int error, std::uint64_t offset, std::uint64_t length,
+                      const std::string& what);
+// "A1".."A3" for a slot of a project, "the sample" for any other number.
+std::string SlotInFile(int slot);
+
 // Reads the "KXS" signature and version at the start of a sample or project
 // file and gives the header size they announce.
 FileError ReadSampleSignature(const TByteSource& file, int& headerSize);

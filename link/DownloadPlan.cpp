@@ -1,6 +1,7 @@
 #include "link/DownloadPlan.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kx {
 
@@ -19,38 +20,35 @@ SlotDataPlan PlanSlotData(std::span<const std::uint8_t> slotData, bool threePhas
                           std::int64_t moduleMemorySize) {
     SlotDataPlan plan;
     plan.Bytes.reserve(std::min<std::size_t>(slotData.size(), 1u << 20));
-    for (std::int64_t i = 0;; ++i) {
-        if (startOffset + i >= moduleMemorySize - 1) {
-            plan.End = SlotDataEnd::MemoryLimit;
-            return plan;
-        }
-        if (i >= std::int64_t(slotData.size())) {
-            plan.End = SlotDataEnd::StoppedEarly;
-            return plan;
-        }
+    // Without a limit the part ends where the slot does: the memory's end
+    // comes at the latest.
+    plan.End = *PlanSlotDataPart(slotData, threePhases, servoCurve, startOffset, moduleMemorySize, 0, SIZE_MAX,
+                                 plan.Bytes);
+    return plan;
+}
+
+std::optional<SlotDataEnd> PlanSlotDataPart(std::span<const std::uint8_t> slotData, bool threePhases,
+                                            std::span<const std::uint8_t> servoCurve, std::int64_t startOffset,
+                                            std::int64_t moduleMemorySize, std::int64_t from, std::size_t limit,
+                                            std::vector<std::uint8_t>& out) {
+    for (std::int64_t i = from; std::uint64_t(i - from) < limit; ++i) {
+        if (startOffset + i >= moduleMemorySize - 1) return SlotDataEnd::MemoryLimit;
+        if (i >= std::int64_t(slotData.size())) return SlotDataEnd::StoppedEarly;
         const std::uint8_t stored = slotData[i];
         // The last length the field holds leaves room for the end byte
         // alone: a cut here keeps i bytes and adds one.
-        if (i >= kMaxHeaderLength - 1 && stored != 0) {
-            plan.End = SlotDataEnd::MemoryLimit;
-            return plan;
-        }
+        if (i >= kMaxHeaderLength - 1 && stored != 0) return SlotDataEnd::MemoryLimit;
         std::uint8_t c = stored;
         if (!servoCurve.empty() && i % 256 == 0) {
             const std::size_t n = std::min<std::size_t>(std::size_t(i / 256), servoCurve.size() - 1);
             c = ServoByteToSend(servoCurve[n]);
         }
         if (stored == 255 || stored == 0) c = stored;
-        if (!threePhases && c == 255) {
-            plan.End = SlotDataEnd::StoppedEarly;
-            return plan;
-        }
-        plan.Bytes.push_back(c);
-        if (c == 0) {
-            plan.End = SlotDataEnd::EndByte;
-            return plan;
-        }
+        if (!threePhases && c == 255) return SlotDataEnd::StoppedEarly;
+        out.push_back(c);
+        if (c == 0) return SlotDataEnd::EndByte;
     }
+    return std::nullopt;
 }
 
 std::int64_t DownloadProgressTotal(std::span<const SampleHeader> headers, std::int64_t moduleMemorySize) {

@@ -7,6 +7,7 @@
 #include "model/SlotPlacement.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -42,6 +43,14 @@ struct SlotDataPlan {
 SlotDataPlan PlanSlotData(std::span<const std::uint8_t> slotData, bool threePhases,
                           std::span<const std::uint8_t> servoCurve, std::int64_t startOffset,
                           std::int64_t moduleMemorySize);
+// The same bytes a part at a time, so that a download holds one block of
+// them and not a copy of the slot: those from byte `from` on, at most
+// `limit` of them, are appended to out. The end, once it is among them;
+// nullopt when the slot goes on after them.
+std::optional<SlotDataEnd> PlanSlotDataPart(std::span<const std::uint8_t> slotData, bool threePhases,
+                                            std::span<const std::uint8_t> servoCurve, std::int64_t startOffset,
+                                            std::int64_t moduleMemorySize, std::int64_t from, std::size_t limit,
+                                            std::vector<std::uint8_t>& out);
 
 // Denominator of the progress gauge: the image bytes of all slots, held at
 // the module's memory size.

@@ -15,5 +15,7 @@ int SlotNumber(std::string_view name);
 // before the first "##" plus the extension ("horn##loud.wav" -> "horn.wav"),
 // so that variants of one sound share a name.
 std::string SlotDisplayName(const std::string& path);
+// What a slot's caption names for a sound read from the module.
+constexpr const char* kFromModuleName = "from the module";
 
 }  // namespace kx

@@ -15,11 +15,9 @@ if(KX_DEB_BUILDFLAGS AND NOT KX_SANITIZE)
     separate_arguments(kx_CXXFLAGS UNIX_COMMAND "${kx_CXXFLAGS}")
     list(FILTER kx_CXXFLAGS EXCLUDE REGEX "^-(O[0-9s]?|g)$")
     list(JOIN kx_CXXFLAGS " " kx_CXXFLAGS)
+    # Its map of the source folder is among them; the top-level list maps
+    # the build folder and the cache's relative paths after it.
     string(APPEND CMAKE_CXX_FLAGS " ${kx_CPPFLAGS} ${kx_CXXFLAGS}")
-    # dpkg-buildflags maps the source folder away; the build folder's name
-    # goes too, so that two build folders of one commit give the same
-    # programs (the later map wins where both match).
-    string(APPEND CMAKE_CXX_FLAGS " -ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
     string(APPEND CMAKE_EXE_LINKER_FLAGS " ${kx_LDFLAGS}")
     string(APPEND CMAKE_SHARED_LINKER_FLAGS " ${kx_LDFLAGS}")
   endif()

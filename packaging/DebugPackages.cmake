@@ -7,6 +7,7 @@
 # copyright and changelog cover it.
 find_program(kx_dpkg_deb dpkg-deb REQUIRED)
 set(kx_ddebs)
+set(kx_packs)
 foreach(file IN LISTS CPACK_PACKAGE_FILES)
   if(file MATCHES "\\.ddeb$")
     list(APPEND kx_ddebs "${file}")
@@ -42,6 +43,16 @@ foreach(ddeb IN LISTS kx_ddebs)
   # Everything dated as the rest of the packages.
   execute_process(COMMAND find "${root}" -exec touch -h -d "@$ENV{SOURCE_DATE_EPOCH}" {} +
                   COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND "${kx_dpkg_deb}" --root-owner-group -Zxz --build "${root}" "${ddeb}"
-                  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  list(APPEND kx_packs "${root}" "${ddeb}")
 endforeach()
+# Packed all at once: xz takes seconds on each large debug file.
+if(kx_packs)
+  execute_process(COMMAND sh -c [[
+deb=$1; shift; fail=0; pids=
+while [ $# -ge 2 ]; do
+  "$deb" --root-owner-group -Zxz --build "$1" "$2" >/dev/null & pids="$pids $!"
+  shift 2
+done
+for p in $pids; do wait "$p" || fail=1; done
+exit $fail]] sh "${kx_dpkg_deb}" ${kx_packs} COMMAND_ERROR_IS_FATAL ANY)
+endif()

@@ -12,7 +12,7 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils
   xvfb xauth strace weston zsh
   dbus-daemon at-spi2-core python3-pyatspi
-  lintian appstream desktop-file-utils shared-mime-info
+  lintian appstream desktop-file-utils shared-mime-info librsvg2-bin
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,5 @@
 #include "ComMap.h"
+#include "TerminalDevice.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,6 +58,13 @@ std::optional<std::vector<TComPortEntry>> ParseComPortOverride(const std::string
             return bad(item);
         int n = std::stoi(num);
         if (n < kMinPort || n > kMaxPort) return bad(item);
+        // Two devices for one number: which one was meant cannot be told.
+        if (byNumber.count(n)) {
+            if (error)
+                *error = std::string(kPortsEnvVar) + ": port " + std::to_string(n) + " is given twice (\"" +
+                         std::to_string(n) + "=" + byNumber[n] + "\" and \"" + item + "\")";
+            return std::nullopt;
+        }
         byNumber[n] = dev;
     }
     std::vector<TComPortEntry> table;
@@ -64,11 +72,29 @@ std::optional<std::vector<TComPortEntry>> ParseComPortOverride(const std::string
     return table;
 }
 
+namespace {
+
+// The override, with every device it names that exists checked to be a
+// terminal: a file or /dev/null is no port.
+std::optional<std::vector<TComPortEntry>> CheckedOverride(const std::string& text, std::string* error) {
+    auto table = ParseComPortOverride(text, error);
+    if (!table) return table;
+    for (const auto& e : *table)
+        if (const std::string why = NotATerminal(e.Device); !why.empty()) {
+            if (error)
+                *error = std::string(kPortsEnvVar) + ": port " + std::to_string(e.Number) + ": " + e.Device + " " + why;
+            return std::nullopt;
+        }
+    return table;
+}
+
+}  // namespace
+
 std::vector<TComPortEntry> ComPortTable() {
     if (const char* env = std::getenv(kPortsEnvVar)) {
         // A malformed override names no port rather than falling back to
         // the real devices it was meant to replace.
-        auto table = ParseComPortOverride(env);
+        auto table = CheckedOverride(env, nullptr);
         return table ? *table : std::vector<TComPortEntry>{};
     }
     return DefaultComPortTable();
@@ -76,7 +102,7 @@ std::vector<TComPortEntry> ComPortTable() {
 
 std::string ComPortTableError() {
     std::string error;
-    if (const char* env = std::getenv(kPortsEnvVar)) ParseComPortOverride(env, &error);
+    if (const char* env = std::getenv(kPortsEnvVar)) CheckedOverride(env, &error);
     return error;
 }
 

@@ -27,16 +27,17 @@ struct TComPortEntry {
 std::vector<TComPortEntry> DefaultComPortTable();
 
 // Parses an override ("3=/dev/pts/4,7=/dev/pts/5"); nullopt when an entry
-// is malformed or its number is outside 1..256, and then `error` (when
-// given) names the entry. Later entries for the same number win.
+// is malformed, its number is outside 1..256 or given twice, and then
+// `error` (when given) names the entry.
 std::optional<std::vector<TComPortEntry>> ParseComPortOverride(const std::string& text,
                                                                std::string* error = nullptr);
 
 // The table in effect: the override from KXVAZE_PORTS when it is set (a
-// malformed one names no port), else the built-in one. In port order.
+// malformed one, or one naming an existing device that is no terminal,
+// names no port), else the built-in one. In port order.
 std::vector<TComPortEntry> ComPortTable();
-// What is wrong with KXVAZE_PORTS, naming the bad entry; empty when it is
-// unset or well-formed.
+// What is wrong with KXVAZE_PORTS, naming the bad entry ("port 3:
+// /dev/null is not a terminal"); empty when it is unset or sound.
 std::string ComPortTableError();
 
 // The device of a port number, empty when the table has none.

@@ -84,6 +84,7 @@ void TEventThread::WaitRound() {
 
     bool cts = false, dsr = false, rlsd = false, txEmpty = false, brk = false, ring = false, rx = false;
     bool hangUp = false;
+    long long rxQueued = -1;  // counted; -1 where the queue cannot be counted
     TModemStatus lines;
     int waitError = 0;
     unsigned gen = 0;
@@ -177,10 +178,15 @@ void TEventThread::WaitRound() {
                 // event, never hide new bytes.
                 const std::uint64_t taken = s.rxTaken_;
                 std::size_t queued = 0;
-                if (st.rx.Countable() && PortInQueue(fd, queued) == 0)
-                    rx = st.rx.Look(queued, taken, s.rxWanted_, s.charNs_, TApplication::NowNs());
-                else
+                if (st.rx.Countable() && st.rx.HandsOverWhenReadable(s.rxWanted_)) {
                     rx = r > 0 && (p[0].revents & POLLIN);
+                    rxQueued = TSerial::kUntilShortRead;
+                } else if (st.rx.Countable() && PortInQueue(fd, queued) == 0) {
+                    rx = st.rx.Look(queued, taken, s.rxWanted_, s.charNs_, TApplication::NowNs());
+                    rxQueued = static_cast<long long>(queued);
+                } else {
+                    rx = r > 0 && (p[0].revents & POLLIN);
+                }
             }
         }
     }
@@ -203,21 +209,31 @@ void TEventThread::WaitRound() {
     if (brk) s.RaiseOnUiThread(gen, [&] { if (s.OnBreak) s.OnBreak(&s); });
     if (ring) s.RaiseOnUiThread(gen, [&] { if (s.OnRing) s.OnRing(&s); });
     if (rx) {
-        s.RaiseOnUiThread(gen, [&] { s.HandOverReceived(gen); });
-        AfterRxEvent(gen);
+        bool drained = false;
+        const std::uint64_t takenBefore = s.rxTaken_;
+        s.RaiseOnUiThread(gen, [&] { drained = s.HandOverCounted(gen, rxQueued); });
+        AfterRxEvent(gen, drained, rxQueued == TSerial::kUntilShortRead, takenBefore);
     }
 }
 
 // The handler has usually emptied the queue: wait for the next byte rather
 // than count the queue every few milliseconds, which would hold back the end
 // of every reply that trickles in.
-void TEventThread::AfterRxEvent(unsigned gen) {
+void TEventThread::AfterRxEvent(unsigned gen, bool drained, bool uncounted, std::uint64_t takenBefore) {
     TSerial& s = serial_;
     RoundState& st = *state_;
     std::lock_guard<std::mutex> lock(s.fdMutex_);
     if (!s.active_ || s.closing_ || s.fd_ < 0 || s.generation_ != gen || !st.rx.Countable()) return;
+    // The handler took every byte there was: what is there now is new.
     std::size_t queued = 0;
-    if (PortInQueue(s.fd_, queued) == 0) st.rx.HandedOver(queued);
+    if (drained)
+        st.rx.HandedOver(0);
+    else if (PortInQueue(s.fd_, queued) != 0)
+        return;
+    else if (uncounted)
+        st.rx.HandedOverUncounted(queued, s.rxTaken_ - takenBefore, takenBefore);
+    else
+        st.rx.HandedOver(queued);
 }
 
 }  // namespace kx

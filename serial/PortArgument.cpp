@@ -52,14 +52,23 @@ std::string BadPortText(const std::string& text) {
 int AddDeviceToPortTable(const std::string& device) {
     const auto table = ComPortTable();
     std::set<int> used;
-    std::string value;
-    for (const auto& e : table) {
-        used.insert(e.Number);
-        value += (value.empty() ? "" : ",") + std::to_string(e.Number) + "=" + e.Device;
-    }
+    for (const auto& e : table) used.insert(e.Number);
+    // A number the table leaves free; else (the built-in table fills all
+    // 256) the highest whose device this machine does not have, which the
+    // menu would not list anyway.
     int n = kMinPort;
     while (n <= kMaxPort && used.count(n)) ++n;
-    if (n > kMaxPort) return 0;
+    if (n > kMaxPort) {
+        n = 0;
+        for (auto e = table.rbegin(); e != table.rend() && n == 0; ++e) {
+            struct stat st {};
+            if (::stat(e->Device.c_str(), &st) != 0) n = e->Number;
+        }
+        if (n == 0) return 0;
+    }
+    std::string value;
+    for (const auto& e : table)
+        if (e.Number != n) value += (value.empty() ? "" : ",") + std::to_string(e.Number) + "=" + e.Device;
     value += (value.empty() ? "" : ",") + std::to_string(n) + "=" + device;
     ::setenv(kPortsEnvVar, value.c_str(), 1);
     return n;

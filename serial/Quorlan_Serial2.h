@@ -52,7 +52,7 @@ private:
     struct RoundState;
     void Execute();
     void WaitRound();
-    void AfterRxEvent(unsigned generation);
+    void AfterRxEvent(unsigned generation, bool drained, bool uncounted, std::uint64_t takenBefore);
 
     TSerial& serial_;
     std::unique_ptr<RoundState> state_;  // touched by the thread only
@@ -240,6 +240,22 @@ private:
     std::array<std::uint8_t, 4096> rxChunk_{};
     std::size_t rxChunkPos_ = 0;
     std::size_t rxChunkEnd_ = 0;
+    long long rxChunkMs_ = 0;  // when the chunk was read, for OnTrace
+    // During a hand-over: how many bytes the device held when counted just
+    // before, less what was read since, 0 after a read that found fewer than
+    // it asked for; -1 outside. ReadByte reports the queue empty once they
+    // are read, without a read that finds nothing.
+    long long rxKnownQueued_ = -1;
+    // A read that returns fewer bytes than asked has found the device empty
+    // as surely as a count: a hand-over may leave the count to it.
+    static constexpr long long kUntilShortRead = INT64_MAX;
+    // Hands the received bytes over, the device's count of them known (or
+    // kUntilShortRead; -1: not known). True: the handler took every one.
+    bool HandOverCounted(unsigned generation, long long queued);
+    // At least the bytes in the transmit queue (counted, plus written
+    // since): while it leaves room, a write needs no count. User-interface
+    // thread only.
+    std::size_t txQueuedBound_ = 0;
 
     std::mutex txMutex_;
     std::string txBacklog_;

@@ -69,6 +69,12 @@ bool TReceiveWatch::Look(std::size_t queued, std::uint64_t taken, std::uint32_t 
     return false;
 }
 
+void TReceiveWatch::HandedOverUncounted(std::size_t queuedNow, std::uint64_t readDuring, std::uint64_t takenBefore) {
+    base_ = queuedNow + readDuring;
+    takenBase_ = takenBefore;
+    HandedOver(queuedNow);
+}
+
 void TReceiveWatch::HandedOver(std::size_t queuedNow) {
     if (queuedNow == 0)
         base_ = 0;

@@ -20,6 +20,9 @@ public:
     // Wait for the port to become readable: no bytes are left unread, so
     // readable means new bytes.
     bool WantsReadable() const { return base_ == 0; }
+    // Waiting for new bytes, any of which is worth a hand-over at once: being
+    // woken by them says all a count would, and the read finds how many.
+    bool HandsOverWhenReadable(std::uint32_t wanted) const { return base_ == 0 && !unreported_ && wanted <= 1; }
     // Nanoseconds until the queue should be counted again; -1: only when
     // readable. Reading it once takes back a "look again now".
     long long TakeNextLookNs();
@@ -30,6 +33,10 @@ public:
     bool Look(std::size_t queued, std::uint64_t taken, std::uint32_t wanted, std::uint32_t charNs, long long nowNs);
     // After the hand-over: what the handler left in the queue.
     void HandedOver(std::size_t queuedNow);
+    // After a hand-over made without a look (HandsOverWhenReadable) that
+    // left bytes: what the device held then, as a look would have found it,
+    // and the read count before it.
+    void HandedOverUncounted(std::size_t queuedNow, std::uint64_t readDuring, std::uint64_t takenBefore);
 
 private:
     bool countable_ = false;

@@ -145,11 +145,13 @@ bool TSerial::UpdateStatus() {
     }
     st.cbInQue += static_cast<std::uint32_t>(rxChunkEnd_ - rxChunkPos_);
     comStat_ = st;
+    txQueuedBound_ = st.cbOutQue;
     return true;
 }
 
 void TSerial::OpenPort() {
     rxChunkPos_ = rxChunkEnd_ = 0;
+    txQueuedBound_ = 0;
     devicePath_ = ComPortDevice(port_);
     int fd = -1;
     int err = devicePath_.empty() ? ENOENT : PortOpen(devicePath_, fd, savedState_);
@@ -186,14 +188,37 @@ TDescriptorWait TSerial::ReceiveHere() {
     if (!active_ || fd_ < 0) return {false, -1};
     const unsigned gen = generation_;
     std::size_t queued = 0;
+    if (directWatch_.HandsOverWhenReadable(rxWanted_)) {
+        const std::uint64_t takenBefore = rxTaken_;
+        const bool drained = HandOverCounted(gen, kUntilShortRead);
+        if (!active_ || generation_ != gen) return {false, -1};
+        if (drained)
+            directWatch_.HandedOver(0);
+        else if (PortInQueue(fd_, queued) == 0)
+            directWatch_.HandedOverUncounted(queued, rxTaken_ - takenBefore, takenBefore);
+        return {directWatch_.WantsReadable(), directWatch_.TakeNextLookNs()};
+    }
     if (PortInQueue(fd_, queued) != 0) return {false, -1};
     if (directWatch_.Look(queued, rxTaken_, rxWanted_, charNs_, TApplication::NowNs())) {
-        HandOverReceived(gen);
+        const bool drained = HandOverCounted(gen, static_cast<long long>(queued));
         // A handler that closed the port has ended this watch.
         if (!active_ || generation_ != gen) return {false, -1};
-        if (PortInQueue(fd_, queued) == 0) directWatch_.HandedOver(queued);
+        if (drained)
+            directWatch_.HandedOver(0);
+        else if (PortInQueue(fd_, queued) == 0)
+            directWatch_.HandedOver(queued);
     }
     return {directWatch_.WantsReadable(), directWatch_.TakeNextLookNs()};
+}
+
+bool TSerial::HandOverCounted(unsigned gen, long long queued) {
+    rxKnownQueued_ = queued;
+    HandOverReceived(gen);
+    // Bytes that came after the count are still in the device: the next
+    // wait for new bytes ends at once for them.
+    const bool drained = rxKnownQueued_ == 0 && rxChunkPos_ == rxChunkEnd_;
+    rxKnownQueued_ = -1;
+    return drained;
 }
 
 void TSerial::HandOverReceived(unsigned gen) {
@@ -247,6 +272,7 @@ void TSerial::ClosePort() {
     const bool drained = DrainOutput();
     if (int err = drained ? PortPurgeInput(fd_) : PortPurge(fd_)) ReportLastError(err);
     rxChunkPos_ = rxChunkEnd_ = 0;
+    txQueuedBound_ = 0;
     {
         std::lock_guard<std::mutex> lock(txMutex_);
         txBacklog_.clear();

@@ -59,6 +59,10 @@ public:
     // otherwise it stands for itself.
     bool AccessKey() const { return accessKey_; }
     void SetAccessKey(bool v);
+    // Whether the view may mark an access key in the captions of the items
+    // below; a menu whose captions are read back (the ports) says no.
+    bool ChildKeys() const { return childKeys_; }
+    void SetChildKeys(bool v) { childKeys_ = v; }
 
     TNotifyEvent OnClick;
     // The user chose the item (or a shortcut did). The item outlives its own
@@ -83,6 +87,7 @@ private:
     std::string hint_;
     std::string shortCut_;
     bool accessKey_ = false;
+    bool childKeys_ = true;
 };
 
 // The window's menu bar: its Items are the menus.

@@ -1,5 +1,7 @@
 #include "ControlWidgets.h"
 
+#include "app/controls/AccessKeys.h"
+
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QMouseEvent>
@@ -28,6 +30,19 @@ QString QtCaption(const std::string& caption) {
     QString s = QString::fromStdString(caption);
     s.replace('&', "&&");
     return s;
+}
+
+QString QtMenuText(const TMenuItem& item) {
+    const std::string& caption = item.Caption();
+    if (item.AccessKey()) return QString::fromStdString(caption);
+    const std::size_t key = AccessKeyOf(item);
+    std::string text;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (i == key) text += '&';
+        text += caption[i];
+        if (caption[i] == '&') text += '&';
+    }
+    return QString::fromStdString(text);
 }
 
 void ShowChecked(QRadioButton& b, bool checked) {
@@ -184,11 +199,24 @@ void TButtonWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TGroupBoxWidget::contextMenuEvent(QContextMenuEvent* e) {
-    if (OnContextMenu && OnContextMenu(e->globalPos())) {
+    // From the keyboard the menu opens at the panel's top, not where the
+    // pointer happens to be.
+    const QPoint at = e->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(8, 16)) : e->globalPos();
+    if (OnContextMenu && OnContextMenu(at)) {
         e->accept();
         return;
     }
     e->ignore();
+}
+
+void TGroupBoxWidget::paintEvent(QPaintEvent* e) {
+    QGroupBox::paintEvent(e);
+    if (!hasFocus()) return;
+    // The style marks a focused group box only when it can be checked.
+    QPainter p(this);
+    QPen pen(palette().color(QPalette::Highlight), 2);
+    p.setPen(pen);
+    p.drawRect(rect().adjusted(1, 1, -1, -1));
 }
 
 TRadioGroupWidget::TRadioGroupWidget(TRadioGroup& group, QWidget* parent) : TGroupBoxWidget(parent), group_(group) {

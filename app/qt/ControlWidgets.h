@@ -5,6 +5,7 @@
 
 #include "app/controls/Button.h"
 #include "app/controls/Label.h"
+#include "app/controls/Menu.h"
 #include "app/controls/RadioGroup.h"
 #include "app/controls/StatusBar.h"
 #include "app/controls/TrackBar.h"
@@ -24,6 +25,8 @@ namespace kx {
 QColor QtColor(TColor c);
 // Captions as Qt shows them: '&' stands for itself.
 QString QtCaption(const std::string& caption);
+// A menu item's caption as its menu shows it: its access key marked.
+QString QtMenuText(const TMenuItem& item);
 // Shows a radio button checked or not; Qt's own exclusivity (which gives the
 // group one Tab stop, the arrow keys and its role) would refuse to uncheck
 // the checked one.
@@ -106,6 +109,7 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 };
 
 class TRadioGroupWidget : public TGroupBoxWidget {

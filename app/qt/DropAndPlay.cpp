@@ -1,9 +1,13 @@
-// Files dropped from the file manager, and the space bar that plays the
-// slot under the pointer on the PC.
+// Files dropped from the file manager; the space bar that plays a slot on
+// the PC; Space and Enter held on a button; Shift+F10 for a menu.
 #include "MainWindow.h"
 #include "DroppedFile.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QPushButton>
+#include <QTabBar>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -13,6 +17,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <utility>
 
 namespace kx {
 
@@ -21,8 +26,8 @@ namespace {
 // How long a release of the space bar waits for the press of a key repeat.
 constexpr int kReleaseSettleMs = 30;
 
-// Sees the space bar before any widget of the window does: a focused
-// button or radio button would take it for a click.
+// Sees the keys before any widget of the window does: the space bar's play
+// and the held buttons need the press and the release both.
 class TSpaceBarFilter : public QObject {
 public:
     TSpaceBarFilter(QWidget* window, std::function<bool(QKeyEvent*)> onKey)
@@ -30,9 +35,15 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
         auto* w = qobject_cast<QWidget*>(watched);
-        return w && w->window() == window_ && onKey_(static_cast<QKeyEvent*>(e));
+        if (!w || w->window() != window_) return false;
+        // The X11 platform turns the Menu key into a menu of its own at the
+        // pointer; the key press below opens it at the focus, as on every
+        // platform.
+        if (e->type() == QEvent::ContextMenu)
+            return e->spontaneous() && static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard;
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+        return onKey_(static_cast<QKeyEvent*>(e));
     }
 
 private:
@@ -70,7 +81,16 @@ void TQtMainWindow::dropEvent(QDropEvent* e) {
 }
 
 bool TQtMainWindow::PlayKey(QKeyEvent* e) {
-    if (e->key() != Qt::Key_Space || e->modifiers() != Qt::NoModifier) return false;
+    if (e->type() == QEvent::KeyPress && MenuKey(e)) return true;
+    // Esc stops a transfer as its Stop button does.
+    if (e->type() == QEvent::KeyPress && e->key() == Qt::Key_Escape && form_.TransferDepth > 0) {
+        form_.StopTransferClick(nullptr);
+        return true;
+    }
+    const bool space = e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier;
+    const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+                       (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!space && !enter) return false;
     if (e->type() == QEvent::KeyPress) {
         // Held down: the key's repeats, flagged or not, are the same press;
         // a release that a press follows at once was one of them.
@@ -78,10 +98,28 @@ bool TQtMainWindow::PlayKey(QKeyEvent* e) {
             if (releaseWait_) releaseWait_->stop();
             return spaceHeld_;
         }
-        // Platforms that cannot say what is under the pointer (the
-        // off-screen one) leave it to the enter and leave events.
-        QWidget* under = QApplication::widgetAt(QCursor::pos());
-        const int s = under ? SlotAt(under) : hoverSlot_;
+        // A focused button is pressed by the key as by the mouse, and held
+        // while the key is: a Test button plays while it is held down.
+        QWidget* focus = QApplication::focusWidget();
+        TControl* focused = focus ? ControlOf(focus) : nullptr;
+        if (auto* b = dynamic_cast<TButton*>(focused); b && focus->isEnabled()) {
+            spaceHeld_ = true;
+            heldButton_ = b;
+            static_cast<QPushButton*>(focus)->setDown(true);
+            b->MouseDown(TMouseButton::mbLeft, {}, focus->width() / 2, focus->height() / 2);
+            return true;
+        }
+        if (!space) return false;
+        // Other controls that take the space bar keep it; a focused slot
+        // panel plays its own slot; otherwise the slot under the pointer.
+        if (qobject_cast<QAbstractButton*>(focus) || qobject_cast<QTabBar*>(focus)) return false;
+        int s = focus ? SlotAt(focus) : 0;
+        if (s == 0) {
+            // Platforms that cannot say what is under the pointer (the
+            // off-screen one) leave it to the enter and leave events.
+            QWidget* under = QApplication::widgetAt(QCursor::pos());
+            s = under ? SlotAt(under) : hoverSlot_;
+        }
         if (s == 0) return false;
         spaceHeld_ = true;
         form_.PlayKeyDown(s);
@@ -99,13 +137,36 @@ bool TQtMainWindow::PlayKey(QKeyEvent* e) {
             releaseWait_->setInterval(kReleaseSettleMs);
             connect(releaseWait_, &QTimer::timeout, this, [this] {
                 spaceHeld_ = false;
-                form_.PlayKeyUp();
+                if (TButton* b = std::exchange(heldButton_, nullptr)) ReleaseButton(*b);
+                else form_.PlayKeyUp();
             });
         }
         releaseWait_->start();
         return true;
     }
     return false;
+}
+
+void TQtMainWindow::ReleaseButton(TButton& b) {
+    auto* w = qobject_cast<QPushButton*>(WidgetOf(b));
+    if (!w) return;
+    // As a mouse release: the click first, then the release.
+    w->setDown(false);
+    if (w->isEnabled()) w->click();
+    b.MouseUp(TMouseButton::mbLeft, {}, w->width() / 2, w->height() / 2);
+}
+
+bool TQtMainWindow::MenuKey(QKeyEvent* e) {
+    // The Menu key and Shift+F10 open the menu of the focused control (or
+    // of the panel that holds it).
+    const bool menuKey = e->key() == Qt::Key_Menu && e->modifiers() == Qt::NoModifier;
+    if (!menuKey && (e->key() != Qt::Key_F10 || e->modifiers() != Qt::ShiftModifier)) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this) return false;
+    const QPoint at = focus->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+    QCoreApplication::sendEvent(focus, &menu);
+    return true;
 }
 
 void TQtMainWindow::TrackHover(QObject* watched, QEvent::Type type) {

@@ -124,6 +124,9 @@ void TQtMainWindow::Build(TControl& control, QWidget* parentWidget) {
         w = new TRadioGroupWidget(*rg, parentWidget);
     } else if (auto* gb = dynamic_cast<TGroupBox*>(&control)) {
         auto* box = new TGroupBoxWidget(parentWidget);
+        // A panel with a menu takes the focus, so that the keyboard reaches
+        // its menu also while its buttons are greyed.
+        if (gb->PopupMenu()) box->setFocusPolicy(Qt::StrongFocus);
         box->OnContextMenu = [this, gb](const QPoint& pos) {
             if (!gb->PopupMenu()) return false;
             ShowPopup(*gb->PopupMenu(), pos);
@@ -311,7 +314,7 @@ void TQtMainWindow::BuildMenuBar() {
     Hook(root);
     for (int i = 0; i < root.Count(); ++i) {
         TMenuItem& top = *root.Items(i);
-        QMenu* menu = menuBar()->addMenu(QtCaption(top.Caption()));
+        QMenu* menu = menuBar()->addMenu(QtMenuText(top));
         menu->setObjectName(QString::fromStdString(top.Name));
         menu->setToolTipsVisible(true);
         menus_[&top] = menu;
@@ -323,8 +326,7 @@ void TQtMainWindow::BuildMenuBar() {
 
 QAction* TQtMainWindow::AddMenuAction(QMenu* menu, TMenuItem& item) {
     if (item.IsLine()) return menu->addSeparator();
-    QAction* action =
-        menu->addAction(item.AccessKey() ? QString::fromStdString(item.Caption()) : QtCaption(item.Caption()));
+    QAction* action = menu->addAction(QtMenuText(item));
     action->setObjectName(QString::fromStdString(item.Name));
     TMenuItem* ptr = &item;
     connect(action, &QAction::triggered, this, [this, ptr, action] {
@@ -366,7 +368,7 @@ void TQtMainWindow::FillMenu(QMenu* menu, TMenuItem& parent) {
         TMenuItem& item = *parent.Items(i);
         shown.push_back(&item);
         if (item.Count() > 0) {
-            QMenu* sub = menu->addMenu(QtCaption(item.Caption()));
+            QMenu* sub = menu->addMenu(QtMenuText(item));
             sub->setObjectName(QString::fromStdString(item.Name));
             menus_[&item] = sub;
             FillMenu(sub, item);
@@ -380,7 +382,7 @@ void TQtMainWindow::FillMenu(QMenu* menu, TMenuItem& parent) {
 
 void TQtMainWindow::SyncMenuItem(TMenuItem& item) {
     if (QMenu* menu = MenuOf(item)) {
-        menu->setTitle(QtCaption(item.Caption()));
+        menu->setTitle(QtMenuText(item));
         menu->menuAction()->setEnabled(item.EffectivelyEnabled());
         menu->menuAction()->setVisible(item.Visible());
         menu->setEnabled(item.EffectivelyEnabled());
@@ -392,7 +394,7 @@ void TQtMainWindow::SyncMenuItem(TMenuItem& item) {
     QAction* a = it->second;
     a->setVisible(item.Visible());
     if (item.IsLine()) return;
-    a->setText(item.AccessKey() ? QString::fromStdString(item.Caption()) : QtCaption(item.Caption()));
+    a->setText(QtMenuText(item));
     // A shortcut of an item in a disabled menu must not run either.
     a->setEnabled(item.EffectivelyEnabled());
     a->setCheckable(item.Checked() || item.RadioItem());
@@ -417,7 +419,7 @@ void TQtMainWindow::ShowPopup(TPopupMenu& popup, const QPoint& globalPos) {
             menu.addSeparator();
             continue;
         }
-        QAction* a = menu.addAction(QtCaption(item.Caption()));
+        QAction* a = menu.addAction(QtMenuText(item));
         a->setObjectName(QString::fromStdString(item.Name));
         a->setEnabled(item.Enabled());
         a->setCheckable(item.Checked());

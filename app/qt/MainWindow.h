@@ -66,7 +66,9 @@ private:
     TControl* ControlOf(QObject* widget) const;
     void TakeDropsAndPlayKeys();
     int SlotAt(QWidget* w) const;  // the slot whose panel holds w, or 0
-    bool PlayKey(QKeyEvent* e);    // true when the space bar played or stopped
+    bool PlayKey(QKeyEvent* e);    // true when the key was taken here
+    bool MenuKey(QKeyEvent* e);    // Shift+F10
+    void ReleaseButton(TButton& b);
     void TrackHover(QObject* watched, QEvent::Type type);
     std::string HintFor(const TControl* control) const;
 
@@ -80,7 +82,8 @@ private:
     std::vector<TComponent*> hooked_;
     bool firstShowDone_ = false;
     bool firstShowQueued_ = false;
-    bool spaceHeld_ = false;
+    bool spaceHeld_ = false;       // Space or Enter held on a button or for Play on PC
+    TButton* heldButton_ = nullptr;
     QTimer* releaseWait_ = nullptr;  // a release of the space bar, until no repeat follows
     int hoverSlot_ = 0;  // the slot panel the pointer is in, by enter and leave
 };

@@ -15,4 +15,22 @@ std::string QtPlatformToAsk(const TDisplayEnvironment& env) {
     return "";
 }
 
+std::string UnavailablePlatform(const std::string& asked, const std::vector<std::string>& available) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at <= asked.size();) {
+        const std::size_t semicolon = std::min(asked.find(';', at), asked.size());
+        std::string name = asked.substr(at, semicolon - at);
+        name = name.substr(0, name.find(':'));
+        if (!name.empty()) names.push_back(name);
+        at = semicolon + 1;
+    }
+    if (names.empty()) return {};
+    for (const std::string& name : names)
+        if (std::find(available.begin(), available.end(), name) != available.end()) return {};
+    std::string text = "the Qt platform \"" + asked + "\" is not available here; available: ";
+    for (std::size_t i = 0; i < available.size(); ++i) text += (i ? ", " : "") + available[i];
+    if (available.empty()) text += "none";
+    return text;
+}
+
 }  // namespace kx

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kx {
 
@@ -21,5 +22,11 @@ struct TDisplayEnvironment {
 // XWayland rather than ending the program. On GNOME Qt takes X11 on
 // purpose (no window frames from that compositor), and that stands.
 std::string QtPlatformToAsk(const TDisplayEnvironment& env);
+
+// Why Qt could not start on the platforms asked for (QT_QPA_PLATFORM: names
+// separated by ";", each with optional ":options"), as Qt would otherwise
+// abort the program; "" when one of them has a plugin among available, or
+// none is asked for.
+std::string UnavailablePlatform(const std::string& asked, const std::vector<std::string>& available);
 
 }  // namespace kx

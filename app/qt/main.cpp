@@ -9,8 +9,10 @@
 #include "app/qt/DeviceWatcher.h"
 #include "app/qt/MainWindow.h"
 #include "app/qt/PlatformChoice.h"
+#include "app/qt/PlatformPlugins.h"
 #include "app/qt/QtApplication.h"
 #include "app/qt/Screenshot.h"
+#include "app/qt/SignalNotifier.h"
 #include "audio/PulseOutput.h"
 #include "files/StaleTemporaries.h"
 #include "platform/Version.h"
@@ -125,6 +127,12 @@ int main(int argc, char** argv) {
                                                        qEnvironmentVariable("XDG_SESSION_DESKTOP")).toStdString(),
                                                       !start.Screenshot.empty()});
     if (!platform.empty()) qputenv("QT_QPA_PLATFORM", platform.c_str());
+    if (const std::string why =
+            kx::UnavailablePlatform(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(), kx::AvailableQtPlatforms());
+        !why.empty()) {
+        std::fprintf(stderr, "kxvaze: %s\n", why.c_str());
+        return 2;
+    }
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("KX+Vaze");
@@ -158,6 +166,9 @@ int main(int argc, char** argv) {
     };
 
     kx::TDeviceWatcher devices([&form] { form.FormDeviceChange(); });
+    // As the command line ends on them: the transfer after the block under
+    // way, the settings written, 128 + the signal.
+    kx::TSignalNotifier stopOnSignal([&form](int sig) { form.CloseOnSignal(sig); });
 
     if (!start.Screenshot.empty()) {
         // Nobody is there to answer a dialog: its text goes to the error

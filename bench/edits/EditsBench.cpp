@@ -76,7 +76,7 @@ Figures Measure(std::size_t bytes, int rounds) {
         form->ServoSliderReleased(slider);
     });
     f.clear = MedianMs(rounds, [&] {
-        form->SlotMenuItem(3, 6)->Click();  // Clear sample B1
+        form->SlotMenuItem(3, kx::TSlotMenuRow::Clear)->Click();
         form->MIUndo.Click();               // and back
     });
     if (form->History.Count() < steps + 3 * std::size_t(rounds)) std::fprintf(stderr, "edits made no steps\n");

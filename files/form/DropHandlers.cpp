@@ -13,6 +13,7 @@
 #include "model/SlotNames.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace kx {
 
@@ -27,9 +28,11 @@ bool IsModuleWave(const std::string& path) {
 }
 
 // Converts the sound to the module's format at the slot's rate and loads
-// it as phase 1 through the module WAV's own checks. False, with nothing
-// shown, when the file is no sound that can be converted; why is in reason.
-bool LoadConverted(TMainForm& f, int s, const std::string& path, std::string& reason) {
+// it as phase 1 through the module WAV's own checks, once agree() (when
+// given) says so. False, with nothing shown, when the file is no sound that
+// can be converted (why is in reason) or the user said no (reason empty).
+bool LoadConverted(TMainForm& f, int s, const std::string& path, std::string& reason,
+                   const std::function<bool()>& agree = {}) {
     ConvertOptions options;
     const SampleHeader& slot = f.Slots[std::size_t(s)].Header;
     options.rate = SlotRate(slot);
@@ -50,6 +53,7 @@ bool LoadConverted(TMainForm& f, int s, const std::string& path, std::string& re
         reason = r.message;
         return false;
     }
+    if (agree && !agree()) return false;
     const auto header = ModuleWavHeader(std::uint32_t(samples.size()), std::uint32_t(options.rate));
     std::vector<std::uint8_t> wave(header.begin(), header.end());
     wave.insert(wave.end(), samples.begin(), samples.end());
@@ -59,6 +63,19 @@ bool LoadConverted(TMainForm& f, int s, const std::string& path, std::string& re
                                      std::to_string(r.inputChannels) +
                                      (r.inputChannels == 1 ? " channel)" : " channels)"));
     return true;
+}
+
+// A sound chosen in "Load phase1" that the module cannot take as it is:
+// the user says whether it is converted (a drop converts without asking).
+bool AgreesToConvert(TMainForm& f, int s, const std::string& path) {
+    TMessageBox box;
+    box.Type = TMsgDlgType::mtConfirmation;
+    box.Text = FileNamePart(path) + " is not an 8-bit mono WAV, as the module takes it.\rConvert it to 8-bit mono at " +
+               std::to_string(SlotRate(f.Slots[std::size_t(s)].Header)) + " Hz?";
+    box.Buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
+    box.ButtonCaptions = {"Convert", "Cancel"};
+    box.DefaultButton = 0;
+    return f.App.ShowMessage(box) == 0;  // a closed box is no yes
 }
 
 }  // namespace
@@ -77,19 +94,26 @@ void TMainForm::SlotFileDropped(int s, const std::string& path) {
         LoadSample(s, path);
         return;
     }
+    LoadPhase1OrConvert(*this, s, path, false);
+}
+
+void filecmd::LoadPhase1OrConvert(TMainForm& f, int s, const std::string& path, bool ask) {
     const SoundKind kind = SoundKindOf(path);
     // The module's own files take the way of "Load phase1", its checks and
     // messages included; headerless bytes cannot be anything else.
     if (kind == SoundKind::Raw || (kind == SoundKind::Wave && IsModuleWave(path))) {
-        LoadPhaseFile(*this, s, 1, path);
+        LoadPhaseFile(f, s, 1, path);
         return;
     }
     std::string reason;
-    if (LoadConverted(*this, s, path, reason)) return;
-    // A ".wav" that cannot be converted either gets the module check's own
-    // message; anything else the converter's reason.
-    if (kind == SoundKind::Wave) LoadPhaseFile(*this, s, 1, path);
-    else ShowMessageDialog(reason, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
+    std::function<bool()> agree;
+    if (ask) agree = [&f, s, &path] { return AgreesToConvert(f, s, path); };
+    if (LoadConverted(f, s, path, reason, agree)) return;
+    // A ".wav" that cannot be converted (or that the user would not have
+    // converted), and anything "Load phase1" chose, gets the module check's
+    // own message; a drop of anything else the converter's reason.
+    if (kind == SoundKind::Wave || ask) LoadPhaseFile(f, s, 1, path);
+    else f.ShowMessageDialog(reason, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, "");
 }
 
 void TMainForm::FormFileDropped(const std::string& path) {

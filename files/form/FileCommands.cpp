@@ -31,6 +31,12 @@ TMenuItem* TextItem(TMainForm& f, FileMsg m) {
 }
 }  // namespace
 
+FileError SaveFailure(const std::string& path, const WriteResult& w) {
+    FileError e = IoError(w.Error);
+    e.Detail = "cannot write " + path + ": " + w.Reason;
+    return e;
+}
+
 void ShowFileError(TMainForm& f, const FileError& e) {
     TMenuItem* item = TextItem(f, e.Msg);
     if (!item) return;

@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 #include "files/ByteSource.h"
 #include "files/FileError.h"
+#include "files/FileWrite.h"
 #include "files/SoundImport.h"
 
 #include <cstdint>
@@ -21,6 +22,10 @@ int SlotOf(TObject* Sender);
 // message box, every other one through ShowMessageDialog, as an error with
 // an OK button.
 void ShowFileError(TMainForm& f, const FileError& e);
+
+// A save that failed: its number as always, with the words the command
+// line gives ("cannot write P: is a FIFO, not a regular file").
+FileError SaveFailure(const std::string& path, const WriteResult& w);
 
 // A file that is not a sample or project of ours (Fehler2) ends its load
 // command at once: the message and no refresh, so the status keeps its
@@ -44,6 +49,9 @@ std::int64_t SumTotalLen(const TMainForm& f);
 // "Load phase<n>": the extension, the open, then LoadPhaseFrom. True when
 // the phase was loaded.
 bool LoadPhaseFile(TMainForm& f, int s, int phase, const std::string& path);
+// Phase 1 from a sound of any kind: the module's own files as "Load phase1"
+// takes them, others converted (after asking, when ask is set).
+void LoadPhase1OrConvert(TMainForm& f, int s, const std::string& path, bool ask);
 // The checks, the budget and the splice of an opened sound; path is what
 // the slot records as the phase's file (and where its companion is looked
 // for).

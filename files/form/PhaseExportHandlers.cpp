@@ -39,7 +39,7 @@ std::string SavePhase(TMainForm& f, int s, int phase, TMenuItem& title) {
     // that wrote nothing must not end with "Ok.". The other phases are still
     // offered.
     const WriteResult w = WriteWholeFile(name, content);
-    if (w.Error != 0) ShowFileError(f, IoError(w.Error));
+    if (w.Error != 0) ShowFileError(f, SaveFailure(name, w));
     else field = chosen;
     return name;
 }
@@ -55,8 +55,9 @@ void TMainForm::POSaveClick(TObject* Sender) {
         const std::string first = SavePhase(*this, s, 1, Speicher2);
         if (!first.empty()) {
             // Written also when the phase file failed, and shown when it fails.
-            const WriteResult w = WriteWholeFile(CompanionName(first), SampleCompanionContent(s, ServoCurve, Slots[1].Header.TotalLen));
-            if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
+            const std::string companion = CompanionName(first);
+            const WriteResult w = WriteWholeFile(companion, SampleCompanionContent(s, ServoCurve, Slots[1].Header.TotalLen));
+            if (w.Error != 0) ShowFileError(*this, SaveFailure(companion, w));
         }
         if (Slots[std::size_t(s)].Header.ThreePhases == 1) {
             SavePhase(*this, s, 2, Speicher3);

@@ -18,29 +18,38 @@ const char* const kProjectPatterns = " (*.KXP) |*.KXP";
 
 void TMainForm::Projektspeichern1Click(TObject*) { SaveProject(); }
 
-bool TMainForm::SaveProject() {
+void TMainForm::MISaveAsClick(TObject*) { SaveProject(true); }
+
+bool TMainForm::SaveProject(bool askName) {
     FinishSliderStep();
     bool written = false;
     StopAllTests();
     const std::size_t errors = ErrorCount();
     Status.SetPanelText(0, Speicher6.Caption() + "...");
-    SaveDialog1.Title = Speicher5.Caption();
-    SaveDialog1.Filter = Filt3.Caption() + kProjectPatterns;
-    SaveDialog1.FileName = FileNamePart(ProjectPath);
-    // The dialog adds it before it asks about overwriting: the question is
-    // about the file that will be written.
-    SaveDialog1.DefaultExt = "KXP";
-    // The project's own folder, where the name suggested lives; an undo may
-    // have gone back to a project in another folder than the last dialog's.
-    std::string folder = ProjectPath.empty() ? ProjectFolder : FolderPart(ProjectPath);
-    if (ExecuteFrom(*this, SaveDialog1, folder)) {
-        ProjectFolder = folder;
-        const std::string name = SaveName(SaveDialog1.FileName, ".KXP");
+    // A project that has its file is saved there, as editors do.
+    std::string name = askName ? std::string() : ProjectPath;
+    if (name.empty()) {
+        SaveDialog1.Title = Speicher5.Caption();
+        SaveDialog1.Filter = Filt3.Caption() + kProjectPatterns;
+        SaveDialog1.FileName = FileNamePart(ProjectPath);
+        // The dialog adds it before it asks about overwriting: the question
+        // is about the file that will be written.
+        SaveDialog1.DefaultExt = "KXP";
+        // The project's own folder, where the name suggested lives; an undo
+        // may have gone back to a project in another folder than the last
+        // dialog's.
+        std::string folder = ProjectPath.empty() ? ProjectFolder : FolderPart(ProjectPath);
+        if (ExecuteFrom(*this, SaveDialog1, folder)) {
+            ProjectFolder = folder;
+            name = SaveName(SaveDialog1.FileName, ".KXP");
+        }
+    }
+    if (!name.empty()) {
         std::array<ProjectSlot, kSlotCount> slots;
         for (int s = 1; s <= kSlotCount; ++s)
             slots[std::size_t(s - 1)] = {Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]};
         WriteResult w = WriteWholeFile(name, EncodeProjectFile(slots, ServoCurve));
-        if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
+        if (w.Error != 0) ShowFileError(*this, SaveFailure(name, w));
         written = w.Error == 0;
         if (written) {
             ProjectPath = name;
@@ -73,6 +82,7 @@ void TMainForm::LoadProject(const std::string& givenPath) {
         step.Rename("Load project " + FileNamePart(path));
         TFileSource file(path);
         int err = file.OpenError();
+        FileError failure = IoError(err);  // with what is wrong with the file, once read
         if (err == 0) {
             // All five slots and the curve are read and checked first: a
             // broken project changes nothing.
@@ -83,6 +93,7 @@ void TMainForm::LoadProject(const std::string& givenPath) {
             }
             if (project.Error.Msg == FileMsg::Gross1) ShowFileError(*this, project.Error);
             err = project.Error.ErrorNumber;
+            if (project.Error.Msg == FileMsg::Fehler1) failure = project.Error;
             if (project.Ok()) {
                 for (int s = 1; s <= kSlotCount; ++s) {
                     SampleDesc_T& slot = Slots[std::size_t(s)];
@@ -101,7 +112,7 @@ void TMainForm::LoadProject(const std::string& givenPath) {
                 NoteRecentProject(path);
             }
         }
-        if (err != 0) ShowFileError(*this, IoError(err));
+        if (err != 0) ShowFileError(*this, failure.ErrorNumber == err ? failure : IoError(err));
     }
     for (int s = 1; s <= kSlotCount; ++s) ShowSlotOptions(s);
     for (int s = 1; s <= kSlotCount; ++s) ApplySlotOptions(s);

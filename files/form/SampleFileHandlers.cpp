@@ -35,10 +35,13 @@ void TMainForm::POSampleClick(TObject* Sender) {
     const std::string name = chosen ? SaveName(SaveDialog1.FileName, ".KXS") : std::string();
     if (chosen && MayReplace(*this, name, CompanionName(name))) {
         const auto content = EncodeSampleFile(Slots[std::size_t(s)].Header, SlotData[std::size_t(s)]);
+        std::string written = name;
         WriteResult w = WriteWholeFile(name, content);
-        if (w.Error == 0)
-            w = WriteWholeFile(CompanionName(name), SampleCompanionContent(s, ServoCurve, Slots[1].Header.TotalLen));
-        if (w.Error != 0) ShowFileError(*this, IoError(w.Error));
+        if (w.Error == 0) {
+            written = CompanionName(name);
+            w = WriteWholeFile(written, SampleCompanionContent(s, ServoCurve, Slots[1].Header.TotalLen));
+        }
+        if (w.Error != 0) ShowFileError(*this, SaveFailure(written, w));
     }
     ShowSlotCaptions();
     ShowCommandOutcome(errors);
@@ -70,6 +73,7 @@ void TMainForm::LoadSample(int s, const std::string& givenPath) {
         int err = 0;
         TFileSource file(path);
         err = file.OpenError();
+        FileError failure = IoError(err);  // with what is wrong with the file, once read
         if (err == 0) {
             // The whole file is read and checked before the slot changes.
             LoadedSample loaded = ReadSampleFile(file, s, ImageLimit(*this));
@@ -80,6 +84,7 @@ void TMainForm::LoadSample(int s, const std::string& givenPath) {
             }
             if (loaded.Error.Msg == FileMsg::Gross1) ShowFileError(*this, loaded.Error);
             err = loaded.Error.ErrorNumber;
+            if (loaded.Error.Msg == FileMsg::Fehler1) failure = loaded.Error;
             if (loaded.Ok()) {
                 SampleDesc_T& slot = Slots[std::size_t(s)];
                 slot.Header = loaded.Header;
@@ -100,7 +105,7 @@ void TMainForm::LoadSample(int s, const std::string& givenPath) {
                 }
             }
         }
-        if (err != 0) ShowFileError(*this, IoError(err));
+        if (err != 0) ShowFileError(*this, failure.ErrorNumber == err ? failure : IoError(err));
     }
     ShowSlotOptions(s);
     ApplySlotOptions(s);

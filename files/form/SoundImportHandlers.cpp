@@ -90,7 +90,9 @@ void LoadPhase(TMainForm& f, TObject* Sender, int phase) {
     f.OpenDialog1.Filter = f.Filt1.Caption() + kSoundPatterns;
     f.OpenDialog1.FileName.clear();
     if (!ExecuteFrom(f, f.OpenDialog1, f.SoundFolder, s)) return;
-    LoadPhaseFile(f, s, phase, f.OpenDialog1.FileName);
+    // Phase 1 offers to convert what a drop would convert.
+    if (phase == 1) LoadPhase1OrConvert(f, s, f.OpenDialog1.FileName, true);
+    else LoadPhaseFile(f, s, phase, f.OpenDialog1.FileName);
 }
 
 }  // namespace

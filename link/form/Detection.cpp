@@ -191,6 +191,11 @@ bool TMainForm::DetectModule() {
     Status.SetPanelText(0, Modul2.Caption());
     ModuleMemoryKnown = ReportedMemoryUsable();
     if (ModuleMemoryKnown) ModuleMemorySize = ReportedMemorySize;
+    // Found from the answer on: the panel says so while the firmware text
+    // is still awaited.
+    ModuleFound = true;
+    ModuleFirmware.clear();
+    ShowModuleGlance();
     // The bar measures against this module from now on (a transfer keeps
     // it for its progress). Red tells of a project too big for it; the
     // notice waits for the next change, the detection being under way.

@@ -6,7 +6,9 @@
 #include "model/SlotPlacement.h"
 #include "serial/Quorlan_Serial2.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -56,12 +58,16 @@ private:
         if (h.Phase1Len > 0) {
             const std::span<const std::uint8_t> curve =
                 k == 1 ? std::span<const std::uint8_t>(f_.ServoCurve) : std::span<const std::uint8_t>();
-            const SlotDataPlan plan =
-                PlanSlotData(f_.SlotData[k], h.ThreePhases != 0, curve, place.Start, f_.ModuleMemorySize);
-            const std::size_t fullBlocks = plan.Bytes.size() / kDataBlockSize;
+            // A block at a time from the image: no copy of the slot is made.
+            std::vector<std::uint8_t> block;
+            block.reserve(kDataBlockSize);
+            std::optional<SlotDataEnd> end;
             std::uint8_t sum = 0;
-            for (std::size_t b = 0; b < fullBlocks; ++b) {
-                const std::span<const std::uint8_t> block(plan.Bytes.data() + b * kDataBlockSize, kDataBlockSize);
+            while (!end) {
+                block.clear();
+                end = PlanSlotDataPart(f_.SlotData[k], h.ThreePhases != 0, curve, place.Start, f_.ModuleMemorySize,
+                                       sent, kDataBlockSize, block);
+                if (block.size() < std::size_t(kDataBlockSize)) break;
                 Write(block);
                 sum = AddToRunningSum(sum, block);
                 Progress(kDataBlockSize);
@@ -73,17 +79,19 @@ private:
                     return SlotOutcome::Stopped;
                 }
                 if (f_.StopAsked()) return CloseStoppedSlot();
+                block.clear();
             }
-            const std::span<const std::uint8_t> pending(plan.Bytes.data() + fullBlocks * kDataBlockSize,
-                                                        plan.Bytes.size() - fullBlocks * kDataBlockSize);
+            // What is left after the last whole block (empty when the end
+            // came with one).
+            const std::span<const std::uint8_t> pending(block);
             Progress(std::int64_t(pending.size()));
             sent += std::int64_t(pending.size());
-            if (plan.End == SlotDataEnd::EndByte) {
+            if (*end == SlotDataEnd::EndByte) {
                 Write(pending);  // the tail; empty when the end byte closed a block
                 if (!Acknowledged()) return SlotOutcome::Stopped;
                 return SlotDone(k);
             }
-            full = plan.End == SlotDataEnd::MemoryLimit;
+            full = *end == SlotDataEnd::MemoryLimit;
             if (full) Error(f_.Flash1);
             Write(pending);
         } else {
@@ -194,6 +202,7 @@ private:
     void Progress(std::int64_t bytes) {
         progressCount_ += bytes;
         f_.Gauge.SetProgress(ProgressPercent(progressCount_, progressTotal_));
+        f_.ShowTransferProgress(progressCount_, progressTotal_);
     }
 
     TMainForm& f_;

@@ -80,6 +80,13 @@ private:
         std::vector<std::uint8_t> curve;
         // No more blocks than the slot's buffer can hold.
         const std::int64_t capacity = std::max<std::int64_t>(f_.ModuleMemorySize, kDataBlockSize);
+        // Sized once by what the description announces (its blocks and the
+        // one the phase split adds), not grown by doubling: a slot costs
+        // one copy of its data. A module that sends more still gets the
+        // capacity's bound.
+        data.reserve(std::size_t(std::clamp<std::int64_t>(expected / kDataBlockSize + 2, 1,
+                                                          capacity / kDataBlockSize + 1)) *
+                     kDataBlockSize);
         for (std::int64_t n = 0;;) {
             if ((n + 1) * kDataBlockSize > capacity) {
                 Error(f_.Samp2);
@@ -100,7 +107,10 @@ private:
             data.insert(data.end(), block.begin(), block.end());
             if (k_ == 1) curve.push_back(block[0]);
             ++n;
-            if (expected > 0) f_.Gauge.SetProgress(ProgressPercent((n + 1) * kDataBlockSize, expected));
+            if (expected > 0) {
+                f_.Gauge.SetProgress(ProgressPercent((n + 1) * kDataBlockSize, expected));
+                f_.ShowTransferProgress((n + 1) * kDataBlockSize, expected);
+            }
             const std::uint8_t last = block[kDataBlockSize - 1];
             if (expected < n * kDataBlockSize && last != 0) {
                 Error(f_.Samp2);
@@ -120,6 +130,11 @@ private:
             h.TotalLen = split.TotalLen;
             slot_.Changed = 0;
             f_.SlotData[k_] = std::move(data);
+            // The files it came from no longer hold it: the caption says
+            // the module does.
+            slot_.Phase1File.clear();
+            slot_.Phase2File.clear();
+            slot_.Phase3File.clear();
             ExtendServoCurve(f_.ServoCurve, curve.size());
             std::copy(curve.begin(), curve.end(), f_.ServoCurve.begin());
             port_.WriteByte(ReadEnd());

@@ -122,6 +122,7 @@ void TMainForm::LockWindow() {
     BGroup.SetEnabled(false);
     ProgGroup.SetEnabled(false);
     DownLoad.SetEnabled(false);
+    if (TransferDepth > 0) ShowStopButton(true);
 }
 
 void TMainForm::UnlockWindow() {
@@ -135,6 +136,7 @@ void TMainForm::UnlockWindow() {
     BGroup.SetEnabled(true);
     ProgGroup.SetEnabled(true);
     DownLoad.SetEnabled(Serial1 && Serial1->Active());
+    if (TransferDepth <= 1) ShowStopButton(false);  // an upload of one slot of several keeps it
     WindowLocked = false;
     RunPendingDeviceChange();
 }

@@ -54,15 +54,6 @@ void TMainForm::ClearSlot(int k) {
     ApplySlotOptions(0);
 }
 
-namespace {
-
-// Nothing left to save or clear.
-void DisableEmptySlotItems(TMainForm& f, int k) {
-    for (int row : {9, 6, 10}) f.SlotMenuItem(k, row)->SetEnabled(false);  // save phases, clear, save sample
-}
-
-}  // namespace
-
 void TMainForm::POClearClick(TObject* Sender) {
     TMemoryNoticeOnce once(*this);
     int k = TagOf(Sender);
@@ -70,7 +61,6 @@ void TMainForm::POClearClick(TObject* Sender) {
     ClearSlot(k);
     ShowSlotOptions(k);
     ApplySlotOptions(k);
-    DisableEmptySlotItems(*this, k);
     if (k == 1) A1SetToZeroClick(Sender);
 }
 
@@ -85,7 +75,6 @@ void TMainForm::ClearUnsentSlot(int k) {
     // The record takes its channel's rate and momentary function from the
     // controls, as the slots already sent hold them.
     ApplySlotOptions(k);
-    DisableEmptySlotItems(*this, k);
     if (k == 1) A1SetToZeroClick(nullptr);
 }
 

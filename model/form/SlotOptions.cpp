@@ -53,12 +53,7 @@ void TMainForm::ApplySlotOptions(int k) {
     if (k == 0 || k == 1 || k == 2) channel(TChannel::A, AMomentary, RdGrpA1, RdGrpA2, A2Group, A2Test, 1);
     if (k == 0 || k == 3 || k == 4) channel(TChannel::B, BMomentary, RdGrpB1, RdGrpB2, B2Group, B2Test, 3);
 
-    for (int s : {1, 2, 5, 3, 4}) {
-        if (auto on = LoadPhaseItemsEnabled(Slots[s].Available, ModeGroup(s)->ItemIndex())) {
-            SlotMenuItem(s, 2)->SetEnabled(*on);
-            SlotMenuItem(s, 3)->SetEnabled(*on);
-        }
-    }
+    for (int s : {1, 2, 5, 3, 4}) ShowSlotMenuRows(s);
 
     if (k == 1) {
         const bool sw = Slots[1].Header.SwitchFunction == 1;
@@ -69,7 +64,7 @@ void TMainForm::ApplySlotOptions(int k) {
         // Only a change of the bytes makes the summary anew: a click on an
         // option costs the same for 1 KiB and 16 MiB.
         const int height = SlotPaint(k)->Canvas().Height;
-        if (!WaveSummaries[k].Describes(SlotData[k], SlotData[k].Version(), height)) {
+        if (PicturesShown && !WaveSummaries[k].Describes(SlotData[k], SlotData[k].Version(), height)) {
             WaveSummaries[k] = SummariseWaveform(SlotData[k], height);
             WaveSummaries[k].Version = SlotData[k].Version();
         }

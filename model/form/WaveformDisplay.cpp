@@ -25,6 +25,13 @@ void TMainForm::DrawWaveform(int s) {
 // and must leave a pending slider change alone.
 void TMainForm::RedrawWaveform(int s) {
     if (s < 1 || s > kSlotCount) return;
+    if (PicturesShown)
+        DrawPicture(s);
+    else
+        FitServoCurve();
+}
+
+void TMainForm::DrawPicture(int s) {
     TPaintBox& box = *SlotPaint(s);
     TBitmap& canvas = box.Canvas();
     WaveformScene scene;
@@ -72,10 +79,6 @@ void TMainForm::RedrawWaveform(int s) {
         box.Invalidate();
     }
     if (s <= 4) Slots[s].WaveBitmap = canvas;
-
-    const SampleHeader& h = Slots[s].Header;
-    if (h.Phase1Len >= 1 || h.Phase2Len >= 1 || h.Phase3Len >= 1)
-        for (int row : {9, 6, 10}) SlotMenuItem(s, row)->SetEnabled(true);  // save phases, clear, save sample
 }
 
 void TMainForm::A1PaintPaint(TObject*) {
@@ -119,7 +122,10 @@ void TMainForm::ShowSlotCaptions() {
     Status.SetPanelText(1, Steuer0.Caption() + ": " + (switched ? Steuer2 : Steuer1).Caption());
 
     std::string name[kSlotCount + 1], role[kSlotCount + 1];
-    for (int s = 1; s <= kSlotCount; ++s) name[s] = SlotDisplayName(Slots[s].Phase1File);
+    // A sound that no file holds was read from the module.
+    for (int s = 1; s <= kSlotCount; ++s)
+        name[s] = Slots[s].Phase1File.empty() && Slots[s].Header.TotalLen > 1 ? kFromModuleName
+                                                                               : SlotDisplayName(Slots[s].Phase1File);
 
     if (memory) {
         role[1] = Tast1.Caption();

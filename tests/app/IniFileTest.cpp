@@ -1,6 +1,10 @@
 #include "app/IniFile.h"
+#include "support/FileContents.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace kx {
 namespace {
@@ -45,6 +49,39 @@ TEST(IniFileTest, AMissingSectionIsAddedAtTheEnd) {
     auto other = TIniFile::FromText("[WINDOW]\nX=10\n\n");
     other.WriteInteger("GLOBAL", "LINE", 1);
     EXPECT_EQ(other.Text(), "[WINDOW]\nX=10\n\n[GLOBAL]\nLINE=1\n");
+}
+
+// A settings file no program of ours wrote (a line or a file far larger than
+// any of ours) is neither read into memory nor replaced.
+TEST(IniFileTest, AFileOrALineBeyondTheBoundsIsNeitherReadNorReplaced) {
+    test::TempDir dir;
+    const std::string head = "[GLOBAL]\nAUTO=1\n";
+    const struct {
+        const char* name;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"at the size bound", head + "X=" + std::string(TIniFile::kMaxIniLine - 2, 'a') + "\n" +
+                                  std::string(TIniFile::kMaxIniBytes - head.size() - TIniFile::kMaxIniLine - 1, '\n'),
+         true},
+        {"one byte more", head + std::string(TIniFile::kMaxIniBytes - head.size() + 1, '\n'), false},
+        {"a line at the line bound", head + "X=" + std::string(TIniFile::kMaxIniLine - 2, 'a'), true},
+        {"a line one byte longer", head + "X=" + std::string(TIniFile::kMaxIniLine - 1, 'a') + "\n", false},
+        {"a 100 MB line", head + std::string(100 << 20, 'b'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("KX+Vaze.Ini");
+        std::ofstream(path, std::ios::binary) << c.text;
+        TIniFile ini = TIniFile::Load(path);
+        EXPECT_EQ(ini.Refused(), !c.read);
+        EXPECT_EQ(ini.ReadInteger("GLOBAL", "AUTO", 0), c.read ? 1 : 0);
+        ini.WriteInteger("GLOBAL", "LINE", 1);
+        EXPECT_EQ(ini.Save(path), c.read);
+        if (!c.read) {
+            EXPECT_EQ(test::ReadText(path).size(), c.text.size());
+        }
+    }
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST_F(MainFormTest, EveryButtonAndEveryTransferItemStartsDisabled) {
             EXPECT_FALSE(c.Enabled()) << c.Name;
         }
     });
-    EXPECT_EQ(buttons, 9);  // 5 tests, 2 uploads, reset, download
+    EXPECT_EQ(buttons, 10);  // 5 tests, 2 uploads, reset, download, and Stop (hidden until a transfer)
+    EXPECT_FALSE(form->StopTransfer.Visible());
     EXPECT_FALSE(form->SteuerSchalt.Enabled());
     EXPECT_TRUE(form->SteuerMem.Checked());
     EXPECT_FALSE(form->MIUploadall.Enabled());

@@ -44,7 +44,7 @@ protected:
         form->SlotData[std::size_t(k)] = image;
         Sync();
     }
-    TMenuItem& PlayItem(int k) { return *form->SlotMenuItem(k, 12); }
+    TMenuItem& PlayItem(int k) { return *form->SlotMenuItem(k, TSlotMenuRow::PlayOnPc); }
     bool Ended() {
         app.ProcessMessages();  // the play timer notices the end
         return !form->PcPlayer->Playing() && !form->PlayTimer.Enabled();
@@ -58,7 +58,7 @@ TEST_F(PlayOnPcTest, EverySlotMenuEndsWithPlayOnPc) {
     for (int k = 1; k <= kSlotCount; ++k) {
         // A1's menu goes on with "Servo from sound…".
         ASSERT_EQ(form->SlotPopup(k)->Items.Count(), k == 1 ? 14 : 13);
-        EXPECT_TRUE(form->SlotMenuItem(k, 11)->IsLine());
+        EXPECT_TRUE(form->SlotMenuItem(k, TSlotMenuRow::LineBeforePlay)->IsLine());
         EXPECT_EQ(PlayItem(k).Caption(), "Play on PC");
         EXPECT_EQ(PlayItem(k).Tag, k);
         EXPECT_TRUE(PlayItem(k).Enabled());

@@ -1,4 +1,8 @@
 #include "cli/CliSession.h"
+#include "serial/ComMap.h"
+#include "serial/PortArgument.h"
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -32,4 +36,31 @@ TEST(PortArgument, Forms) {
 }
 
 }  // namespace
+// A device outside the table gets a number: a free one, or (the built-in
+// table gives every number a device) one whose device this machine lacks;
+// the rest of the table stays.
+TEST(PortArgument, ADeviceOutsideTheTableGetsANumber) {
+    struct Row {
+        const char* ports;  // nullptr: the built-in table
+        const char* device;
+    };
+    for (const Row& r : {Row{"1=/dev/pts/90,3=/dev/pts/91", "/dev/pts/92"}, Row{nullptr, "/dev/pts/93"}}) {
+        SCOPED_TRACE(r.ports ? r.ports : "built-in");
+        if (r.ports) ::setenv(kPortsEnvVar, r.ports, 1);
+        else ::unsetenv(kPortsEnvVar);
+        const auto before = ComPortTable();
+        const int n = AddDeviceToPortTable(r.device);
+        ASSERT_GT(n, 0) << "no number for a path";
+        EXPECT_EQ(ComPortDevice(n), r.device);
+        if (r.ports) {
+            EXPECT_EQ(n, 2) << "the first free number";
+        }
+        for (const auto& e : before) {
+            if (e.Number == n) continue;
+            EXPECT_EQ(ComPortDevice(e.Number), e.Device) << e.Number;
+        }
+    }
+    ::unsetenv(kPortsEnvVar);
+}
+
 }  // namespace kx::cli

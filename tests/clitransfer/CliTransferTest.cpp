@@ -492,7 +492,7 @@ TEST_F(CliTransfer, AProjectTheLoadRefusesIsExit2WithItsMessage) {
         std::string message;
     };
     const Row rows[] = {
-        {garbage, "Unkkown or not supported sample format!"},
+        {garbage, "Unkkown or not supported sample format! (it begins with \"RIFF\", not \"KXS0\" or \"KXS1\")"},
         {dir.File("missing.KXP"), "cannot open " + dir.File("missing.KXP") + ": No such file or directory"},
         {dir.Path(), "cannot read " + dir.Path() + ".sam: not a regular file"},
     };
@@ -556,7 +556,7 @@ TEST_F(CliTransfer, AnUploadAnswersEveryKindOfTarget) {
             if (r.Err.find("/.kx") != std::string::npos) return "a hidden name shown: " + r.Err;
             if (c.Error == 0) return r.ExitCode == 0 ? "" : r.Err;
             // Only a full disk is found out at the end, after the transfer.
-            const std::string expected = c.FullDisk ? std::string("(") + c.Reason + ")\nkxvaze-cli: upload: cannot save "
+            const std::string expected = c.FullDisk ? "(cannot write " + out + ": " + c.Reason + ")\nkxvaze-cli: upload: cannot save "
                                                     : "kxvaze-cli: upload: cannot write " + out + ": " + c.Reason + "\n";
             const bool sent = r.Err.find("Reading") != std::string::npos || r.Out.find("saved") != std::string::npos;
             if (r.ExitCode != 2 || r.Err.find(expected) == std::string::npos || (!c.FullDisk && r.Err != expected))

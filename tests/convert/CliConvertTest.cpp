@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -113,6 +116,40 @@ TEST(CliConvert, AnswersEveryKindOfOutput) {
             return "";
         },
         [](const std::string& wav) { return wav.size() == 44 + 6000 && wav.rfind("RIFF", 0) == 0; });
+}
+
+// A float sound with samples that are no numbers is refused with their
+// count (a resampler would spread them into a sound of all silence); split
+// and servo-from-sound read sounds the same way.
+TEST(CliConvert, NaNAndInfiniteSamplesAreRefusedWithTheirCount) {
+    test::ScratchDir dir;
+    const struct {
+        const char* name;
+        int rate;  // 15625: no resampler on the way
+        std::function<double(int, int)> sample;
+        int count;
+    } cases[] = {
+        {"NaN every 100th", 44100, [](int i, int) { return i % 100 == 0 ? std::nan("") : 0.3 * std::sin(i * 0.05); }, 100},
+        {"infinite every 7th", 44100,
+         [](int i, int) { return i % 7 == 0 ? (i % 14 == 0 ? 1.0 : -1.0) * HUGE_VAL : 0.3 * std::sin(i * 0.05); },
+         1429},
+        {"NaN at the output rate", 15625, [](int i, int) { return i == 5000 ? std::nan("") : 0.2; }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir / "bad.wav";
+        test::WriteSoundFile(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, c.rate, 1, 10000, c.sample);
+        for (const char* command : {"convert", "split"}) {
+            const std::string out = dir / (std::string("out.") + (command[0] == 'c' ? "wav" : "KXS"));
+            const test::CliResult r = test::RunCli({command, in, out}, "");
+            EXPECT_EQ(r.ExitCode, 2) << r.Err;
+            EXPECT_NE(r.Err.find(in + ": " + std::to_string(c.count) +
+                                 " of its samples are not numbers (NaN) or infinite"),
+                      std::string::npos)
+                << r.Err;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
 }
 
 }  // namespace

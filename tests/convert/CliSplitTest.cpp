@@ -164,7 +164,6 @@ TEST_F(CliSplit, RefusesBadRequestsBeforeWritingAnything) {
         {{"split", in, out, "--crossfade", "x"}, 2, "--crossfade takes milliseconds"},
         {{"split", in, out, "--dither", "triangular"}, 2, "none, tpdf or shaped"},
         {{"split", in, out, "--rate", "8000"}, 2, "15625 or 7812"},
-        {{"split", in, dir / "out.wav"}, 2, "must end in .KXS"},
         {{"split", dir / "missing.wav", out}, 2, "cannot open"},
         {{"split", dir / "notes.txt", out}, 2, "not a sound file"},
         {{"split", dir / "long.wav", out}, 2, "longer than the 1047805 bytes that fit"},

@@ -54,7 +54,6 @@ TEST_F(ConvertCommand, BadCommandLinesGiveUsageMissingFilesExit1BadValues2) {
         {{"@tone.flac", "@out.wav"}, "22050", 2, "15625 or 7812, not \"22050\""},
         {{"@tone.flac", "@out.wav"}, "8000", 2, "15625 or 7812, not \"8000\""},
         {{"@tone.flac", "@out.wav"}, "", 2, "15625 or 7812, not \"\""},
-        {{"@tone.flac", "@out.raw"}, {}, 2, "must end in .wav"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.files, c.rate), c.exit) << c.says;

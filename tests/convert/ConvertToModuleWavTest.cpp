@@ -140,14 +140,21 @@ TEST(ConvertToModuleWav, NormaliseBringsAQuietSoundToTheFullRange) {
     }
 }
 
-TEST(ConvertToModuleWav, FloatFileBeyondFullScaleOrNotANumberStaysInAudioBytes) {
+TEST(ConvertToModuleWav, FloatFileBeyondFullScaleIsClippedAndNotANumberRefused) {
     ScratchDir dir;
-    const std::vector<float> in{3.0f, -3.0f, std::nanf(""), 0.0f};
-    test::WriteSoundFile(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 15625, 1, 4,
+    const std::vector<float> in{3.0f, -3.0f, 0.0f};
+    test::WriteSoundFile(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 15625, 1, 3,
                          [&](int i, int) { return in[i]; });
     ASSERT_TRUE(ConvertToModuleWav(dir / "in.wav", dir / "out.wav", {}).ok);
-    EXPECT_EQ(test::ExpectModuleWav(ReadBytes(dir / "out.wav"), 15625),
-              (std::vector<std::uint8_t>{0xFE, 0x01, 0x80, 0x80}));
+    EXPECT_EQ(test::ExpectModuleWav(ReadBytes(dir / "out.wav"), 15625), (std::vector<std::uint8_t>{0xFE, 0x01, 0x80}));
+
+    // A sample that is no number is refused, not taken as silence.
+    const std::vector<float> nan{0.5f, std::nanf(""), 0.0f};
+    test::WriteSoundFile(dir / "nan.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 15625, 1, 3,
+                         [&](int i, int) { return nan[i]; });
+    const ConvertResult r = ConvertToModuleWav(dir / "nan.wav", dir / "nan-out.wav", {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("1 of its samples are not numbers (NaN) or infinite"), std::string::npos) << r.message;
 }
 
 TEST(ConvertToModuleWav, RefusesBadInputWithAClearMessageAndWritesNothing) {

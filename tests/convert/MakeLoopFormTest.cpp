@@ -39,7 +39,7 @@ protected:
         WriteFloatWav(tone, test::PeriodicSound(3 * 15625, 100.0));
     }
     TMakeLoop& Open(int k) {
-        form->SlotMenuItem(k, 13)->Click();
+        form->SlotMenuItem(k, TSlotMenuRow::MakeLoop)->Click();
         EXPECT_TRUE(form->MakeLoop);
         return *form->MakeLoop;
     }
@@ -66,7 +66,7 @@ protected:
 
 TEST_F(MakeLoopTest, EverySlotMenuOffersIt) {
     for (int k = 1; k <= kSlotCount; ++k) {
-        TMenuItem& item = *form->SlotMenuItem(k, 13);
+        TMenuItem& item = *form->SlotMenuItem(k, TSlotMenuRow::MakeLoop);
         EXPECT_EQ(item.Caption(), "Make loop\u2026");
         EXPECT_EQ(item.Tag, k);
         EXPECT_TRUE(item.Enabled());
@@ -168,7 +168,7 @@ TEST_F(MakeLoopTest, ReopeningComesBackToTheWorkLeft) {
     // A change of the slot while the dialog is closed: anew.
     Open(2).TypeBorders({800, 1300});
     form->MakeLoopClosed();
-    form->SlotMenuItem(2, 6)->Click();  // Clear sample A2
+    form->SlotMenuItem(2, TSlotMenuRow::Clear)->Click();
     form->MIUndo.Click();               // and back: the bytes were changed all the same
     EXPECT_EQ(Open(2).Borders(), (LoopBorders{900, 1400}));
     Open(2).TypeBorders({800, 1300});
@@ -317,7 +317,7 @@ TEST_F(MakeLoopTest, PreviewPlaysStartLoopsAndEndThenTheLoopAlone) {
     const Bytes played = sound->Bytes();
     for (std::size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], r.Phases[1][i % r.Phases[1].size()]) << i;
     // "Play on PC" keeps its caption: no slot was playing.
-    EXPECT_EQ(form->SlotMenuItem(1, 12)->Caption(), "Play on PC");
+    EXPECT_EQ(form->SlotMenuItem(1, TSlotMenuRow::PlayOnPc)->Caption(), "Play on PC");
 }
 
 TEST_F(MakeLoopTest, TheCommandLineWritesWhatTheDialogApplies) {

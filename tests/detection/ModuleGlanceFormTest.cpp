@@ -54,10 +54,19 @@ TEST_F(ModuleGlanceFormTest, FollowsDetectionUnplugAndReplug) {
     sim = std::make_unique<TSimProcess>(
         std::vector<std::string>{"--link", link, "--memory", "2097152", "--no-firmware"});
     ASSERT_TRUE(sim->Started()) << sim->Error();
+    // An old firmware keeps the detection waiting for its text: the panel
+    // says the module is there as soon as it has answered, not after.
+    std::string glanceWhileWaiting;
+    const TimerId look = app.StartTimer(20, [&] {
+        if (glanceWhileWaiting.empty() && form->Status.PanelText(0) == form->Modul2.Caption())
+            glanceWhileWaiting = Glance();
+    });
     form->Neusuchen1.Click();
     EXPECT_TRUE(app.RunUntil([&] { return form->DownLoad.Enabled() && form->WaitDepth == 0; }, 10000))
         << form->Status.PanelText(0);
     EXPECT_EQ(Glance(), "COM3 \u00B7 Nicht erkannt! (Erst ab V1.11) \u00B7 2 MiB");
+    app.StopTimer(look);
+    EXPECT_EQ(glanceWhileWaiting, "COM3 \u00B7 2 MiB");
 }
 
 // The same with the device watch of the window and automatic scans: the

@@ -26,11 +26,11 @@ protected:
     }
     void TearDown() override { setenv("HOME", oldHome.c_str(), 1); }
 
-    void SaveProject() { form->Projektspeichern1Click(&form->Projektspeichern1); }
-    void SaveSample(int s) { form->POSampleClick(form->SlotMenuItem(s, 10)); }
-    void SavePhases(int s) { form->POSaveClick(form->SlotMenuItem(s, 9)); }
-    void LoadPhase1(int s) { form->POPhase1Click(form->SlotMenuItem(s, 1)); }
-    void LoadSampleDialog(int s) { form->POLoadClick(form->SlotMenuItem(s, 4)); }
+    void SaveProject() { form->MISaveAsClick(&form->MISaveAs); }  // the dialog, always
+    void SaveSample(int s) { form->POSampleClick(form->SlotMenuItem(s, TSlotMenuRow::SaveSample)); }
+    void SavePhases(int s) { form->POSaveClick(form->SlotMenuItem(s, TSlotMenuRow::SavePhases)); }
+    void LoadPhase1(int s) { form->POPhase1Click(form->SlotMenuItem(s, TSlotMenuRow::LoadPhase1)); }
+    void LoadSampleDialog(int s) { form->POLoadClick(form->SlotMenuItem(s, TSlotMenuRow::LoadSample)); }
     const TFileDialog& LastDialog() const { return app.FileDialogs.back(); }
     std::string Folder(const std::string& name) {
         fs::create_directories(dir.File(name));

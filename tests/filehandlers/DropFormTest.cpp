@@ -57,6 +57,43 @@ protected:
     }
 };
 
+// "Load phase1" of a sound the module cannot take as it is offers the
+// drop's conversion: the same bytes when the user agrees, nothing changed
+// (with the refusal the module check gives) when not; a module WAV is
+// loaded without a question.
+TEST_F(DropTest, LoadPhase1OffersToConvertWhatADropConverts) {
+    const std::string stereo = Sound("stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 4410);
+    for (int answer : {1, 0}) {
+        SCOPED_TRACE(answer == 0 ? "convert" : "cancel");
+        app.Messages.clear();
+        app.MessageAnswers = {answer};
+        Answer(stereo);
+        form->POPhase1Click(form->SlotMenuItem(2, TSlotMenuRow::LoadPhase1));
+        ASSERT_EQ(app.Messages.size(), answer == 1 ? 2u : 1u);
+        EXPECT_EQ(app.Messages[0].Type, TMsgDlgType::mtConfirmation);
+        EXPECT_NE(app.Messages[0].Text.find("Convert it to 8-bit mono at 15625 Hz?"), std::string::npos);
+        if (answer == 1) {
+            // Declined: why the module would not take it, as before.
+            EXPECT_EQ(Trimmed(app.Messages[1].Text), "Only mono samples supported!");
+            EXPECT_EQ(form->Slots[2].Header.Phase1Len, 0);
+            continue;
+        }
+        EXPECT_EQ(Phase1(2), Converted(stereo, 15625));
+        EXPECT_EQ(form->Slots[2].Phase1File, stereo);
+        EXPECT_NE(Status().find("converted"), std::string::npos);
+    }
+
+    test::WaveLayout layout;
+    layout.samples = {0x10, 0x20};
+    const std::string module = dir.File("module.wav");
+    WriteBytes(module, test::MakeWave(layout));
+    app.Messages.clear();
+    Answer(module);
+    form->POPhase1Click(form->SlotMenuItem(3, TSlotMenuRow::LoadPhase1));
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(form->Slots[3].Header.Phase1Len, 2);
+}
+
 TEST_F(DropTest, ModuleWaveAndRawLoadAsLoadPhase1Does) {
     test::WaveLayout layout;
     layout.rate = 8000;

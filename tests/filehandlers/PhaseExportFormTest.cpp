@@ -11,7 +11,7 @@ using test::ReadBytes;
 
 class PhaseExportTest : public test::FileFormTest {
 protected:
-    void Save(int slot) { form->POSaveClick(form->SlotMenuItem(slot, 9)); }
+    void Save(int slot) { form->POSaveClick(form->SlotMenuItem(slot, TSlotMenuRow::SavePhases)); }
     void ThreePhases(int k, int p1, int p2, int p3) {
         SampleHeader& h = form->Slots[std::size_t(k)].Header;
         h.Loop = h.ThreePhases = 1;
@@ -100,8 +100,11 @@ TEST_F(PhaseExportTest, UncreatableFileIsShownAndTheRestStillOffered) {
     Save(4);
     // The phase and its companion, each shown.
     ASSERT_EQ(app.Messages.size(), 2u);
-    for (const auto& m : app.Messages) EXPECT_EQ(m.Text, form->Fehler1.Caption() + " " + std::to_string(ENOENT));
-    EXPECT_EQ(Status(), form->Fehler1.Caption() + " " + std::to_string(ENOENT));
+    const std::string missing = form->Fehler1.Caption() + " " + std::to_string(ENOENT) + " (cannot write " +
+                                dir.File("no-such-folder/a.");
+    EXPECT_EQ(app.Messages[0].Text, missing + "raw: No such file or directory)");
+    EXPECT_EQ(app.Messages[1].Text, missing + "srv: No such file or directory)");
+    EXPECT_EQ(Status(), missing + "raw: No such file or directory)");
     EXPECT_EQ(form->Slots[4].Phase1File, before);
     EXPECT_EQ(ReadBytes(dir.File("b.raw")), Bytes(2, 0x22));
     EXPECT_EQ(app.FileDialogs.size(), 3u);

@@ -19,7 +19,7 @@ class PhaseImportTest : public test::FileFormTest {
 protected:
     void LoadPhase(int slot, int phase, const std::string& path) {
         Answer(path);
-        TMenuItem* item = form->SlotMenuItem(slot, phase);
+        TMenuItem* item = form->SlotMenuItem(slot, LoadPhaseRow(phase));
         if (phase == 1) form->POPhase1Click(item);
         else if (phase == 2) form->POPhase2Click(item);
         else form->POPhase3Click(item);
@@ -33,7 +33,7 @@ protected:
 
 TEST_F(PhaseImportTest, DialogTakesItsTitleAndFilterFromTheTexts) {
     Cancel();
-    form->POPhase2Click(form->SlotMenuItem(3, 2));
+    form->POPhase2Click(form->SlotMenuItem(3, TSlotMenuRow::LoadPhase2));
     ASSERT_EQ(app.FileDialogs.size(), 1u);
     EXPECT_EQ(app.FileDialogs[0].Title, form->Phase2.Caption());
     EXPECT_EQ(app.FileDialogs[0].Filter, form->Filt1.Caption() + " (*.wav;*.raw;*.pcm)|*.wav;*.raw;*.pcm");
@@ -178,9 +178,18 @@ TEST_F(PhaseImportTest, RefusalsShowTheirTextAndChangeNothing) {
         SCOPED_TRACE(c.file);
         const test::FormState before = State();
         app.Messages.clear();
+        // A sound that could be converted is offered so first; declined, it
+        // gets its refusal.
+        app.MessageAnswers = {1};
         LoadPhase(4, 1, c.file.find('/') == std::string::npos ? dir.File(c.file) : c.file);
+        ASSERT_FALSE(app.Messages.empty());
+        if (app.Messages.size() == 2) {
+            EXPECT_EQ(app.Messages[0].Type, TMsgDlgType::mtConfirmation);
+            app.Messages.erase(app.Messages.begin());
+        }
         EXPECT_EQ(OnlyMessage(), c.text);
         EXPECT_EQ(test::Difference(State(), before), "");
+        app.MessageAnswers.clear();
     }
 }
 
@@ -316,7 +325,7 @@ TEST_F(PhaseImportTest, CancelledDialogChangesNothing) {
     Fill(1, 10);
     const test::FormState before = State();
     Cancel();
-    form->POPhase1Click(form->SlotMenuItem(1, 1));
+    form->POPhase1Click(form->SlotMenuItem(1, TSlotMenuRow::LoadPhase1));
     EXPECT_TRUE(app.Messages.empty());
     EXPECT_EQ(test::Difference(State(), before), "");
 }

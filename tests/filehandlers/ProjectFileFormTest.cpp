@@ -14,7 +14,7 @@ using test::WriteBytes;
 
 class ProjectFileTest : public test::FileFormTest {
 protected:
-    void Save() { form->Projektspeichern1Click(&form->Projektspeichern1); }
+    void Save() { form->MISaveAsClick(&form->MISaveAs); }  // under the name answered
     void Load() { form->Projektladen1Click(&form->Projektladen1); }
 };
 
@@ -72,6 +72,42 @@ TEST_F(ProjectFileTest, LoadMovesTheSliders) {
 // load and save: one whose A1 fits in 1 MiB comes back byte for byte; one
 // with a 2 MiB A1 gets a byte for each further page, the curve's last, as
 // those pages were sent, and the sliders past 1 MiB read from it.
+// Save writes a project that has its file there, with no dialog; without
+// one it asks; Save As always asks and the project moves to the new file.
+TEST_F(ProjectFileTest, SaveWritesInPlaceSaveAsAsks) {
+    Fill(1, 100, 0x11);
+    Sync();
+    Answer(dir.File("first.KXP"));
+    form->Projektspeichern1.Click();
+    ASSERT_EQ(app.FileDialogs.size(), 1u) << "no file yet: the dialog";
+    ASSERT_EQ(ReadBytes(dir.File("first.KXP")).size(), 4336u + 101u);
+
+    Fill(1, 200, 0x22);
+    Sync();
+    form->Projektspeichern1.Click();
+    EXPECT_EQ(app.FileDialogs.size(), 1u) << "in place: no dialog";
+    EXPECT_EQ(ReadBytes(dir.File("first.KXP")).size(), 4336u + 201u);
+    EXPECT_EQ(Status(), form->Ok1.Caption());
+
+    Fill(1, 300, 0x33);
+    Sync();
+    Answer(dir.File("second.KXP"));
+    form->MISaveAs.Click();
+    ASSERT_EQ(app.FileDialogs.size(), 2u);
+    EXPECT_EQ(app.FileDialogs[1].FileName, "first.KXP") << "Save As starts from the project's name";
+    EXPECT_EQ(ReadBytes(dir.File("second.KXP")).size(), 4336u + 301u);
+    EXPECT_EQ(ReadBytes(dir.File("first.KXP")).size(), 4336u + 201u) << "the old file stays";
+    EXPECT_EQ(form->ProjectPath, dir.File("second.KXP"));
+
+    // A Save As cancelled writes nothing and keeps the project's file.
+    Fill(1, 400, 0x44);
+    Sync();
+    app.FileAnswers.push_back(std::nullopt);
+    form->MISaveAs.Click();
+    EXPECT_EQ(ReadBytes(dir.File("second.KXP")).size(), 4336u + 301u);
+    EXPECT_EQ(form->ProjectPath, dir.File("second.KXP"));
+}
+
 TEST_F(ProjectFileTest, EarlierFilesLoadAndSaveAsTheyWere) {
     for (std::int32_t a1Total : {1 << 20, 2 << 20}) {
         SCOPED_TRACE(a1Total);
@@ -162,8 +198,9 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
     Bytes image{0x40, 0x41, 0x00};
     for (auto& s : slots) s = {one, image};
     const Bytes good = EncodeProjectFile(slots, Bytes(4096, 200));
-    const std::string ioError = form->Fehler1.Caption() + " 5";
-    const std::string foreign = form->Fehler2.Caption();
+    // Each says what is wrong with the file, not only a number.
+    const std::string ioError = form->Fehler1.Caption() + " 5 (";
+    const std::string foreign = "               Unkkown or not supported sample format! (";
     Bytes badThird = good;
     badThird[2 * 51 + 23] = 0x7F;  // slot B1's TotalLen far above any module
     struct Case {
@@ -171,10 +208,12 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
         Bytes file;
         std::string text;
     } cases[] = {
-        {"empty", {}, ioError},
-        {"foreign", Bytes(5000, 'z'), foreign},
-        {"curve cut", Bytes(good.begin(), good.end() - 100), ioError},
-        {"cut inside slot 4", Bytes(good.begin(), good.begin() + 3 * 51 + 20), ioError},
+        {"empty", {}, ioError + "the file is empty, in its signature, bytes 0 to 3)"},
+        {"foreign", Bytes(5000, 'z'), foreign + "it begins with \"zzzz\", not \"KXS0\" or \"KXS1\")"},
+        {"curve cut", Bytes(good.begin(), good.end() - 100),
+         ioError + "the file ends after 4251 bytes, in the servo curve, bytes 255 to 4350)"},
+        {"cut inside slot 4", Bytes(good.begin(), good.begin() + 3 * 51 + 20),
+         ioError + "the file ends after 173 bytes, in the header of B2, bytes 153 to 200)"},
         {"slot 3 too long", badThird, form->Gross1.Caption() + " 2130706435 bytes (limit 16777215 bytes)"},
     };
     for (const auto& c : cases) {
@@ -187,7 +226,7 @@ TEST_F(ProjectFileTest, BrokenProjectsChangeNothing) {
         Load();
         EXPECT_EQ(OnlyMessage(), c.text);
         EXPECT_EQ(test::Difference(State(), before), "");
-        const bool refreshed = c.text != foreign;
+        const bool refreshed = c.text.rfind(foreign, 0) != 0;
         EXPECT_EQ(form->A1Group.Caption() == "stale", !refreshed);
         // A failed load keeps its message in the status bar, refreshed or not.
         EXPECT_EQ(Status(), c.text);

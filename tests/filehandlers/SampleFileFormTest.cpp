@@ -13,8 +13,8 @@ using test::WriteBytes;
 
 class SampleFileTest : public test::FileFormTest {
 protected:
-    void Save(int slot) { form->POSampleClick(form->SlotMenuItem(slot, 10)); }
-    void Load(int slot) { form->POLoadClick(form->SlotMenuItem(slot, 4)); }
+    void Save(int slot) { form->POSampleClick(form->SlotMenuItem(slot, TSlotMenuRow::SaveSample)); }
+    void Load(int slot) { form->POLoadClick(form->SlotMenuItem(slot, TSlotMenuRow::LoadSample)); }
 };
 
 TEST_F(SampleFileTest, SavedFromA1LoadedIntoA2AndB1) {
@@ -71,7 +71,8 @@ TEST_F(SampleFileTest, SaveIntoAMissingFolderReportsTheError) {
     Fill(1, 10);
     Answer(dir.File("gone/x.KXS"));
     Save(1);
-    EXPECT_EQ(OnlyMessage(), form->Fehler1.Caption() + " 2");
+    EXPECT_EQ(OnlyMessage(),
+              form->Fehler1.Caption() + " 2 (cannot write " + dir.File("gone/x.KXS") + ": No such file or directory)");
 }
 
 TEST_F(SampleFileTest, CancelledOrMissingFileStillRefreshes) {
@@ -128,22 +129,27 @@ TEST_F(SampleFileTest, BrokenFilesChangeNothing) {
     auto put32 = [](Bytes& b, std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
     };
-    const std::string ioError = form->Fehler1.Caption() + " 5";
-    const std::string foreign = form->Fehler2.Caption();
+    // Each says what is wrong with the file, not only a number.
+    const std::string ioError = form->Fehler1.Caption() + " 5 (";
+    const std::string foreign = "               Unkkown or not supported sample format! (";
     struct Case {
         const char* name;
         Bytes file;
         std::string text;
     } cases[] = {
-        {"empty", {}, ioError},
-        {"not a sample", Bytes(100, 'x'), foreign},
-        {"version 2", edit([](Bytes& b) { b[3] = '2'; }), foreign},
-        {"header cut", Bytes(good.begin(), good.begin() + 30), ioError},
-        {"data cut", Bytes(good.begin(), good.end() - 2), ioError},
-        {"negative length", edit([&](Bytes& b) { put32(b, 4, 0xFFFFFF00); }), foreign},
+        {"empty", {}, ioError + "the file is empty, in its signature, bytes 0 to 3)"},
+        {"not a sample", Bytes(100, 'x'), foreign + "it begins with \"xxxx\", not \"KXS0\" or \"KXS1\")"},
+        {"version 2", edit([](Bytes& b) { b[3] = '2'; }), foreign + "it begins with \"KXS2\", not \"KXS0\" or \"KXS1\")"},
+        {"header cut", Bytes(good.begin(), good.begin() + 30),
+         ioError + "the file ends after 30 bytes, in the header of A1, bytes 0 to 47)"},
+        {"data cut", Bytes(good.begin(), good.end() - 2),
+         ioError + "the file ends after 57 bytes, in the sound its header announces, bytes 48 to 58)"},
+        {"negative length", edit([&](Bytes& b) { put32(b, 4, 0xFFFFFF00); }),
+         foreign + "the header of A1: its phase 1 length is -256, expected 0 to 16777215)"},
         {"length past any module's memory", edit([&](Bytes& b) { put32(b, 4, 0x01000000); put32(b, 20, 0x01000001); }),
          form->Gross1.Caption() + " 16777217 bytes (limit 16777215 bytes)"},
-        {"TotalLen past the data", edit([&](Bytes& b) { put32(b, 20, 12); }), ioError},
+        {"TotalLen past the data", edit([&](Bytes& b) { put32(b, 20, 12); }),
+         ioError + "the file ends after 59 bytes, in the sound its header announces, bytes 48 to 59)"},
     };
     WriteBytes(dir.File("bad.srv"), Bytes(4096, 1));
     for (const auto& c : cases) {

@@ -57,11 +57,11 @@ TEST_F(UndoTest, EveryKindOfEditIsOneStepThatComesBackByteForByte) {
         std::function<void()> prepare;  // a step of its own, before
         std::function<void()> edit;
     } edits[] = {
-        {"Load phase1 A2", none, [&] { Answer(Wave("a2.wav", 3000)); form->SlotMenuItem(2, 1)->Click(); }},
+        {"Load phase1 A2", none, [&] { Answer(Wave("a2.wav", 3000)); form->SlotMenuItem(2, TSlotMenuRow::LoadPhase1)->Click(); }},
         {"Load phase2 B1", [&] { form->ModeGroup(3)->SetItemIndex(2); },
-         [&] { Answer(Wave("b1p2.wav", 800)); form->SlotMenuItem(3, 2)->Click(); }},
-        {"Load sample A3", none, [&] { Answer(Sample("x.KXS")); form->SlotMenuItem(5, 4)->Click(); }},
-        {"Clear sample A1", none, [&] { form->SlotMenuItem(1, 6)->Click(); }},
+         [&] { Answer(Wave("b1p2.wav", 800)); form->SlotMenuItem(3, TSlotMenuRow::LoadPhase2)->Click(); }},
+        {"Load sample A3", none, [&] { Answer(Sample("x.KXS")); form->SlotMenuItem(5, TSlotMenuRow::LoadSample)->Click(); }},
+        {"Clear sample A1", none, [&] { form->SlotMenuItem(1, TSlotMenuRow::Clear)->Click(); }},
         {"Drop b2.wav onto B2", none, [&] { form->SlotFileDropped(4, Wave("b2.wav", 1200)); }},
         {"Drop low.wav onto A1", none, [&] { form->SlotFileDropped(1, Wave("low.wav", 40 * 256, 7812)); }},
         {"8kHz channel A", [&] { form->A16kHz.Click(); }, [&] { form->A8kHz.Click(); }},
@@ -128,7 +128,7 @@ TEST_F(UndoTest, TheEditItemsAreGreyWithNothingToDoAndCarryTheirKeys) {
     EXPECT_EQ(form->MainMenu1.Items.IndexOf(&form->MEdit), form->MainMenu1.Items.IndexOf(&form->MFile) + 1);
     // A click that changes nothing makes no step.
     Cancel();
-    form->SlotMenuItem(2, 1)->Click();
+    form->SlotMenuItem(2, TSlotMenuRow::LoadPhase1)->Click();
     EXPECT_FALSE(form->MIUndo.Enabled());
     form->MIUndo.Click();  // harmless
     EXPECT_EQ(form->History.Count(), 0u);
@@ -139,12 +139,15 @@ TEST_F(UndoTest, TheTitleMarksUnsavedChanges) {
     EXPECT_EQ(form->Caption(), base);
     form->A8kHz.Click();
     EXPECT_TRUE(form->UnsavedChanges());
-    EXPECT_EQ(form->Caption(), base) << "no project: the title as it is";
+    EXPECT_EQ(form->Caption(), "Untitled* - " + base) << "edits that no file holds are marked too";
+    form->MIUndo.Click();
+    EXPECT_EQ(form->Caption(), base) << "undone: nothing to save";
+    form->MIRedo.Click();
     Answer(dir.File("demo.KXP"));
     form->Projektspeichern1.Click();
     EXPECT_FALSE(form->UnsavedChanges());
     EXPECT_EQ(form->Caption(), "demo.KXP - " + base);
-    form->SlotMenuItem(3, 6)->Click();
+    form->SlotMenuItem(3, TSlotMenuRow::Clear)->Click();
     EXPECT_EQ(form->Caption(), "demo.KXP* - " + base);
     form->MIUndo.Click();
     EXPECT_EQ(form->Caption(), "demo.KXP - " + base) << "back to the saved state";
@@ -158,7 +161,7 @@ TEST_F(UndoTest, TheTitleMarksUnsavedChanges) {
     // A save that fails keeps it.
     form->A8kHz.Click();
     Answer(dir.File("no/such/folder/x.KXP"));  // the write fails
-    form->Projektspeichern1.Click();
+    form->MISaveAs.Click();
     EXPECT_EQ(form->Caption(), "other.KXP* - " + base);
 }
 
@@ -185,7 +188,7 @@ TEST_F(UndoTest, StepsShareTheImagesTheyDidNotChange) {
     const WaveformSummary fresh = SummariseWaveform(form->SlotData[1], form->A1Paint.Canvas().Height);
     EXPECT_EQ(form->WaveSummaries[1].Pages.front().First, fresh.Pages.front().First);
     EXPECT_NE(form->WaveSummaries[1].Pages.front().First, WaveY(0x30, fresh.Height));
-    form->SlotMenuItem(1, 6)->Click();  // Clear sample A1
+    form->SlotMenuItem(1, TSlotMenuRow::Clear)->Click();
     form->MIUndo.Click();
     EXPECT_EQ(Bytes(form->SlotData[1].begin(), form->SlotData[1].begin() + 200000), Bytes(200000, 0xE0));
     form->MIUndo.Click();  // the mode
@@ -227,7 +230,7 @@ TEST_F(UndoTest, UndoOfALoadGivesBackTheProjectAndSaveWritesItsOwnFile) {
 
     app.FileDialogs.clear();
     Answer(d);
-    form->Projektspeichern1.Click();
+    form->MISaveAs.Click();  // the dialog shows what Save would write
     ASSERT_EQ(app.FileDialogs.size(), 1u);
     EXPECT_EQ(app.FileDialogs[0].FileName, "D.KXP");
     EXPECT_EQ(app.FileDialogs[0].InitialDir, dir.File("d"));
@@ -239,7 +242,7 @@ TEST_F(UndoTest, UndoOfALoadGivesBackTheProjectAndSaveWritesItsOwnFile) {
     EXPECT_EQ(form->Caption(), "P.KXP - " + base);
     app.FileDialogs.clear();
     Answer(p);
-    form->Projektspeichern1.Click();
+    form->MISaveAs.Click();
     ASSERT_EQ(app.FileDialogs.size(), 1u);
     EXPECT_EQ(app.FileDialogs[0].FileName, "P.KXP");
     EXPECT_EQ(app.FileDialogs[0].InitialDir, dir.File("p"));

@@ -138,10 +138,10 @@ TEST_F(UnsavedWorkTest, ASecondCloseWhileAskingAsksNoMore) {
 // settings file across a restart; a missing one is dropped with a message.
 TEST_F(UnsavedWorkTest, RecentProjectsAreKeptAcrossARestart) {
     NewForm();
-    EXPECT_EQ(form->MFile.Count(), 7) << "no list, no line";
+    EXPECT_EQ(form->MFile.Count(), 8) << "no list, no line";
     for (int i = 1; i <= 10; ++i) {
         app.FileAnswers.push_back(dir.File("show" + std::to_string(i) + ".KXP"));
-        form->Projektspeichern1.Click();
+        form->MISaveAs.Click();
     }
     app.FileAnswers.push_back(dir.File("show3.KXP"));
     form->Projektladen1.Click();  // back to the front
@@ -171,6 +171,35 @@ TEST_F(UnsavedWorkTest, RecentProjectsAreKeptAcrossARestart) {
     EXPECT_EQ(form->ProjectPath, dir.File("show9.KXP"));
     EXPECT_EQ(form->RecentProjects.front(), dir.File("show9.KXP"));
     EXPECT_EQ(form->Caption(), "show9.KXP - KX+Vaze - Download tool for KX+");
+}
+
+// A recent entry whose name now holds something else than a file says what
+// it holds; opening it is not tried (a FIFO would block the window).
+TEST_F(UnsavedWorkTest, ARecentEntryThatIsNoFileSaysWhatItIs) {
+    NewForm();
+    ::mkfifo(dir.File("pipe.KXP").c_str(), 0644);
+    std::filesystem::create_directory(dir.File("folder.KXP"));
+    std::filesystem::create_symlink("/dev/null", dir.File("device.KXP"));
+    const struct {
+        std::string name;
+        std::string says;
+    } cases[] = {
+        {"pipe.KXP", "is a FIFO, not a regular file"},
+        {"folder.KXP", "is a folder, not a regular file"},
+        {"device.KXP", "is a device, not a regular file"},
+        {"gone.KXP", "is no longer there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->RecentProjects = {dir.File(c.name)};
+        form->ShowRecentProjects();
+        app.Messages.clear();
+        form->MFile.Items(form->MFile.IndexOf(&form->N6) + 1)->Click();
+        ASSERT_EQ(app.Messages.size(), 1u);
+        EXPECT_EQ(app.Messages[0].Text,
+                  "The project \"" + dir.File(c.name) + "\" " + c.says + "; it is taken off the list.");
+        EXPECT_TRUE(form->RecentProjects.empty());
+    }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -253,6 +255,23 @@ TEST(FileWriteTest, AKilledSaveLeavesNothingOnceAnotherBegins) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(ReadText(dir.File("P.KXP")), "theirs");
     for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+
+    // Each guard alone keeps a file: one whose maker still runs (pid 1 here,
+    // holding no lock), and one whose lock is held though the pid in its
+    // name has ended (that pid taken again by another writer's program).
+    const std::string live = std::string(kTemporaryPrefix) + "1-AAAAAAAA";
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, &status, 0);
+    const std::string locked = std::string(kTemporaryPrefix) + std::to_string(gone) + "-BBBBBBBB";
+    WriteText(dir.File(live), "x");
+    WriteText(dir.File(locked), "x");
+    const int fd = ::open(dir.File(locked).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(RemoveStaleTemporaries(dir.Path()), 0);
+    ::close(fd);
+    EXPECT_EQ(RemoveStaleTemporaries(dir.Path()), 1);  // the lock gone, the name's pid too
+    EXPECT_TRUE(std::filesystem::exists(dir.File(live)));
 }
 
 TEST(FileWriteTest, ASaveNameKeepsWhatTheUserNamedWhenItIsNoRegularFile) {

@@ -187,7 +187,11 @@ TEST(ProjectFile, BrokenFilesAreRefusedWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReadProjectFile(TMemorySource(c.file), kMem).Error, c.error);
+        FileError e = ReadProjectFile(TMemorySource(c.file), kMem).Error;
+        // What is wrong is named (the messages are in the form's tests).
+        EXPECT_EQ(e.Detail.empty(), e.Msg == FileMsg::Gross1) << e.Detail;
+        e.Detail.clear();
+        EXPECT_EQ(e, c.error);
     }
 }
 

@@ -160,6 +160,9 @@ TEST(SampleFile, BrokenFilesAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoadedSample r = ReadSampleFile(TMemorySource(c.file), 1, kMem);
+        // What is wrong is named (the messages are in the form's tests).
+        EXPECT_EQ(r.Error.Detail.empty(), r.Error.Msg == FileMsg::Gross1) << r.Error.Detail;
+        r.Error.Detail.clear();
         EXPECT_EQ(r.Error, c.error);
         EXPECT_TRUE(r.Image.empty());
     }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -49,6 +50,23 @@ TEST(KxvazeCommandLine, HelpVersionAndMistakesAnswerOnTheTerminal) {
     }
 }
 
+// An unknown platform ends the program with a message and exit 2, not Qt's
+// abort.
+TEST(KxvazeCommandLine, AnUnknownQtPlatformIsNamedNotAnAbort) {
+    const char* before = std::getenv("QT_QPA_PLATFORM");
+    const std::string saved = before ? before : "";
+    ::setenv("QT_QPA_PLATFORM", "nonsense", 1);
+    TempDir dir;
+    auto r = RunCli({"--screenshot", dir.File("x.png")}, "");
+    ::setenv("QT_QPA_PLATFORM", saved.c_str(), 1);
+    EXPECT_EQ(r.ExitCode, 2) << r.Err;
+    EXPECT_EQ(r.TermSignal, 0);
+    EXPECT_NE(r.Err.find("kxvaze: the Qt platform \"nonsense\" is not available here; available: "),
+              std::string::npos)
+        << r.Err;
+    EXPECT_NE(r.Err.find("offscreen"), std::string::npos) << r.Err;
+}
+
 TEST(KxvazeCommandLine, OpensTheProjectAndFindsTheModuleOnThePort) {
     TempDir dir;
     TSimProcess sim({"--trace", dir.File("trace")});
@@ -77,15 +95,19 @@ TEST(KxvazeCommandLine, OpensTheProjectAndFindsTheModuleOnThePort) {
 }
 
 TEST(KxvazeCommandLine, APortGivenByItsDevicePathIsChosen) {
-    // Outside the table (which names no port here) and inside it.
-    for (const char* ports : {"", "5=SIM"}) {
+    // Outside the table (which names no port here, or is the built-in one
+    // that gives every number a device) and inside it.
+    for (const char* ports : {"", "BUILT-IN", "5=SIM"}) {
         SCOPED_TRACE(ports);
         TempDir dir;
         TSimProcess sim({"--trace", dir.File("trace")});
         ASSERT_TRUE(sim.Started()) << sim.Error();
         std::string table = ports;
         if (auto at = table.find("SIM"); at != std::string::npos) table.replace(at, 3, sim.DevicePath());
-        auto r = RunCli({"--port", sim.DevicePath(), "--screenshot", dir.File("shot.png")}, table);
+        const std::vector<std::string> args = {"--port", sim.DevicePath(), "--screenshot", dir.File("shot.png")};
+        std::vector<std::string> argv = {KX_CLI_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto r = table == "BUILT-IN" ? RunProgram(argv, std::nullopt) : RunCli(args, table);
         EXPECT_EQ(r.ExitCode, 0) << r.Err;
         EXPECT_EQ(r.Err.find("kxvaze: "), std::string::npos) << r.Err;
         sim.Stop();

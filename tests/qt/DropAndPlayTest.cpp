@@ -33,6 +33,8 @@ protected:
         window = std::make_unique<TQtMainWindow>(*form);
         window->OnFirstShow = [] {};
         window->show();
+        // No control has the focus: the space bar goes by the pointer.
+        window->centralWidget()->setFocus();
         QCoreApplication::processEvents();
     }
 
@@ -101,6 +103,35 @@ TEST_F(DropAndPlayTest, SpaceBarPlaysTheSlotUnderThePointerWhileHeld) {
         return !form->PcPlayer->Playing();
     }));
     EXPECT_LT(sound->Size(), 200000u) << "B1 in \"No loop\" stops on the release";
+}
+
+// The space bar goes to what has the focus: a focused slot panel plays its
+// own slot wherever the pointer is; a focused control that takes the key
+// keeps it, and nothing plays.
+TEST_F(DropAndPlayTest, SpaceBarGoesToTheFocusedSlotOrControlBeforeThePointer) {
+    Drop(File("long.raw", QByteArray(200000, '\x60')), window->WidgetOf(form->B1Group));
+    Drop(File("other.raw", QByteArray(200000, '\x50')), window->WidgetOf(form->A1Group));
+    QWidget* pointed = window->WidgetOf(form->A1Paint);
+    QTest::mouseMove(pointed, pointed->rect().center());
+    QCoreApplication::processEvents();
+
+    window->WidgetOf(form->B1Group)->setFocus();
+    QTest::keyPress(window.get(), Qt::Key_Space);
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() > 0; }));
+    EXPECT_EQ(form->PcPlayer->Tag(), 3) << "the focused panel's slot, not the pointer's";
+    QTest::keyRelease(window.get(), Qt::Key_Space);
+    ASSERT_TRUE(test::Eventually([&] {
+        QCoreApplication::processEvents();
+        return !form->PcPlayer->Playing();
+    }));
+
+    const std::size_t heard = sound->Size();
+    window->WidgetOf(form->A16kHz)->setFocus();
+    QTest::keyPress(window.get(), Qt::Key_Space);
+    QTest::keyRelease(window.get(), Qt::Key_Space);
+    QTest::qWait(100);
+    EXPECT_FALSE(form->PcPlayer->Playing());
+    EXPECT_EQ(sound->Size(), heard) << "the focused radio button keeps the space bar";
 }
 
 // A held space bar repeats: the system sends releases and presses marked

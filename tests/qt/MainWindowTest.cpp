@@ -28,6 +28,13 @@
 namespace kx {
 namespace {
 
+// A menu text as it reads, without its access-key mark.
+QString Unmarked(QString text) {
+    text.replace("&&", QChar(1));
+    text.remove('&');
+    return text.replace(QChar(1), "&");
+}
+
 void ForEachControl(TControl& c, const std::function<void(TControl&)>& fn) {
     fn(c);
     for (TControl* child : c.Controls()) ForEachControl(*child, fn);
@@ -112,14 +119,19 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsShortcutsAndStates) {
     for (const Case& c : cases) {
         QAction* a = window->ActionOf(*c.item);
         ASSERT_NE(a, nullptr) << c.item->Name;
-        EXPECT_EQ(a->text().toStdString(), c.item->Caption());
+        EXPECT_EQ(Unmarked(a->text()).toStdString(), c.item->Caption());
+        // Alt reaches every item but the ports', whose captions stand as set.
+        EXPECT_EQ(a->text().count('&'), c.item->Parent() == &form->MCOM ? 0 : 1) << c.item->Name;
         EXPECT_EQ(a->shortcut().toString().toStdString(), c.shortcut) << c.item->Name;
         EXPECT_EQ(a->isEnabled(), c.enabled) << c.item->Name;
     }
     EXPECT_TRUE(window->ActionOf(form->SteuerMem)->isChecked());
+    // Beside the spec's keys, the desktop's own.
+    EXPECT_TRUE(window->ActionOf(form->Projektladen1)->shortcuts().contains(QKeySequence("Ctrl+O")));
+    EXPECT_EQ(window->ActionOf(form->MISaveAs)->shortcut(), QKeySequence("Ctrl+Shift+S"));
     QMenu* com = window->MenuOf(form->MCOM);
     ASSERT_NE(com, nullptr);
-    EXPECT_EQ(com->title(), "COM");
+    EXPECT_EQ(com->title(), "&COM");
     EXPECT_EQ(com->actions().size(), 3);
 
     // A locked menu makes its items' shortcuts dead too.
@@ -311,8 +323,8 @@ TEST_F(MainWindowTest, RightClickOnASlotGroupOpensItsPopupMenu) {
         if (!menu) return;
         for (QAction* a : menu->actions()) {
             if (a->isSeparator()) continue;
-            texts << a->text();
-            if (a->text() == "Clear sample  ") disabledClear = !a->isEnabled();
+            texts << Unmarked(a->text());
+            if (Unmarked(a->text()) == "Clear sample  ") disabledClear = !a->isEnabled();
         }
         menu->close();
     });
@@ -376,7 +388,7 @@ TEST_F(MainWindowTest, F10OpensTheMenuBarWithoutChangingCaptions) {
     QTest::keyClick(window->MenuOf(form->MFile), Qt::Key_Right);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->menuBar()->activeAction(), window->MenuOf(form->MEdit)->menuAction());
-    EXPECT_EQ(file->text().toStdString(), form->MFile.Caption());
+    EXPECT_EQ(file->text().toStdString(), "&" + form->MFile.Caption());
     if (QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) open->close();
 }
 

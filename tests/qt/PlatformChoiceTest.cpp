@@ -28,5 +28,21 @@ TEST(PlatformChoice, TheUsersChoiceStandsAndWhereQtTakesWaylandItMayFallBackToXc
     for (const Case& c : cases) EXPECT_EQ(QtPlatformToAsk(c.env), c.asked) << c.what;
 }
 
+// Qt aborts the program when none of the platforms asked for has a plugin;
+// the window ends with a message instead.
+TEST(PlatformChoice, APlatformWithoutAPluginIsNamedBeforeQtStarts) {
+    const std::vector<std::string> here = {"offscreen", "wayland", "xcb"};
+    EXPECT_EQ(UnavailablePlatform("", here), "");
+    EXPECT_EQ(UnavailablePlatform("offscreen", here), "");
+    EXPECT_EQ(UnavailablePlatform("xcb:nomitshm", here), "");  // options are Qt's to judge
+    EXPECT_EQ(UnavailablePlatform("wayland;xcb", here), "");
+    EXPECT_EQ(UnavailablePlatform("nonsense;xcb", here), "");  // Qt tries them in turn
+    EXPECT_EQ(UnavailablePlatform("nonsense", here),
+              "the Qt platform \"nonsense\" is not available here; available: offscreen, wayland, xcb");
+    EXPECT_EQ(UnavailablePlatform("cocoa;windows", here),
+              "the Qt platform \"cocoa;windows\" is not available here; available: offscreen, wayland, xcb");
+    EXPECT_EQ(UnavailablePlatform("xcb", {}), "the Qt platform \"xcb\" is not available here; available: none");
+}
+
 }  // namespace
 }  // namespace kx

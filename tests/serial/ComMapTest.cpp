@@ -1,4 +1,5 @@
 #include "serial/ComMap.h"
+#include "serial/TerminalDevice.h"
 
 #include "ProbePort.h"
 #include "PtyPair.h"
@@ -36,7 +37,7 @@ TEST(ComMap, OverrideParsing) {
     const Row rows[] = {
         {"3=/dev/pts/4,7=/dev/pts/5", true, {{3, "/dev/pts/4"}, {7, "/dev/pts/5"}}},
         {"7=/b, 3=/a", true, {{3, "/a"}, {7, "/b"}}},
-        {"3=/a,3=/b", true, {{3, "/b"}}},
+        {"3=/a,3=/b", false, {}},  // two devices for one number
         {"", true, {}},
         {"1=/x,256=/y", true, {{1, "/x"}, {256, "/y"}}},
         {"0=/x", false, {}},
@@ -67,6 +68,9 @@ TEST(ComMap, AMalformedOverrideNamesTheBadEntry) {
         {"3=/dev/pts/4, 0=/dev/pts/5", "\"0=/dev/pts/5\""},
         {"x=/dev/pts/4", "\"x=/dev/pts/4\""},
         {"300=/dev/ttyUSB0,1=/a", "\"300=/dev/ttyUSB0\""},
+        // Which of two devices was meant cannot be told.
+        {"3=/dev/pts/4,3=/dev/pts/5", "port 3 is given twice (\"3=/dev/pts/4\" and \"3=/dev/pts/5\")"},
+        {"7=/a, 07=/b", "port 7 is given twice"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
@@ -126,6 +130,46 @@ TEST(ComMap, AnotherProgramsExclusiveLineIsBusyAndStaysExclusive) {
     ASSERT_EQ(::ioctl(holder, TIOCNXCL), 0);
     ::close(holder);
     EXPECT_EQ(ProbeComDevice(pty.SlavePath()), 0);
+}
+
+// A device the table names must be a terminal when it exists: /dev/null or a
+// file is refused by name, an absent device (an adapter not plugged in) and
+// a real terminal are not. Nothing is opened to find out.
+TEST(ComMap, AnOverrideNamingSomethingThatIsNoTerminalIsRefused) {
+    test::PtyPair pty;
+    char file[] = "/tmp/kx-commap-XXXXXX";
+    const int fd = ::mkstemp(file);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const struct {
+        std::string text;
+        std::string error;
+    } rows[] = {
+        {"1=" + pty.SlavePath(), ""},
+        {"1=/dev/ttyUSB-not-plugged", ""},
+        {"3=/dev/null", std::string(kPortsEnvVar) + ": port 3: /dev/null is not a terminal"},
+        {"1=" + pty.SlavePath() + ",4=" + file, std::string(kPortsEnvVar) + ": port 4: " + file + " is not a device"},
+        {"5=/tmp", std::string(kPortsEnvVar) + ": port 5: /tmp is not a device"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        setenv(kPortsEnvVar, r.text.c_str(), 1);
+        EXPECT_EQ(ComPortTableError(), r.error);
+        EXPECT_EQ(ComPortTable().empty(), !r.error.empty());
+    }
+    unsetenv(kPortsEnvVar);
+    ::unlink(file);
+
+    // The kernel's table of terminal drivers: major, then one minor or a range.
+    const std::string drivers = "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
+                                "serial               /dev/ttyS       4 64-111 serial\n"
+                                "pty_slave            /dev/pts      136 0-1048575 pty:slave\n";
+    EXPECT_TRUE(TerminalDriverFor(drivers, 136, 7));
+    EXPECT_TRUE(TerminalDriverFor(drivers, 4, 64));
+    EXPECT_TRUE(TerminalDriverFor(drivers, 5, 0));
+    EXPECT_FALSE(TerminalDriverFor(drivers, 4, 63));
+    EXPECT_FALSE(TerminalDriverFor(drivers, 1, 3));  // /dev/null
+    EXPECT_FALSE(TerminalDriverFor("", 136, 0));
 }
 
 }  // namespace

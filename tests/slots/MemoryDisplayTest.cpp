@@ -87,9 +87,9 @@ FormState Snapshot(TMainForm& f) {
         s.header[k] = f.Slots[k].Header;
         s.files[k] = f.Slots[k].Phase1File;
         s.modes[k] = f.ModeGroup(k)->ItemIndex();
-        s.items[k][0] = f.SlotMenuItem(k, 9)->Enabled();
-        s.items[k][1] = f.SlotMenuItem(k, 6)->Enabled();
-        s.items[k][2] = f.SlotMenuItem(k, 10)->Enabled();
+        s.items[k][0] = f.SlotMenuItem(k, TSlotMenuRow::SavePhases)->Enabled();
+        s.items[k][1] = f.SlotMenuItem(k, TSlotMenuRow::Clear)->Enabled();
+        s.items[k][2] = f.SlotMenuItem(k, TSlotMenuRow::SaveSample)->Enabled();
         s.captions[k] = f.SlotGroup(k)->Caption();
     }
     s.a16 = f.A16kHz.Checked(), s.a8 = f.A8kHz.Checked(), s.amom = f.AMomentary.Checked();
@@ -104,9 +104,9 @@ TEST_F(SlotsMemory, ClearingEmptiesTheSlotAndItsItems) {
         form->Slots[k].Header.Loop = 1;
         form->ShowSlotOptions(k);
         form->ApplySlotOptions(k);
-        for (int row : {6, 9, 10}) ASSERT_TRUE(form->SlotMenuItem(k, row)->Enabled()) << k;
+        for (TSlotMenuRow row : kRowsOnTheSound) ASSERT_TRUE(form->SlotMenuItem(k, row)->Enabled()) << k;
     }
-    TMenuItem& clear = *form->SlotMenuItem(4, 6);
+    TMenuItem& clear = *form->SlotMenuItem(4, TSlotMenuRow::Clear);
     clear.Click();
     const SampleHeader& h = form->Slots[4].Header;
     EXPECT_EQ(h.Phase1Len, 0);
@@ -116,11 +116,11 @@ TEST_F(SlotsMemory, ClearingEmptiesTheSlotAndItsItems) {
     EXPECT_EQ(form->SlotData[4][0], 0x00);
     EXPECT_TRUE(form->Slots[4].Phase1File.empty());
     EXPECT_EQ(form->RdGrpB2.ItemIndex(), 0);
-    for (int row : {6, 9, 10}) EXPECT_FALSE(form->SlotMenuItem(4, row)->Enabled()) << row;
+    for (TSlotMenuRow row : kRowsOnTheSound) EXPECT_FALSE(form->SlotMenuItem(4, row)->Enabled()) << int(row);
     EXPECT_EQ(form->B2Size.Caption(), "  Size:     0B");
     // The other slots keep their sound.
     EXPECT_EQ(form->Slots[3].Header.Phase1Len, 3003);
-    EXPECT_TRUE(form->SlotMenuItem(3, 6)->Enabled());
+    EXPECT_TRUE(form->SlotMenuItem(3, TSlotMenuRow::Clear)->Enabled());
 }
 
 TEST_F(SlotsMemory, ClearingTwiceIsClearingOnce) {

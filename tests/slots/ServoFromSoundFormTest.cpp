@@ -58,8 +58,8 @@ TEST_F(ServoFromSoundForm, OnlyA1OffersItAndAnEmptyA1SaysSo) {
     EXPECT_EQ(form->POServoFromSound.Caption(), "Servo from sound\u2026");
     EXPECT_EQ(form->POServoFromSound.Parent(), &form->A1Popup.Items);
     for (int s = 2; s <= kSlotCount; ++s)
-        for (int row = 1; row <= form->SlotPopup(s)->Items.Count(); ++row)
-            EXPECT_NE(form->SlotMenuItem(s, row)->Caption(), form->POServoFromSound.Caption()) << s;
+        for (int i = 0; i < form->SlotPopup(s)->Items.Count(); ++i)
+            EXPECT_NE(form->SlotPopup(s)->Items.Items(i)->Caption(), form->POServoFromSound.Caption()) << s;
     EXPECT_EQ(Open([](TServoFromSoundDialog&) {}), 0);
     EXPECT_EQ(form->Status.PanelText(0), "A1 holds no sound");
 }

@@ -12,7 +12,7 @@ int Count(const TBitmap& b, TColor c) {
     return n;
 }
 
-TEST_F(SlotsWaveform, DrawingStoresThePictureAndEnablesTheItems) {
+TEST_F(SlotsWaveform, DrawingStoresThePicture) {
     Fill(3, 3);
     form->DrawWaveform(3);
     const TBitmap& canvas = form->B1Paint.Canvas();
@@ -20,7 +20,6 @@ TEST_F(SlotsWaveform, DrawingStoresThePictureAndEnablesTheItems) {
     EXPECT_EQ(canvas.At(127, 31), kWavePhase1);
     EXPECT_EQ(canvas.At(128, 31), clBtnFace);
     EXPECT_EQ(form->Slots[3].WaveBitmap, canvas);
-    for (int row : {6, 9, 10}) EXPECT_TRUE(form->SlotMenuItem(3, row)->Enabled()) << row;
 }
 
 TEST_F(SlotsWaveform, AnEmptySlotLeavesItsItemsAlone) {

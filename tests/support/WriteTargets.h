@@ -229,6 +229,16 @@ inline std::vector<WriteTargetCase> WriteTargetCases() {
              return WriteTarget{d + "/p" + ext, "", {{d + "/p" + ext, Old()}}, {},
                                 [p = d + "/p" + ext] { return OwnedBy(p, 0, 0); }};
          }},
+        {"the user's file in a group not the user's", EPERM,
+         "belongs to group 0, which is not one of yours; saving would change its group", true, false,
+         [](const std::string& dir, const std::string& ext) {
+             if (!RunningAsRoot()) return WriteTarget{{}, {}, {}, "only root can give a file a group not one's own"};
+             const std::string d = OtherUsersFolder(dir, "grouped", 0755);
+             PutText(d + "/p" + ext, Old(), 0664);
+             if (::chown((d + "/p" + ext).c_str(), kNobody, 0) != 0) return WriteTarget{{}, {}, {}, "cannot give the file away"};
+             return WriteTarget{d + "/p" + ext, "", {{d + "/p" + ext, Old()}}, {},
+                                [p = d + "/p" + ext] { return OwnedBy(p, kNobody, 0); }};
+         }},
         {"hard-linked file", EMLINK, "has 2 names (hard links); saving would part this one from the others", false,
          false,
          [](const std::string& dir, const std::string& ext) {
@@ -255,7 +265,9 @@ inline std::vector<WriteTargetCase> WriteTargetCases() {
                  std::filesystem::create_symlink(dir + "/victim", dir + "/" + name + ".part" + std::to_string(pid));
              }
              // Names a killed save would have left: as a link, a FIFO and
-             // another user's file, none of them ours to follow or remove.
+             // another user's file, none of them ours to follow or remove
+             // (run as an ordinary user, the file is that user's own
+             // leftover, and goes).
              const std::string stale = dir + "/.kxvaze-tmp-" + std::to_string(DeadPid()) + "-";
              std::filesystem::create_symlink(dir + "/victim", stale + "AAAAAAAA");
              ::mkfifo((stale + "BBBBBBBB").c_str(), 0666);
@@ -263,11 +275,13 @@ inline std::vector<WriteTargetCase> WriteTargetCases() {
              GiveToOtherUser(stale + "CCCCCCCC");
              return WriteTarget{dir + "/" + name, dir + "/" + name, {{dir + "/victim", Old()}}, {},
                                 [stale] {
-                                    std::string missing;
-                                    for (const char* s : {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC"})
-                                        if (!std::filesystem::exists(std::filesystem::symlink_status(stale + s)))
-                                            missing += stale + s + " removed; ";
-                                    return missing;
+                                    std::string wrong;
+                                    for (const char* s : {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC"}) {
+                                        const bool kept = std::filesystem::exists(std::filesystem::symlink_status(stale + s));
+                                        const bool keep = RunningAsRoot() || s[0] != 'C';
+                                        if (kept != keep) wrong += stale + s + (kept ? " kept; " : " removed; ");
+                                    }
+                                    return wrong;
                                 }};
           }},
         {"FIFO", EINVAL, "is a FIFO, not a regular file", false, false,

@@ -68,8 +68,7 @@ TEST_F(TransferTest, DownloadSendsTheModeShownForForeignLoopBytes) {
         slots[std::size_t(k - 1)].Image = image;
     }
     const std::string path = dir.File("foreign.KXP");
-    const Bytes file = EncodeProjectFile(slots, Bytes(4096, 127));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    WriteBytes(path, EncodeProjectFile(slots, Bytes(4096, 127)));
     app.FileAnswers.push_back(path);
     form->Projektladen1Click(&form->Projektladen1);
     ASSERT_TRUE(ErrorTexts().empty()) << ErrorTexts().front();
@@ -190,6 +189,8 @@ TEST_F(TransferTest, DownloadCutAtTheMemoryLimitInB1) {
     form->Slots[3].Header.SwitchControl = 1;
     Fill(4, 100);
     Fill(5, 100);
+    for (int k = 1; k <= kSlotCount; ++k)
+        for (TSlotMenuRow row : kRowsOnTheSound) form->SlotMenuItem(k, row)->SetEnabled(true);
     form->DownLoadClick(nullptr);
 
     // one error; the budget's own notes (information) may follow while the
@@ -207,6 +208,12 @@ TEST_F(TransferTest, DownloadCutAtTheMemoryLimitInB1) {
     EXPECT_EQ(form->Slots[3].Changed, 0);
     EXPECT_EQ(form->Slots[4].Header.TotalLen, 0);
     EXPECT_EQ(form->Slots[5].Header.TotalLen, 0);
+    // The slots cleared have nothing left to save or clear; B1 keeps what fitted.
+    for (TSlotMenuRow row : kRowsOnTheSound) {
+        EXPECT_TRUE(form->SlotMenuItem(3, row)->Enabled()) << int(row);
+        EXPECT_FALSE(form->SlotMenuItem(4, row)->Enabled()) << int(row);
+        EXPECT_FALSE(form->SlotMenuItem(5, row)->Enabled()) << int(row);
+    }
     const auto trace = StopSimAndTrace();
     // the second header: loop and 8 kHz only
     ASSERT_GE(trace.size(), 2u);

@@ -190,6 +190,57 @@ TEST_F(StopAndCloseTest, AnUploadGoesOnWhileTheUserThinks) {
     EXPECT_LT(requests, std::ptrdiff_t(48001 / 256 + 1));
 }
 
+// The Stop button (and Esc, which clicks it): the download ends after the
+// block under way with the slot closed, the status says so, and the module
+// takes the next download whole.
+TEST_F(StopAndCloseTest, TheStopButtonEndsADownloadAfterTheBlockUnderWay) {
+    StartSim({"--paced"});
+    OpenForm();
+    Fill(1, 8000, 0x41);
+    Fill(3, 300, 0x43);
+    bool stopped = false, shownDuring = false;
+    form->Gauge.OnViewChange = [&](TComponent&, TChange) {
+        if (stopped || form->Gauge.Progress() < 5) return;
+        shownDuring = form->StopTransfer.Visible() && form->StopTransfer.EffectivelyEnabled() &&
+                      form->TimeLeft.Visible() && !form->DownLoad.Enabled();
+        stopped = true;
+        form->StopTransferClick(&form->StopTransfer);
+        EXPECT_EQ(form->Status.PanelText(0), TMainForm::kStoppingText);
+        EXPECT_FALSE(form->StopTransfer.Enabled()) << "one stop is enough";
+    };
+    form->DownLoadClick(&form->DownLoad);
+    form->Gauge.OnViewChange = nullptr;
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(shownDuring);
+    EXPECT_TRUE(OtherMessages().empty()) << OtherMessages().front();
+    ExpectEndState(TMainForm::kTransferStoppedText);
+    EXPECT_FALSE(form->StopTransfer.Visible());
+    EXPECT_FALSE(form->TimeLeft.Visible());
+    EXPECT_FALSE(form->Closed());
+    EXPECT_EQ(form->Slots[1].Changed, 1) << "not sent whole";
+
+    // The module was left listening: the next download goes through whole.
+    form->DownLoadClick(&form->DownLoad);
+    EXPECT_TRUE(OtherMessages().empty()) << OtherMessages().front();
+    ExpectEndState();
+    for (int k = 1; k <= kSlotCount; ++k) EXPECT_EQ(form->Slots[k].Changed, 0) << k;
+
+    const Bytes rx = Received();
+    const auto header = SlotHeader(0, 0, 8001, SlotFlags(form->Slots[1].Header, false));
+    const auto first = std::search(rx.begin(), rx.end(), header.begin(), header.end());
+    ASSERT_NE(first, rx.end());
+    const auto second = std::search(first + 1, rx.end(), header.begin(), header.end());
+    ASSERT_NE(second, rx.end()) << "no second download";
+    // The stopped one: its header, whole blocks only, the slot closed, and
+    // no later slot begun.
+    EXPECT_EQ(*(second - 1), DataEnd()) << "the slot is closed";
+    const std::size_t data = std::size_t(second - first) - header.size() - 1;
+    EXPECT_EQ(data % 256, 0u) << data << " data bytes: whole blocks only";
+    EXPECT_LT(data, 8000u);
+    EXPECT_EQ(std::count(first, second, 0x43), 0) << "no later slot is begun";
+    EXPECT_EQ(std::count(second, rx.end(), 0x43), 300);
+}
+
 // The stops between a download's exchanges (the command line's Ctrl-C asks
 // through TransferStopRequested): at a slot's border no header goes out;
 // right after a header the slot is closed before any data.

@@ -24,13 +24,10 @@ protected:
     }
     std::string Write(const std::string& name, const Bytes& b) {
         const std::string path = dir.File(name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        WriteBytes(path, b);
         return path;
     }
-    static Bytes Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    static Bytes Read(const std::string& path) { return ReadBytes(path); }
     std::string Wave(const std::string& name, std::size_t n, std::uint8_t v) {
         WaveLayout layout;
         layout.rate = 15625;
@@ -89,8 +86,8 @@ TEST_F(UndoChainTest, TwoHundredStepsOfEditsUndosAndRedosSaveTheBytesOfTheStateR
         bool moved = false;  // an undo or redo
         const std::uint64_t before = form->History.Position();
         switch (action) {
-            case 0: app.FileAnswers.push_back(waves[pick(2)]); form->SlotMenuItem(slot, 1)->Click(); break;
-            case 1: form->SlotMenuItem(slot, 6)->Click(); break;
+            case 0: app.FileAnswers.push_back(waves[pick(2)]); form->SlotMenuItem(slot, TSlotMenuRow::LoadPhase1)->Click(); break;
+            case 1: form->SlotMenuItem(slot, TSlotMenuRow::Clear)->Click(); break;
             case 2: form->ModeGroup(slot)->SetItemIndex(pick(2)); break;
             case 3: (pick(2) ? form->A8kHz : form->B8kHz).Click(); break;
             case 4: (pick(2) ? form->A16kHz : form->B16kHz).Click(); break;
@@ -104,9 +101,9 @@ TEST_F(UndoChainTest, TwoHundredStepsOfEditsUndosAndRedosSaveTheBytesOfTheStateR
             }
             case 7: (pick(2) ? form->SteuerSchalt : form->SteuerMem).Click(); break;
             case 8: app.FileAnswers.push_back(projects[pick(2)]); form->Projektladen1.Click(); break;
-            case 9: app.FileAnswers.push_back(sample); form->SlotMenuItem(slot, 4)->Click(); break;
+            case 9: app.FileAnswers.push_back(sample); form->SlotMenuItem(slot, TSlotMenuRow::LoadSample)->Click(); break;
             case 10: ++transfers; form->DownLoad.Click(); break;
-            case 11: ++transfers; form->SlotMenuItem(slot, 7)->Click(); break;
+            case 11: ++transfers; form->SlotMenuItem(slot, TSlotMenuRow::Upload)->Click(); break;
             case 12:
             case 13: moved = form->History.CanUndo(); form->MIUndo.Click(); break;
             case 14:
@@ -118,7 +115,7 @@ TEST_F(UndoChainTest, TwoHundredStepsOfEditsUndosAndRedosSaveTheBytesOfTheStateR
                 ++saves;
                 const std::string path = dir.File("saved.KXP");
                 app.FileAnswers.push_back(path);
-                form->Projektspeichern1.Click();
+                form->MISaveAs.Click();
                 EXPECT_EQ(Read(path), Encoded());
                 EXPECT_FALSE(form->UnsavedChanges());
                 break;
@@ -137,7 +134,7 @@ TEST_F(UndoChainTest, TwoHundredStepsOfEditsUndosAndRedosSaveTheBytesOfTheStateR
             // What a save writes is that.
             const std::string path = dir.File("after-undo.KXP");
             app.FileAnswers.push_back(path);
-            form->Projektspeichern1.Click();
+            form->MISaveAs.Click();
             ASSERT_EQ(Read(path), known[p]);
             app.Messages.clear();
         } else {

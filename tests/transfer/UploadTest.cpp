@@ -158,9 +158,16 @@ TEST_F(TransferTest, AnUploadIsTakenBackByUndo) {
     const Bytes a1 = form->SlotData[1];
     const SampleHeader a1Header = form->Slots[1].Header;
 
-    form->SlotMenuItem(4, 7)->Click();  // B2 alone: no edit there, no question
+    form->Slots[4].Phase1File = dir.File("old.wav");
+    form->ShowSlotCaptions();
+    const std::string b2Caption = form->B2Group.Caption();
+    ASSERT_NE(b2Caption.find("old.wav"), std::string::npos) << b2Caption;
+    form->SlotMenuItem(4, TSlotMenuRow::Upload)->Click();  // B2 alone: no edit there, no question
     EXPECT_TRUE(app.Messages.empty());
     EXPECT_EQ(form->Slots[4].Header.TotalLen, 21);
+    // The caption says where the sound came from now, not the last file.
+    EXPECT_EQ(form->B2Group.Caption().find("old.wav"), std::string::npos) << form->B2Group.Caption();
+    EXPECT_NE(form->B2Group.Caption().find("from the module"), std::string::npos) << form->B2Group.Caption();
     EXPECT_EQ(form->MIUndo.Caption(), "Undo Upload sample B2");
     EXPECT_TRUE(form->UnsavedChanges());
 
@@ -177,6 +184,7 @@ TEST_F(TransferTest, AnUploadIsTakenBackByUndo) {
     EXPECT_TRUE(form->UnsavedChanges());
     form->MIUndo.Click();
     EXPECT_EQ(form->Slots[4].Header.TotalLen, 0);
+    EXPECT_EQ(form->B2Group.Caption(), b2Caption) << "undo gives the file's name back";
 }
 
 // Each upload over a slot holding an edit that no file has asks the
@@ -204,12 +212,12 @@ TEST_F(TransferTest, AnUploadOverUnsavedWorkAsksFirst) {
          "Save changes to show.KXP?\nThe upload replaces B1 and B2 with what the module holds."},
         {"channel B", [&] { form->BUpload.Click(); },
          "Save changes to show.KXP?\nThe upload replaces B1 and B2 with what the module holds."},
-        {"Upload sample B1", [&] { form->SlotMenuItem(3, 7)->Click(); },
+        {"Upload sample B1", [&] { form->SlotMenuItem(3, TSlotMenuRow::Upload)->Click(); },
          "Save changes to show.KXP?\nThe upload replaces B1 with what the module holds."},
-        {"Upload sample B2", [&] { form->SlotMenuItem(4, 7)->Click(); },
+        {"Upload sample B2", [&] { form->SlotMenuItem(4, TSlotMenuRow::Upload)->Click(); },
          "Save changes to show.KXP?\nThe upload replaces B2 with what the module holds."},
         {"channel A", [&] { form->AUpload.Click(); }, nullptr},
-        {"Upload sample A2", [&] { form->SlotMenuItem(2, 7)->Click(); }, nullptr},
+        {"Upload sample A2", [&] { form->SlotMenuItem(2, TSlotMenuRow::Upload)->Click(); }, nullptr},
     };
     auto settle = [&] {
         ASSERT_TRUE(app.RunUntil([&] { return app.OpenQuestions() == 0 && !form->IdleWorkPending(); }, 10000));
@@ -217,7 +225,7 @@ TEST_F(TransferTest, AnUploadOverUnsavedWorkAsksFirst) {
     auto edit = [&] {
         app.FileAnswers.assign(1, project);
         form->Projektspeichern1.Click();
-        form->SlotMenuItem(3, 6)->Click();  // Clear sample B1: only the window holds this
+        form->SlotMenuItem(3, TSlotMenuRow::Clear)->Click();  // Clear sample B1: only the window holds this
         form->B8kHz.Click();  // B1 and B2
         ASSERT_TRUE(form->UnsavedChanges());
         app.Messages.clear();
