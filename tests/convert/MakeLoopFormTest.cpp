@@ -176,6 +176,14 @@ TEST_F(MakeLoopTest, ReopeningComesBackToTheWorkLeft) {
     form->A8kHz.Click();
     EXPECT_EQ(Open(2).Rate(), kRate8k) << "at the channel's new rate";
 
+    // A download gives the slot its place in the module (its start page):
+    // what it holds is the same, and so is the work.
+    Open(2).TypeBorders({800, 1300});
+    form->MakeLoopClosed();
+    form->Slots[2].Header.StartPage = 16;
+    EXPECT_EQ(Open(2).Borders(), (LoopBorders{800, 1300}));
+    form->MakeLoopClosed();
+
     // After Apply there is nothing to come back to.
     TMakeLoop& m = Open(2);
     ASSERT_EQ(m.OpenFile(tone), "");
