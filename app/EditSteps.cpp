@@ -218,6 +218,21 @@ void TMainForm::InstallEditSteps() {
     wrap(AUpload.OnClick, captionOf("Upload channel A"));
     wrap(BUpload.OnClick, captionOf("Upload channel B"));
     for (TMenuItem* m : {&SteuerMem, &SteuerSchalt}) wrap(m->OnClick, captionOf(m->Caption()));
+    // A download that cuts or clears slots for want of memory takes work
+    // the project file still holds: a step, so the title says so and Undo
+    // brings it back. Sent whole, it writes only start pages and marks.
+    for (TNotifyEvent* download : {&DownLoad.OnClick, &MIDownload.OnClick}) {
+        if (!*download) continue;
+        *download = [this, inner = std::move(*download)](TObject* sender) {
+            std::array<std::uint64_t, kSlotCount + 1> versions{};
+            for (int k = 1; k <= kSlotCount; ++k) versions[std::size_t(k)] = SlotData[std::size_t(k)].Version();
+            TEditStep step(*this, "Download samples");
+            inner(sender);
+            bool cut = false;
+            for (int k = 1; k <= kSlotCount; ++k) cut = cut || SlotData[std::size_t(k)].Version() != versions[std::size_t(k)];
+            if (!cut && editDepth_ == 1) editBefore_.reset();
+        };
+    }
 
     // The uploads replace slots with the module's: unsaved work in them is
     // asked about first (the module is not a file).

@@ -93,8 +93,11 @@ void TMakeLoop::NoteSlot() {
 }
 
 bool TMakeLoop::SlotUnchanged() const {
-    return slotVersion_ == form_.SlotData[std::size_t(slot_)].Version() &&
-           slotHeader_ == form_.Slots[std::size_t(slot_)].Header && channel8k_ == ChannelAt8k(form_, slot_);
+    // A download places the slot anew: its start page is not what it holds.
+    SampleHeader now = form_.Slots[std::size_t(slot_)].Header;
+    now.StartPage = slotHeader_.StartPage;
+    return slotVersion_ == form_.SlotData[std::size_t(slot_)].Version() && slotHeader_ == now &&
+           channel8k_ == ChannelAt8k(form_, slot_);
 }
 
 void TMakeLoop::SetPlayPosition(std::size_t at) {

@@ -168,13 +168,21 @@ TEST_F(MakeLoopTest, ReopeningComesBackToTheWorkLeft) {
     // A change of the slot while the dialog is closed: anew.
     Open(2).TypeBorders({800, 1300});
     form->MakeLoopClosed();
-    form->SlotMenuItem(2, TSlotMenuRow::Clear)->Click();
+    form->SlotMenuItem(2, TSlotMenuRow::Clear)->Click();  // Clear sample A2
     form->MIUndo.Click();               // and back: the bytes were changed all the same
     EXPECT_EQ(Open(2).Borders(), (LoopBorders{900, 1400}));
     Open(2).TypeBorders({800, 1300});
     form->MakeLoopClosed();
     form->A8kHz.Click();
     EXPECT_EQ(Open(2).Rate(), kRate8k) << "at the channel's new rate";
+
+    // A download gives the slot its place in the module (its start page):
+    // what it holds is the same, and so is the work.
+    Open(2).TypeBorders({800, 1300});
+    form->MakeLoopClosed();
+    form->Slots[2].Header.StartPage = 16;
+    EXPECT_EQ(Open(2).Borders(), (LoopBorders{800, 1300}));
+    form->MakeLoopClosed();
 
     // After Apply there is nothing to come back to.
     TMakeLoop& m = Open(2);

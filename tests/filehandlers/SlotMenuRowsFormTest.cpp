@@ -5,8 +5,9 @@
 #include "support/FileContents.h"
 #include "support/ProjectWriter.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
-#include <regex>
 #include <sstream>
 
 namespace kx::test {
@@ -44,14 +45,28 @@ TEST_F(SlotMenuRowsTest, EveryMenuHoldsTheListedRowsAndTheGlossaryNamesThem) {
     const std::string section = doc.substr(from, doc.find("\n## ", from + 1) - from);
     std::map<int, std::vector<std::string>> listed;
     std::istringstream lines(section);
-    static const std::regex rowLine(R"(^\| (\d+) \| ([^|]*)\| ([^|]*)\|)");
-    static const std::regex name("`([A-Za-z0-9_]+)`");
+    // Read by hand: GCC 12 warns inside <regex> in a sanitized build.
+    const auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, rowLine)) continue;
-        std::vector<std::string>& names = listed[std::stoi(m[1])];
-        const std::string items = m[2].str() + m[3].str();
-        for (std::sregex_iterator it(items.begin(), items.end(), name), end; it != end; ++it) names.push_back((*it)[1]);
+        std::vector<std::string> cells;  // between the bars
+        std::istringstream row(line);
+        for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+        if (line.rfind("| ", 0) != 0 || std::count(line.begin(), line.end(), '|') < 4) continue;
+        const std::string number = cells[1].substr(1, cells[1].size() > 2 ? cells[1].size() - 2 : 0);
+        if (number.empty() || cells[1] != " " + number + " " ||
+            !std::all_of(number.begin(), number.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            continue;
+        std::vector<std::string>& names = listed[std::stoi(number)];
+        const std::string items = cells[2] + cells[3];
+        for (std::size_t at = items.find('`'); at != std::string::npos; at = items.find('`', at + 1)) {
+            const std::size_t end = items.find('`', at + 1);
+            if (end == std::string::npos) break;
+            const std::string word = items.substr(at + 1, end - at - 1);
+            if (!word.empty() && std::all_of(word.begin(), word.end(), isName)) {
+                names.push_back(word);
+                at = end;
+            }
+        }
     }
     ASSERT_EQ(int(listed.size()), kA1MenuRows) << "the glossary lists another number of rows";
     for (const auto& [row, names] : listed) {

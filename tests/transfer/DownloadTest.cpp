@@ -281,6 +281,45 @@ TEST_F(TransferTest, DownloadEmptySlotCutBeforeSlotsWithDataSaysSo) {
     EXPECT_EQ(form->Slots[4].Header.TotalLen, 0);
 }
 
+// What a cut takes from the window is no longer in the project file: the
+// title says so, Undo brings it back; a download that sends every slot
+// whole leaves the project as saved.
+TEST_F(TransferTest, ADownloadThatCutsSlotsIsAStepOfItsOwn) {
+    StartSim({"--memory", "16384"});
+    OpenForm();
+    form->ModuleMemorySize = 16384;
+    form->BlockSize = 256;
+    const std::string base = "KX+Vaze - Download tool for KX+";
+    const std::string project = dir.File("show.KXP");
+    const struct {
+        const char* name;
+        int b1;  // B1's audio bytes; the rest hold 100 each
+        bool cut;
+    } cases[] = {{"all fit", 100, false}, {"B1 cut", 16000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int k : {1, 2, 4, 5}) Fill(k, 100);
+        Fill(3, c.b1);
+        form->SteuerSchalt.SetChecked(true);  // A3 is sent
+        app.FileAnswers.assign(1, project);
+        form->Projektspeichern1.Click();
+        ASSERT_FALSE(form->UnsavedChanges());
+        const Bytes b2 = form->SlotData[4];
+        app.Messages.clear();
+        form->DownLoad.Click();
+        EXPECT_EQ(!ErrorTexts().empty(), c.cut);
+        EXPECT_EQ(form->UnsavedChanges(), c.cut);
+        EXPECT_EQ(form->Caption(), std::string("show.KXP") + (c.cut ? "*" : "") + " - " + base);
+        if (!c.cut) continue;
+        ASSERT_EQ(form->Slots[4].Header.TotalLen, 0) << "B2 cleared after the cut";
+        form->MIUndo.Click();
+        EXPECT_EQ(form->Slots[3].Header.Phase1Len, c.b1);
+        EXPECT_EQ(form->Slots[4].Header.TotalLen, 101);
+        EXPECT_EQ(form->SlotData[4], b2);
+        EXPECT_FALSE(form->UnsavedChanges());
+    }
+}
+
 TEST_F(TransferTest, DownloadNeverReadsPastTheSlotBuffer) {
     StartSim();
     OpenForm();
