@@ -46,6 +46,8 @@ struct StartOptions {
 // on the terminal and gives the exit code.
 std::optional<int> ReadCommandLine(const QStringList& arguments, StartOptions& o) {
     QCommandLineParser parser;
+    // "-platform x" is named as the one option it is, not as eight letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription("KX+Vaze - Download tool for KX+: prepares the sounds of a KX+ sound module\n"
                                      "and moves them between this PC and the module over a serial port.");
     const QCommandLineOption help({"h", "help"}, "Show this help and end.");

@@ -36,6 +36,9 @@ TEST(KxvazeCommandLine, HelpVersionAndMistakesAnswerOnTheTerminal) {
     };
     const Row rows[] = {
         {{"--bogus"}, 1, "Unknown option 'bogus'"},
+        // Qt's own options are not taken: the platform comes from QT_QPA_PLATFORM.
+        {{"-platform", "x"}, 1, "Unknown option 'platform'"},
+        {{"-h"}, 0, ""},
         // The same parser, texts and exit code as kxvaze-cli's.
         {{"--port", "LPT1"}, 2, "kxvaze: bad port \"LPT1\": give COM1..COM256, 1..256 or a device path\n"},
         {{"--port", "COM0"}, 2, "kxvaze: bad port \"COM0\": give COM1..COM256, 1..256 or a device path\n"},
