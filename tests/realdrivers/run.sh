@@ -8,7 +8,7 @@
 #   cdc_acm    dummy_hcd + g_serial inside the guest: ttyGS0 is the module's
 #              side, where a kxvaze-sim in the guest answers
 # Unplugs and replugs go through QEMU's monitor, asked for by the guest.
-#   run.sh BUILD_DIR
+#   run.sh BUILD_DIR [--prepare]    --prepare only makes the guest
 # Needs root (debootstrap), qemu-system-x86_64, debootstrap and socat. Where
 # it cannot run it says why and exits 77 (skipped), except under CI=true,
 # where that is a failure. The guest is made once and kept under
@@ -49,6 +49,7 @@ done
 mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
 guest=$(flock "$cache/.lock" bash "$here/build-guest.sh" "$cache" "$mirror" "${packages[@]}") \
   || cannot "the guest could not be made (see above)"
+[ "${2:-}" = --prepare ] && { echo "realdrivers: the guest is ready: $guest"; exit 0; }
 
 work=$(mktemp -d /tmp/kxvaze-realdrivers.XXXXXX)
 pids=()
