@@ -7,6 +7,7 @@
 #   8250_pci   QEMU's pci-serial                              -> host kxvaze-sim
 #   cdc_acm    dummy_hcd + g_serial inside the guest: ttyGS0 is the module's
 #              side, where a kxvaze-sim in the guest answers
+# and the window (where it is built) under Xvfb, following an unplug.
 # Unplugs and replugs go through QEMU's monitor, asked for by the guest.
 #   run.sh BUILD_DIR [--prepare]    --prepare only makes the guest
 # Needs root (debootstrap), qemu-system-x86_64, debootstrap and socat. Where
@@ -39,6 +40,8 @@ mkdir -p "$cache"
 # The Debian packages of the libraries the programs load, as the host has
 # them: the guest installs the same.
 programs=("$build/cli/kxvaze-cli" "$build/sim/kxvaze-sim")
+# The window too, where it is built: it runs under Xvfb in the guest.
+[ -x "$build/app/kxvaze" ] && programs+=("$build/app/kxvaze")
 libraries=$(ldd "${programs[@]}" | awk '$2 == "=>" && $3 ~ /^\// {print $3}' | sort -u)
 packages=()
 for lib in $libraries; do
@@ -46,6 +49,7 @@ for lib in $libraries; do
   [ -n "$owner" ] || cannot "no Debian package holds $lib"
   packages+=("${owner%%:*}")
 done
+[ -x "$build/app/kxvaze" ] && packages+=(xvfb xauth qt6-qpa-plugins)
 mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
 guest=$(flock "$cache/.lock" bash "$here/build-guest.sh" "$cache" "$mirror" "${packages[@]}") \
   || cannot "the guest could not be made (see above)"
@@ -64,7 +68,7 @@ trap 'exit 130' INT TERM HUP
 
 share=$work/share
 mkdir -p "$share/bin" "$share/out" "$share/rules"
-cp "$build/cli/kxvaze-cli" "$build/sim/kxvaze-sim" "$share/bin/"
+cp "${programs[@]}" "$share/bin/"
 cp "$here/guest-boot.sh" "$here/guest-run.sh" "$share/"
 cp "$here/../../examples/demo.KXP" "$share/"
 cp "$here/../../packaging/60-kxvaze.rules" "$share/rules/"
