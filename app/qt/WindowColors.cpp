@@ -24,7 +24,7 @@ void TQtMainWindow::TellWindowColors() {
     const QColor window = p.color(QPalette::Window);
     const bool dark = window.lightness() < 128;
     const QColor base = QColor::fromHsl(std::max(window.hslHue(), 0), window.hslSaturation(),
-                                        std::max(128, window.lightness() + 96));
+                                        std::clamp(window.lightness() + 96, 128, 255));
     for (QAbstractButton* b : central_->findChildren<QAbstractButton*>()) {
         if (!qobject_cast<QRadioButton*>(b) && !qobject_cast<QCheckBox*>(b)) continue;
         QPalette own;  // only the base of its own, the rest follows the desktop

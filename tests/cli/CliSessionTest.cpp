@@ -44,8 +44,8 @@ TEST(CliSession, LoadingMakesNoPictureNorUndoStep) {
         EXPECT_EQ(f.Slots[1].WaveBitmap == before, r.commandLine);
         EXPECT_EQ(f.History.CanUndo(), !r.commandLine);
         // What a drawing also does is done either way.
-        EXPECT_TRUE(f.SlotMenuItem(1, 6)->Enabled()) << "Clear";
-        EXPECT_TRUE(f.SlotMenuItem(1, 10)->Enabled()) << "Save sample";
+        EXPECT_TRUE(f.SlotMenuItem(1, TSlotMenuRow::Clear)->Enabled()) << "Clear";
+        EXPECT_TRUE(f.SlotMenuItem(1, TSlotMenuRow::SaveSample)->Enabled()) << "Save sample";
         EXPECT_GE(f.ServoCurve.size(), 20u);
     }
 }
