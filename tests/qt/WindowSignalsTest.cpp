@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <chrono>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +141,69 @@ TEST(WindowSignals, ADownloadStopsAfterItsBlockAndTheSettingsAreWritten) {
         // The module listens: a new exchange is answered.
         EXPECT_EQ(sim.Stop(), 0);
     }
+}
+
+// An error box that no one answers does not hold the ending up: here the
+// port is busy when the window chooses it, and the box saying so is open
+// when the signal comes.
+TEST(WindowSignals, AnOpenErrorBoxDoesNotHoldTheEndingUp) {
+    TempDir dir;
+    TSimProcess sim(std::vector<std::string>{});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    // This process holds the module's port: the window finds it busy.
+    const int held = ::open(sim.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const std::string shown = dir.File("box-shown");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("KXVAZE_PORTS", ("1=" + sim.DevicePath()).c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        int argc = 1;
+        char name[] = "kxvaze";
+        char* argv[] = {name, nullptr};
+        QApplication qapp(argc, argv);
+        TQtApplication app;
+        TMainForm form(app, TFormEnvironment{dir.Path(), 1920, 1080});
+        TQtMainWindow window(form);
+        app.SetDialogParent(&window);
+        form.OnTerminate = [](int code) {
+            std::fflush(nullptr);
+            std::_Exit(code);
+        };
+        TSignalNotifier stopOnSignal([&form](int sig) { form.CloseOnSignal(sig); });
+        window.OnFirstShow = [&] {
+            form.FormShow();
+            form.ChoosePort(1);
+        };
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) std::ofstream(shown) << "shown\n";
+        });
+        watch.start(20);
+        window.show();
+        qapp.exec();
+        std::_Exit(99);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(shown) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(std::filesystem::exists(shown)) << "the busy port's box never came";
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    pid_t done = 0;
+    const auto ending = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < ending)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(held);
+    ASSERT_NE(done, 0) << "the window waited for an answer to its box";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
 }
 
 }  // namespace
