@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -47,19 +48,25 @@ int DataBlocks(const std::string& trace) {
     return n;
 }
 
-[[noreturn]] void RunWindow(const std::string& dir, const std::string& project) {
+// The window wired as the program's main wires it, in this (child)
+// process: whenShown starts it, tick runs every 20 ms. With answerBoxes a
+// hook answers every box and none is shown.
+[[noreturn]] void RunWindow(const std::string& programDir, bool answerBoxes,
+                            const std::function<void(TMainForm&)>& whenShown,
+                            const std::function<void(TMainForm&)>& tick) {
     int argc = 1;
     char name[] = "kxvaze";
     char* argv[] = {name, nullptr};
     QApplication qapp(argc, argv);
     TQtApplication app;
-    // No one answers a dialog here: none may hold the ending up.
-    app.MessageHook = [](const TMessageBox& box) {
-        std::fprintf(stderr, "message: %s\n", box.Text.c_str());
-        return 0;
-    };
-    TMainForm form(app, TFormEnvironment{dir + "/program", 1920, 1080});
+    if (answerBoxes)
+        app.MessageHook = [](const TMessageBox& box) {
+            std::fprintf(stderr, "message: %s\n", box.Text.c_str());
+            return 0;
+        };
+    TMainForm form(app, TFormEnvironment{programDir, 1920, 1080});
     TQtMainWindow window(form);
+    app.SetDialogParent(&window);
     form.OnTerminate = [](int code) {
         std::fflush(nullptr);
         std::_Exit(code);
@@ -67,18 +74,11 @@ int DataBlocks(const std::string& trace) {
     TSignalNotifier stopOnSignal([&form](int sig) { form.CloseOnSignal(sig); });
     window.OnFirstShow = [&] {
         form.FormShow();
-        form.LoadProject(project);
-        form.ChoosePort(1);
+        whenShown(form);
     };
-    QTimer start;
-    bool started = false;
-    QObject::connect(&start, &QTimer::timeout, [&] {
-        // Once the detection is over, as a user clicks.
-        if (started || !form.DownLoad.Enabled() || form.WaitDepth > 0) return;
-        started = true;
-        form.DownLoadClick(nullptr);
-    });
-    start.start(20);
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { tick(form); });
+    ticks.start(20);
     window.show();
     qapp.exec();
     std::_Exit(99);
@@ -107,7 +107,20 @@ TEST(WindowSignals, ADownloadStopsAfterItsBlockAndTheSettingsAreWritten) {
             // The program's folder is not its own to write in: the settings
             // go to the user's folder.
             ::chmod(dir.File("program").c_str(), 0555);
-            RunWindow(dir.Path(), project);
+            bool started = false;
+            // No one answers a dialog here: none may hold the ending up.
+            RunWindow(
+                dir.File("program"), true,
+                [&](TMainForm& form) {
+                    form.LoadProject(project);
+                    form.ChoosePort(1);
+                },
+                [&](TMainForm& form) {
+                    // Once the detection is over, as a user clicks.
+                    if (started || !form.DownLoad.Enabled() || form.WaitDepth > 0) return;
+                    started = true;
+                    form.DownLoadClick(nullptr);
+                });
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (DataBlocks(trace) == 0 && std::chrono::steady_clock::now() < until)
@@ -160,31 +173,11 @@ TEST(WindowSignals, AnOpenErrorBoxDoesNotHoldTheEndingUp) {
         ::setenv("KXVAZE_PORTS", ("1=" + sim.DevicePath()).c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        int argc = 1;
-        char name[] = "kxvaze";
-        char* argv[] = {name, nullptr};
-        QApplication qapp(argc, argv);
-        TQtApplication app;
-        TMainForm form(app, TFormEnvironment{dir.Path(), 1920, 1080});
-        TQtMainWindow window(form);
-        app.SetDialogParent(&window);
-        form.OnTerminate = [](int code) {
-            std::fflush(nullptr);
-            std::_Exit(code);
-        };
-        TSignalNotifier stopOnSignal([&form](int sig) { form.CloseOnSignal(sig); });
-        window.OnFirstShow = [&] {
-            form.FormShow();
-            form.ChoosePort(1);
-        };
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) std::ofstream(shown) << "shown\n";
-        });
-        watch.start(20);
-        window.show();
-        qapp.exec();
-        std::_Exit(99);
+        RunWindow(
+            dir.Path(), false, [](TMainForm& form) { form.ChoosePort(1); },
+            [&](TMainForm&) {
+                if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) std::ofstream(shown) << "shown\n";
+            });
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!std::filesystem::exists(shown) && std::chrono::steady_clock::now() < until)
