@@ -48,6 +48,7 @@ void TMainForm::FormShow() {
     Autosuchen1.SetChecked(AutoScanSetting);
     A1Hilf.SetChecked(LinesSetting);
 
+    PortBindings = settings.PortBindings;
     Serial1 = std::make_unique<TSerial>(App);
     RxStoreMode = 0;
     ConfigureForModule(DefaultPort);
@@ -72,7 +73,7 @@ void TMainForm::FormClose() {
 
     WriteSettings(SettingsPath(),
                   TSettings{Autosuchen1.Checked(), A1Hilf.Checked(), SoundFolder, SampleFolder, ProjectFolder,
-                            RecentProjects});
+                            RecentProjects, PortBindings});
     if (OnTerminate) OnTerminate(exitCode_);
 }
 

@@ -354,6 +354,10 @@ public:
     // followed by that name when it comes back, also after it went away.
     std::map<int, std::string> ListedPortIds;
     std::string SelectedPortId;
+    // The COM numbers remembered with their adapters (kept in the settings).
+    std::map<int, std::string> PortBindings;
+    // The device port n opens: its adapter's under a binding.
+    std::string PortDevice(int port) const;
     void MICOM1Click(TObject* Sender);
     void Neusuchen1Click(TObject* Sender);
     // Chooses port n as its COM item does (the start's --port); a port that

@@ -4,6 +4,7 @@
 #include "WindowTitle.h"
 
 #include "files/FileWrite.h"
+#include "serial/ComMap.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* kSection = "GLOBAL";
 constexpr const char* kFolders = "FOLDERS";
 constexpr const char* kRecent = "RECENT";
+constexpr const char* kPorts = "PORTS";
 
 std::string RecentKey(std::size_t i) { return "FILE" + std::to_string(i + 1); }
 
@@ -41,6 +43,14 @@ bool IsSystemFolder(const std::string& dir) {
         if (real == r || real.rfind(r + "/", 0) == 0) return true;
     }
     return false;
+}
+
+void PutPortBindings(TIniFile& ini, const std::map<int, std::string>& bindings) {
+    for (int n = kMinPort; n <= kMaxPort; ++n) {
+        const auto it = bindings.find(n);
+        if (it != bindings.end()) ini.WriteString(kPorts, "COM" + std::to_string(n), it->second);
+        else ini.DeleteKey(kPorts, "COM" + std::to_string(n));
+    }
 }
 
 }  // namespace
@@ -89,6 +99,10 @@ TSettings ReadSettings(const std::string& path) {
     for (std::size_t i = 0; i < kRecentProjectCount; ++i)
         if (auto path = ini.ReadString(kRecent, RecentKey(i)); path && StorableRecentPath(*path))
             s.RecentProjects.push_back(*path);
+    // Only adapters udev names are bound; anything else is no binding.
+    for (int n = kMinPort; n <= kMaxPort; ++n)
+        if (auto id = ini.ReadString(kPorts, "COM" + std::to_string(n)); id && id->rfind("/dev/serial/by-id/", 0) == 0)
+            s.PortBindings[n] = *id;
     return s;
 }
 
@@ -112,6 +126,18 @@ bool WriteSettings(const std::string& path, const TSettings& settings) {
         if (StorableRecentPath(project)) ini.WriteString(kRecent, RecentKey(written++), project);
     }
     for (std::size_t i = written; i < kRecentProjectCount; ++i) ini.DeleteKey(kRecent, RecentKey(i));
+    PutPortBindings(ini, settings.PortBindings);
+    return ini.Save(path);
+}
+
+bool WritePortBindings(const std::string& path, const std::map<int, std::string>& bindings) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (!CheckWrite(path).Ok()) return false;
+    TIniFile ini = TIniFile::Load(path);
+    PutPortBindings(ini, bindings);
     return ini.Save(path);
 }
 

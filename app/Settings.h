@@ -1,6 +1,7 @@
 // The settings file "KX+Vaze.Ini": where it lives, and its two flags.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct TSettings {
     // The projects opened or saved last, most recent first (section
     // "RECENT", keys "FILE1".."FILE8").
     std::vector<std::string> RecentProjects;
+    // COM numbers with the by-id name of the adapter each was chosen from
+    // (section "PORTS", keys "COM1".."COM256"), so a replug keeps its number.
+    std::map<int, std::string> PortBindings;
     bool operator==(const TSettings&) const = default;
 };
 
@@ -46,10 +50,14 @@ TSettings ReadSettings(const std::string& path);
 
 // Sets "AUTO" and "LINE" in section "GLOBAL", the folders that are known,
 // the recent projects (a shorter list takes the keys past its end away),
+// the port bindings (a number no longer bound loses its key),
 // and keeps everything else of the file. Written by the file writer, whose
 // rule also leaves alone a file marked read-only (no write bit at all) and
 // another user's link in a shared sticky folder; a symbolic link keeps
 // pointing to the file and its mode is kept. Returns whether it was written.
 bool WriteSettings(const std::string& path, const TSettings& settings);
+// Sets only the port bindings, by the same rules; for kxvaze-cli, which
+// leaves the rest of the file to the window.
+bool WritePortBindings(const std::string& path, const std::map<int, std::string>& bindings);
 
 }  // namespace kx

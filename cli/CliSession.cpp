@@ -5,7 +5,9 @@
 #include "files/FileNames.h"
 #include "files/form/FileCommands.h"
 #include "serial/ComMap.h"
+#include "app/Settings.h"
 #include "serial/PermissionAdvice.h"
+#include "serial/PortBindings.h"
 #include "serial/PortListing.h"
 #include "serial/SerialErrors.h"
 #include "serial/Quorlan_Serial2.h"
@@ -34,7 +36,16 @@ TCliSession::TCliSession(const std::optional<TPortChoice>& port) : port_(port) {
         // Only the chosen port is scanned: the command names it, a scan that
         // stops after eight ports cannot hide it, and no other device is
         // touched. A port without a device is left out of the table.
-        std::string device = port_->DevicePath.empty() ? ComPortDevice(port_->Number) : port_->DevicePath;
+        // A number remembered with an adapter names that adapter wherever
+        // it is now.
+        std::string device = port_->DevicePath;
+        if (device.empty()) {
+            const TSettings settings = ReadSettings(SettingsReadPath(ProgramDir()));
+            device = TableDevice(BindComPortTable(ComPortTable(), settings.PortBindings, SystemDeviceTree()),
+                                 port_->Number);
+            boundAdapter_ = settings.PortBindings.count(port_->Number) ? settings.PortBindings.at(port_->Number) : "";
+        }
+        tableDevice_ = device;
         if (const char* old = std::getenv(kPortsEnvVar)) savedPortsEnv_ = old;
         if (port_->DevicePath.empty()) tableError_ = ComPortTableError();
         std::string table = device.empty() ? std::string() : std::to_string(port_->Number) + "=" + device;
@@ -99,6 +110,18 @@ std::optional<std::string> TCliSession::Load(TLoadAs as, const std::string& path
     return ErrorShownSince(App, mark);
 }
 
+// Where the serial adapters are now, for a number that has no device.
+void TCliSession::ListPortsNow(std::ostream& err) const {
+    if (savedPortsEnv_) return;  // a table of the user's own: its entries are all there is
+    const auto ports = ListComPorts(DefaultComPortTable(), false, SystemDeviceTree());
+    if (ports.empty()) {
+        err << "no serial ports found\n";
+        return;
+    }
+    err << "serial ports now:\n";
+    for (const auto& p : ports) err << "  COM" << p.Number << " " << PortHint(p) << "\n";
+}
+
 int TCliSession::SelectPort(std::ostream& err) {
     const std::string notFound = Trimmed(std::string(ProgramText("Modul1")));
     if (!port_) {
@@ -106,12 +129,12 @@ int TCliSession::SelectPort(std::ostream& err) {
         return kExitNoModule;
     }
     const std::string caption = "COM" + std::to_string(port_->Number);
-    const std::string device = port_->DevicePath.empty() ? ComPortDevice(port_->Number) : port_->DevicePath;
+    const std::string& device = tableDevice_;
     TMenuItem* item = nullptr;
     for (int i = 3; i < Form->MCOM.Count(); ++i)
         if (Form->MCOM.Items(i)->Caption() == caption) item = Form->MCOM.Items(i);
     if (!item) {
-        err << notFound << "\n";
+        // No port was opened: no module was looked for either.
         if (!tableError_.empty()) {
             err << tableError_ << "\n";
         } else if (device.empty()) {
@@ -119,6 +142,8 @@ int TCliSession::SelectPort(std::ostream& err) {
         } else {
             std::string why = WhyNotListed(SystemDeviceTree().Node(device), true);
             err << caption << " (" << device << "): " << (why.empty() ? "not among the ports found" : why) << "\n";
+            if (!boundAdapter_.empty()) err << caption << " belongs to " << boundAdapter_ << ", not plugged in\n";
+            ListPortsNow(err);
         }
         return kExitNoModule;
     }
@@ -149,6 +174,11 @@ int TCliSession::SelectPort(std::ostream& err) {
         err << notFound << "\n";
         return kExitNoModule;
     }
+    // The module answered on an adapter of the built-in table: its number
+    // stays with it. Only that is written; the rest of the file is the
+    // window's.
+    if (port_->DevicePath.empty() && Form->PortBindings != ReadSettings(SettingsReadPath(ProgramDir())).PortBindings)
+        WritePortBindings(SettingsWritePath(ProgramDir()), Form->PortBindings);
     return kExitOk;
 }
 

@@ -64,6 +64,9 @@ private:
     std::optional<TPortChoice> port_;
     std::optional<std::string> savedPortsEnv_;
     std::string tableError_;  // what was wrong with KXVAZE_PORTS
+    std::string tableDevice_;   // the device the port's number names now
+    std::string boundAdapter_;  // the adapter remembered with that number, if any
+    void ListPortsNow(std::ostream& err) const;
     bool envReplaced_ = false;
 };
 

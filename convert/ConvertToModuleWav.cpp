@@ -50,20 +50,25 @@ ConvertResult StreamSoundAtRate(const std::string& inputPath, const ConvertOptio
 
     // "-": the standard input, as sound tools read it.
     const bool fromStdin = inputPath == kStandardStream;
+    int fd = STDIN_FILENO;
     if (!fromStdin) {
         // libsndfile says "Format not recognised" for a missing file or a
-        // folder too; tell the user what is really wrong.
-        const int fd = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+        // folder too; tell the user what is really wrong. The file is opened
+        // once: a second open of a pipe would find its writer gone, or miss
+        // what the first one read.
+        fd = ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return Fail(inputPath + ": cannot open it (" + std::strerror(errno) + ")");
         struct stat st {};
-        const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-        ::close(fd);
-        if (folder) return Fail(inputPath + ": is a folder, not a sound file");
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return Fail(inputPath + ": is a folder, not a sound file");
+        }
     }
 
     SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndFileCloser> file(fromStdin ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE)
-                                                           : sf_open(inputPath.c_str(), SFM_READ, &info));
+    // libsndfile closes the file it was given, also when it cannot read it,
+    // but never the standard input.
+    std::unique_ptr<SNDFILE, SndFileCloser> file(sf_open_fd(fd, SFM_READ, &info, fromStdin ? SF_FALSE : SF_TRUE));
     if (!file) return Fail(inputPath + ": not a sound file that can be read (" + sf_strerror(nullptr) + ")");
     if (info.channels < 1 || info.samplerate < 1)
         return Fail(inputPath + ": the file gives no channels or no sample rate");

@@ -16,6 +16,13 @@ std::size_t EditState::Bytes() const {
     return n;
 }
 
+namespace {
+bool SameWork(std::optional<SlotRecordState> a, std::optional<SlotRecordState> b) {
+    if (a && b) a->Changed = b->Changed;
+    return a == b;
+}
+}  // namespace
+
 bool SameImage(const SharedImage& a, const SharedImage& b) {
     if (a == b) return true;
     return a && b && *a == *b;
@@ -31,8 +38,9 @@ EditStep MakeEditStep(std::string name, const EditState& before, const EditState
             step.After.Images[i] = after.Images[i];
             step.Touched[i] = true;
         }
-        if (before.Records[i] != after.Records[i]) step.Touched[i] = true;
-        step.Changes = step.Changes || step.Touched[i];
+        // The mark of what the module holds is no work of the user's.
+        if (!SameWork(before.Records[i], after.Records[i])) step.Touched[i] = true;
+        step.Changes = step.Changes || step.Touched[i] || before.Records[i] != after.Records[i];
     }
     if (before.ServoCurve != after.ServoCurve) {
         step.Before.ServoCurve = before.ServoCurve;

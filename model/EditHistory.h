@@ -53,9 +53,9 @@ struct EditState {
 struct EditStep {
     std::string Name;
     EditState Before, After;
-    // The slots whose record or image the action changed (1-based); a
-    // change of the servo curve counts for A1, of the control mode for
-    // every slot.
+    // The slots whose record or image the action changed (1-based), the
+    // mark of what the module holds (Changed) aside; a change of the servo
+    // curve counts for A1, of the control mode for every slot.
     std::array<bool, kSlotCount + 1> Touched{};
     // Whether the action changed anything at all.
     bool Changes = false;

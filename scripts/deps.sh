@@ -10,9 +10,10 @@ packages=(
   libsndfile1-dev libsamplerate0-dev libsoxr-dev
   libudev-dev
   libpulse-dev pulseaudio pulseaudio-utils
-  xvfb xauth strace weston zsh
+  xvfb xauth strace time weston zsh
   dbus-daemon at-spi2-core python3-pyatspi
   lintian appstream desktop-file-utils shared-mime-info librsvg2-bin
+  qemu-system-x86 debootstrap socat e2fsprogs
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -209,30 +209,27 @@ void TEventThread::WaitRound() {
     if (brk) s.RaiseOnUiThread(gen, [&] { if (s.OnBreak) s.OnBreak(&s); });
     if (ring) s.RaiseOnUiThread(gen, [&] { if (s.OnRing) s.OnRing(&s); });
     if (rx) {
-        bool drained = false;
-        const std::uint64_t takenBefore = s.rxTaken_;
-        s.RaiseOnUiThread(gen, [&] { drained = s.HandOverCounted(gen, rxQueued); });
-        AfterRxEvent(gen, drained, rxQueued == TSerial::kUntilShortRead, takenBefore);
+        THandOverLeft left;
+        s.RaiseOnUiThread(gen, [&] { left = s.HandOverCounted(gen, rxQueued); });
+        AfterRxEvent(gen, left, rxQueued == TSerial::kUntilShortRead);
     }
 }
 
 // The handler has usually emptied the queue: wait for the next byte rather
 // than count the queue every few milliseconds, which would hold back the end
 // of every reply that trickles in.
-void TEventThread::AfterRxEvent(unsigned gen, bool drained, bool uncounted, std::uint64_t takenBefore) {
+void TEventThread::AfterRxEvent(unsigned gen, const THandOverLeft& left, bool uncounted) {
     TSerial& s = serial_;
     RoundState& st = *state_;
     std::lock_guard<std::mutex> lock(s.fdMutex_);
     if (!s.active_ || s.closing_ || s.fd_ < 0 || s.generation_ != gen || !st.rx.Countable()) return;
     // The handler took every byte there was: what is there now is new.
     std::size_t queued = 0;
-    if (drained)
+    if (left.Drained)
         st.rx.HandedOver(0);
-    else if (PortInQueue(s.fd_, queued) != 0)
-        return;
-    else if (uncounted)
-        st.rx.HandedOverUncounted(queued, s.rxTaken_ - takenBefore, takenBefore);
-    else
+    else if (uncounted) {
+        if (left.Counted) st.rx.HandedOverAt(left.Queued, left.Taken);
+    } else if (PortInQueue(s.fd_, queued) == 0)
         st.rx.HandedOver(queued);
 }
 

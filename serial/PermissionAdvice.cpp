@@ -70,8 +70,13 @@ std::string PermissionAdvice(const std::string& device) {
                "module keeps it out";
     if (UserListedInGroup(st.st_gid))
         return node + " belongs to the group " + group + ", joined since this login: log out and in again";
-    return node + " belongs to the group " + group + ": sudo usermod -aG " + group +
-           " \"$USER\", then log out and in again";
+    std::string advice = node + " belongs to the group " + group + ": sudo usermod -aG " + group +
+                         " \"$USER\", then log out and in again";
+    // The package's udev rule gives USB adapters to the user at the screen.
+    const std::string name = node.substr(node.rfind('/') + 1);
+    if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0)
+        advice += "; or, at the desktop, with " + std::string(kUdevRuleName) + " installed, plug the adapter in again";
+    return advice;
 }
 
 }  // namespace kx

@@ -7,6 +7,10 @@
 
 namespace kx {
 
+// The udev rule the package installs (/usr/lib/udev/rules.d): it gives the
+// user at the screen the USB serial adapters, no group needed.
+inline constexpr const char* kUdevRuleName = "60-kxvaze.rules";
+
 // The advice for the node at device (a /dev/serial/by-id link is followed
 // and the device it names is named); "" when there is no such node.
 std::string PermissionAdvice(const std::string& device);

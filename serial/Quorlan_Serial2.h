@@ -25,6 +25,16 @@ namespace kx {
 class TApplication;
 class TSerial;
 
+// What a hand-over of received bytes left in the device.
+struct THandOverLeft {
+    bool Drained = false;  // the handler took every byte there was
+    // Bytes left after a hand-over made without a count: the count just
+    // after it, taken before anything else runs, and the read count then.
+    bool Counted = false;
+    std::size_t Queued = 0;
+    std::uint64_t Taken = 0;
+};
+
 // Direction of traced bytes, seen from the program.
 enum class TTraceDirection { Sent, Received };
 
@@ -52,7 +62,7 @@ private:
     struct RoundState;
     void Execute();
     void WaitRound();
-    void AfterRxEvent(unsigned generation, bool drained, bool uncounted, std::uint64_t takenBefore);
+    void AfterRxEvent(unsigned generation, const THandOverLeft& left, bool uncounted);
 
     TSerial& serial_;
     std::unique_ptr<RoundState> state_;  // touched by the thread only
@@ -76,6 +86,9 @@ public:
     // reopens an open port; "stored only" just keeps the value.
     sPorts Port() const { return port_; }
     void SetPort(sPorts v);
+    // The device the next open uses for the port; "" (the default): the
+    // port table's.
+    void SetPortDevice(const std::string& path) { portDevice_ = path; }
     std::int32_t Baudrate() const { return baudrate_; }
     void SetBaudrate(std::int32_t v);  // invalid: "Baudrate is not valid", nothing changes
     eParity Parity() const { return parity_; }
@@ -212,6 +225,7 @@ private:
     std::string devicePath_;
     TSavedPortState savedState_;
     TDeviceSettings dcb_;
+    std::string portDevice_;
     TPortTimeouts timeouts_;
     TQueueStatus comStat_;
     std::mutex fdMutex_;
@@ -250,8 +264,8 @@ private:
     // as surely as a count: a hand-over may leave the count to it.
     static constexpr long long kUntilShortRead = INT64_MAX;
     // Hands the received bytes over, the device's count of them known (or
-    // kUntilShortRead; -1: not known). True: the handler took every one.
-    bool HandOverCounted(unsigned generation, long long queued);
+    // kUntilShortRead; -1: not known), and says what the handler left.
+    THandOverLeft HandOverCounted(unsigned generation, long long queued);
     // At least the bytes in the transmit queue (counted, plus written
     // since): while it leaves room, a write needs no count. User-interface
     // thread only.

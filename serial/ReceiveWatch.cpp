@@ -69,9 +69,9 @@ bool TReceiveWatch::Look(std::size_t queued, std::uint64_t taken, std::uint32_t 
     return false;
 }
 
-void TReceiveWatch::HandedOverUncounted(std::size_t queuedNow, std::uint64_t readDuring, std::uint64_t takenBefore) {
-    base_ = queuedNow + readDuring;
-    takenBase_ = takenBefore;
+void TReceiveWatch::HandedOverAt(std::size_t queuedNow, std::uint64_t takenNow) {
+    base_ = queuedNow;
+    takenBase_ = takenNow;
     HandedOver(queuedNow);
 }
 

@@ -34,9 +34,9 @@ public:
     // After the hand-over: what the handler left in the queue.
     void HandedOver(std::size_t queuedNow);
     // After a hand-over made without a look (HandsOverWhenReadable) that
-    // left bytes: what the device held then, as a look would have found it,
-    // and the read count before it.
-    void HandedOverUncounted(std::size_t queuedNow, std::uint64_t readDuring, std::uint64_t takenBefore);
+    // left bytes: the device's count right after it and the read count
+    // then. Those bytes are held, not new.
+    void HandedOverAt(std::size_t queuedNow, std::uint64_t takenNow);
 
 private:
     bool countable_ = false;

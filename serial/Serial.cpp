@@ -152,7 +152,7 @@ bool TSerial::UpdateStatus() {
 void TSerial::OpenPort() {
     rxChunkPos_ = rxChunkEnd_ = 0;
     txQueuedBound_ = 0;
-    devicePath_ = ComPortDevice(port_);
+    devicePath_ = portDevice_.empty() ? ComPortDevice(port_) : portDevice_;
     int fd = -1;
     int err = devicePath_.empty() ? ENOENT : PortOpen(devicePath_, fd, savedState_);
     if (err != 0) {
@@ -189,18 +189,17 @@ TDescriptorWait TSerial::ReceiveHere() {
     const unsigned gen = generation_;
     std::size_t queued = 0;
     if (directWatch_.HandsOverWhenReadable(rxWanted_)) {
-        const std::uint64_t takenBefore = rxTaken_;
-        const bool drained = HandOverCounted(gen, kUntilShortRead);
+        const THandOverLeft left = HandOverCounted(gen, kUntilShortRead);
         if (!active_ || generation_ != gen) return {false, -1};
-        if (drained)
+        if (left.Drained)
             directWatch_.HandedOver(0);
-        else if (PortInQueue(fd_, queued) == 0)
-            directWatch_.HandedOverUncounted(queued, rxTaken_ - takenBefore, takenBefore);
+        else if (left.Counted)
+            directWatch_.HandedOverAt(left.Queued, left.Taken);
         return {directWatch_.WantsReadable(), directWatch_.TakeNextLookNs()};
     }
     if (PortInQueue(fd_, queued) != 0) return {false, -1};
     if (directWatch_.Look(queued, rxTaken_, rxWanted_, charNs_, TApplication::NowNs())) {
-        const bool drained = HandOverCounted(gen, static_cast<long long>(queued));
+        const bool drained = HandOverCounted(gen, static_cast<long long>(queued)).Drained;
         // A handler that closed the port has ended this watch.
         if (!active_ || generation_ != gen) return {false, -1};
         if (drained)
@@ -211,14 +210,23 @@ TDescriptorWait TSerial::ReceiveHere() {
     return {directWatch_.WantsReadable(), directWatch_.TakeNextLookNs()};
 }
 
-bool TSerial::HandOverCounted(unsigned gen, long long queued) {
+THandOverLeft TSerial::HandOverCounted(unsigned gen, long long queued) {
     rxKnownQueued_ = queued;
     HandOverReceived(gen);
     // Bytes that came after the count are still in the device: the next
     // wait for new bytes ends at once for them.
-    const bool drained = rxKnownQueued_ == 0 && rxChunkPos_ == rxChunkEnd_;
+    THandOverLeft left;
+    left.Drained = rxKnownQueued_ == 0 && rxChunkPos_ == rxChunkEnd_;
     rxKnownQueued_ = -1;
-    return drained;
+    // Counted here, before the user-interface thread goes on: what comes
+    // after is new.
+    std::size_t q = 0;
+    if (!left.Drained && queued == kUntilShortRead && active_ && generation_ == gen && PortInQueue(fd_, q) == 0) {
+        left.Counted = true;
+        left.Queued = q;
+        left.Taken = rxTaken_;
+    }
+    return left;
 }
 
 void TSerial::HandOverReceived(unsigned gen) {

@@ -75,8 +75,10 @@ bool TPaintBoxWidget::Painting() { return g_painting > 0; }
 
 void TPaintBoxWidget::paintEvent(QPaintEvent*) {
     ++g_painting;
-    // The picture is drawn in the screen's own pixels.
-    box_.SetScale(devicePixelRatioF());
+    // The picture is drawn in the screen's own pixels, as large as the
+    // window shows the box.
+    const double zoom = box_.Width() > 0 ? double(width()) / box_.Width() : 1.0;
+    box_.SetScale(devicePixelRatioF() * zoom);
     box_.Paint();
     --g_painting;
     const TBitmap& canvas = box_.Canvas();
@@ -90,7 +92,7 @@ void TPaintBoxWidget::paintEvent(QPaintEvent*) {
     // the picture was drawn at the screen's scale.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (canvas.Width == box_.CanvasWidth() && canvas.Height == box_.CanvasHeight()) {
-        image.setDevicePixelRatio(box_.Scale());
+        image.setDevicePixelRatio(box_.Scale() / zoom);
         p.drawImage(QPointF(0, 0), image);
     } else {
         p.drawImage(rect(), image);
@@ -154,7 +156,7 @@ void TStatusBarWidget::Sync() {
     }
     int x = 0;
     for (std::size_t i = 0; i < panels.size(); ++i) {
-        int w = panels[i].Width;
+        int w = int(std::lround(panels[i].Width * Zoom));
         panels_[i]->setGeometry(x, 0, w - 2, height());
         const QString text = QString::fromStdString(panels[i].Text);
         panels_[i]->setText(text);
@@ -244,7 +246,8 @@ void TRadioGroupWidget::Sync() {
     // Items share the room under the caption and inside the frame evenly,
     // as the classic control lays them out.
     const QRect inside = contentsRect();
-    int top = std::max(inside.top(), 14), room = std::min(inside.bottom(), height() - 4) - top + 1;
+    auto z = [this](int v) { return int(std::lround(v * Zoom)); };
+    int top = std::max(inside.top(), z(14)), room = std::min(inside.bottom(), height() - z(4)) - top + 1;
     for (int i = 0; i < n; ++i) {
         QRadioButton* b = buttons_[std::size_t(i)];
         QSignalBlocker block(b);
@@ -253,7 +256,7 @@ void TRadioGroupWidget::Sync() {
         ShowChecked(*b, i == group_.ItemIndex());
         b->setEnabled(group_.ItemEnabled(i));
         int rowTop = top + (n > 0 ? room * i / n : 0);
-        b->setGeometry(8, rowTop, width() - 12, n > 0 ? std::max(room / n, 14) : 14);
+        b->setGeometry(z(8), rowTop, width() - z(12), n > 0 ? std::max(room / n, z(14)) : z(14));
     }
 }
 

@@ -63,6 +63,7 @@ class TStatusBarWidget : public QWidget {
 public:
     TStatusBarWidget(TStatusBar& bar, QWidget* parent);
     void Sync();
+    double Zoom = 1.0;  // the window's, for the panels' widths
     QLabel* Panel(int index) const;
 
 private:
@@ -116,6 +117,7 @@ class TRadioGroupWidget : public TGroupBoxWidget {
 public:
     TRadioGroupWidget(TRadioGroup& group, QWidget* parent);
     void Sync();
+    double Zoom = 1.0;  // the window's, for the items' margins
     const std::vector<QRadioButton*>& Buttons() const { return buttons_; }
 
 private:

@@ -154,6 +154,9 @@ void TQtMainWindow::ReleaseButton(TButton& b) {
     w->setDown(false);
     if (w->isEnabled()) w->click();
     b.MouseUp(TMouseButton::mbLeft, {}, w->width() / 2, w->height() / 2);
+    // A Test button is greyed for a moment while the stop goes out, which
+    // sends the focus on; the keyboard user stays where they were.
+    if (w->isEnabled() && w->isVisible() && QApplication::focusWidget() != w) w->setFocus(Qt::OtherFocusReason);
 }
 
 bool TQtMainWindow::MenuKey(QKeyEvent* e) {

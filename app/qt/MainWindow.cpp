@@ -1,12 +1,18 @@
 #include "MainWindow.h"
 
 #include "Accessibility.h"
+#include "app/LayoutZoom.h"
 #include "ControlWidgets.h"
 #include "KeyCodes.h"
 #include "MakeLoopDialog.h"
 #include "ServoFromSoundView.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,6 +29,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 namespace kx {
 
@@ -37,13 +44,19 @@ TQtMainWindow::TQtMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(par
     setWindowTitle(QtCaption(form.Caption()).replace("&&", "&"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    central_ = new QWidget(this);
+    // The controls lie in a scroll area: a screen too small for the layout
+    // (or a large text size) leaves every one of them reachable.
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    central_ = new QWidget;
     central_->setObjectName(QString::fromStdString(form.Name));
-    central_->setFixedSize(form.ClientWidth(), form.ClientHeight());
-    QFont font(QString::fromStdString(form.Font().Name));
-    font.setPixelSize(11);  // the layout's 12-pixel line with a font Linux has
-    central_->setFont(font);
-    setCentralWidget(central_);
+    scroll_->setWidget(central_);
+    setCentralWidget(scroll_);
+    scroll_->viewport()->installEventFilter(this);
+    // The desktop's text size decides how large the layout is shown.
+    zoom_ = LayoutZoom(QFontInfo(QApplication::font()).pixelSize(), 0, 0, form.ClientWidth(), form.ClientHeight());
+    ZoomCentral();
     for (TControl* child : form.Controls()) Build(*child, central_);
     BuildMenuBar();
     // The title follows the project and its unsaved changes.
@@ -60,8 +73,20 @@ TQtMainWindow::TQtMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(par
                 return;
             }
     });
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // As large as the layout, within the screen.
+    QSize want(central_->width(), central_->height() + menuBar()->sizeHint().height());
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        want = want.boundedTo(screen->availableGeometry().size() - QSize(8, 32));
+    resize(want);
     move(form.Left(), form.Top());
+    // The form centres the laid-out size; a window made smaller for the
+    // screen, or larger for the text, is kept on it.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        const int x = std::clamp(form.Left(), avail.left(), std::max(avail.left(), avail.right() + 1 - want.width()));
+        const int y = std::clamp(form.Top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - want.height() - 24));
+        move(x, y);
+    }
     TakeDropsAndPlayKeys();
     InstallMakeLoopDialog(form, this);
     TellWindowColors();
@@ -93,6 +118,22 @@ QMenu* TQtMainWindow::MenuOf(const TMenuItem& item) const {
 TControl* TQtMainWindow::ControlOf(QObject* widget) const {
     auto it = controls_.find(widget);
     return it == controls_.end() ? nullptr : it->second;
+}
+
+int TQtMainWindow::Zoomed(int v) const { return int(std::lround(v * zoom_)); }
+
+void TQtMainWindow::ZoomCentral() {
+    central_->setFixedSize(Zoomed(form_.ClientWidth()), Zoomed(form_.ClientHeight()));
+    QFont font = QApplication::font();
+    font.setPixelSize(Zoomed(11));  // the layout's 12-pixel line in the desktop's own font
+    central_->setFont(font);
+}
+
+void TQtMainWindow::SetZoom(double z) {
+    if (z == zoom_) return;
+    zoom_ = z;
+    ZoomCentral();
+    for (auto& [control, widget] : widgets_) SyncControl(*const_cast<TControl*>(control));
 }
 
 void TQtMainWindow::Hook(TComponent& component) {
@@ -220,7 +261,7 @@ void TQtMainWindow::SyncControl(TControl& c) {
     if (!w) return;
     auto* sheet = dynamic_cast<TTabSheet*>(&c);
     if (!sheet) {
-        w->setGeometry(c.Left(), c.Top(), c.Width(), c.Height());
+        w->setGeometry(Zoomed(c.Left()), Zoomed(c.Top()), Zoomed(c.Width()), Zoomed(c.Height()));
         w->setVisible(c.Visible());
     }
     w->setEnabled(c.Enabled());
@@ -241,6 +282,7 @@ void TQtMainWindow::SyncControl(TControl& c) {
     } else if (auto* rg = dynamic_cast<TRadioGroup*>(&c)) {
         auto* box = static_cast<TRadioGroupWidget*>(w);
         box->setTitle(QtCaption(rg->Caption()));
+        box->Zoom = zoom_;
         box->Sync();
     } else if (dynamic_cast<TGroupBox*>(&c)) {
         // A caption too long for the box (a long file name) ends in an
@@ -296,6 +338,7 @@ void TQtMainWindow::SyncControl(TControl& c) {
         slider->setValue(tb->Position());
         static_cast<TTrackBarWidget*>(slider)->SetThumbVisible(tb->SliderVisible());
     } else if (auto* sb = dynamic_cast<TStatusBar*>(&c)) {
+        static_cast<TStatusBarWidget*>(w)->Zoom = zoom_;
         static_cast<TStatusBarWidget*>(w)->Sync();
         (void)sb;
     } else if (auto* g = dynamic_cast<TGauge*>(&c)) {
@@ -444,6 +487,14 @@ std::string TQtMainWindow::HintFor(const TControl* c) const {
 }
 
 bool TQtMainWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == scroll_->viewport() && e->type() == QEvent::Resize) {
+        // A window made larger shows the layout larger; smaller, it scrolls.
+        const QSize view = scroll_->viewport()->size();
+        const double z = LayoutZoom(QFontInfo(QApplication::font()).pixelSize(), view.width(), view.height(),
+                                    form_.ClientWidth(), form_.ClientHeight());
+        if (z != zoom_) QTimer::singleShot(0, this, [this, z] { SetZoom(z); });
+        return false;
+    }
     if (auto* tabBar = qobject_cast<QTabBar*>(watched)) {
         auto* tabs = qobject_cast<QTabWidget*>(tabBar->parentWidget());
         auto* pc = tabs ? dynamic_cast<TPageControl*>(ControlOf(tabs)) : nullptr;

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class QScrollArea;
 class QMenu;
 class QDragEnterEvent;
 class QDropEvent;
@@ -72,8 +73,15 @@ private:
     void TrackHover(QObject* watched, QEvent::Type type);
     std::string HintFor(const TControl* control) const;
 
+    // The layout shown larger for the desktop's text size or a larger window.
+    int Zoomed(int v) const;
+    void ZoomCentral();
+    void SetZoom(double z);
+
     TMainForm& form_;
-    QWidget* central_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* central_ = nullptr;  // the form, laid out
+    double zoom_ = 1.0;
     std::map<const TControl*, QWidget*> widgets_;
     std::map<const QObject*, TControl*> controls_;
     std::map<const TMenuItem*, QAction*> actions_;

@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "link/Commands.h"
 #include "serial/ComMap.h"
+#include "serial/PortBindings.h"
 #include "serial/PortListing.h"
 #include "serial/Quorlan_Serial2.h"
 #include "serial/SerialErrors.h"
@@ -42,6 +43,12 @@ void DropReceivedBytes(TSerial& s) {
 }
 }  // namespace
 
+std::string TMainForm::PortDevice(int port) const {
+    // Looked up at each open: the adapter may have moved since the scan.
+    return TableDevice(BindComPortTable(ComPortTable(), PortBindings, DeviceTree ? *DeviceTree : SystemDeviceTree()),
+                       port);
+}
+
 void TMainForm::ScanPorts() {
     LockWindow();
     App.SetCursor(TCursor::crHourGlass);
@@ -60,7 +67,8 @@ void TMainForm::ScanPorts() {
     // Listing opens nothing: an open raises DTR and RTS and resets what
     // hangs on other lines. Only the port the user chooses is opened.
     const bool overridden = std::getenv(kPortsEnvVar) != nullptr;
-    const auto ports = ListComPorts(ComPortTable(), overridden, DeviceTree ? *DeviceTree : SystemDeviceTree(),
+    const TDeviceTree& tree = DeviceTree ? *DeviceTree : SystemDeviceTree();
+    const auto ports = ListComPorts(BindComPortTable(ComPortTable(), PortBindings, tree), overridden, tree,
                                     kMaxListedPorts, [this](int p) {
                                         Status.SetPanelText(0, Suche2.Caption() + "(" +
                                                                    std::to_string((p - 1) * 100 / 256) + "%)");
@@ -96,6 +104,7 @@ void TMainForm::ScanPorts() {
     // again, without a new detection (one that went away gets one, below).
     if (usePort > 0 && !cameBack) {
         Serial1->SetPort(static_cast<sPorts>(usePort));
+        Serial1->SetPortDevice(PortDevice(usePort));
         if (!Serial1->Active()) Serial1->SetActive(true);
     } else if (Serial1->Active()) {
         Serial1->SetActive(false);
@@ -135,7 +144,7 @@ void TMainForm::MICOM1Click(TObject* Sender) {
         const int error = Serial1->ErrorCode();
         const std::string why =
             "COM" + std::to_string(port) + ": " +
-            (error == EBUSY ? BusyText(DeviceTree ? *DeviceTree : SystemDeviceTree(), ComPortDevice(port))
+            (error == EBUSY ? BusyText(DeviceTree ? *DeviceTree : SystemDeviceTree(), PortDevice(port))
                             : SerialErrorText(error));
         ScanPorts();
         Status.SetPanelText(0, why);
@@ -145,6 +154,9 @@ void TMainForm::MICOM1Click(TObject* Sender) {
         // Followed by its name from now on, also if it goes away.
         auto id = ListedPortIds.find(port);
         SelectedPortId = id == ListedPortIds.end() ? std::string() : id->second;
+        // And its number stays with it, in later runs too.
+        BindPort(PortBindings, port,
+                 SelectedPortId.rfind("/dev/serial/by-id/", 0) == 0 ? SelectedPortId : std::string());
         detected = DetectModule();
     }
     if (detected) SteuerSchalt.SetEnabled(SwitchControlAvailable);
@@ -263,6 +275,7 @@ void TMainForm::FormDeviceChange() {
         return;
     }
     if (Serial1->Active()) {
+        Serial1->SetPortDevice(PortDevice(Serial1->Port()));
         Serial1->SetActive(true);
         if (Serial1->Active()) {
             // Other ports may have come or gone meanwhile.

@@ -18,6 +18,7 @@ void TMainForm::ConfigureForModule(int port) {
     s.OnMessage = [this](TSerial* sender, const std::string& msg) { Serial1Message(sender, msg); };
     s.OnHangUp = [this](TSerial* sender) { Serial1HangUp(sender); };
     s.SetPort(static_cast<sPorts>(port));
+    s.SetPortDevice(PortDevice(port));
     s.SetBaudrate(57600);
     s.SetDataBits(d8bit);
     s.SetRxEventMode(rxNormal);

@@ -85,7 +85,7 @@ TEST(SettingsTest, FoldersGoToTheirOwnSectionAndLeaveTheFlagsAsTheyWere) {
     const std::string flagsOnly((std::istreambuf_iterator<char>(first)), std::istreambuf_iterator<char>());
     EXPECT_EQ(flagsOnly.find("FOLDERS"), std::string::npos) << "no folder known, none written";
 
-    TSettings s{true, false, "/home/u/sounds", "", "/home/u/my shows", {}};
+    TSettings s{true, false, "/home/u/sounds", "", "/home/u/my shows", {}, {}};
     EXPECT_TRUE(WriteSettings(path, s));
     EXPECT_EQ(ReadSettings(path), s);
     std::ifstream second(path);
@@ -119,6 +119,29 @@ TEST(SettingsTest, RecentProjectsGoToTheirOwnSectionAndLeaveTheRestAsItWas) {
     ASSERT_TRUE(WriteSettings(path, s));
     EXPECT_EQ(ReadSettings(path).RecentProjects, s.RecentProjects);
     EXPECT_EQ(ReadText(path).find("FILE2"), std::string::npos) << ReadText(path);
+}
+
+// The COM numbers bound to adapters: by-id names only, a number let go loses
+// its key, and the command line's own write touches nothing else.
+TEST(SettingsTest, PortBindingsGoToTheirOwnSection) {
+    TempDir dir;
+    const std::string path = dir.File("KX+Vaze.Ini");
+    const std::string before = "[GLOBAL]\nAUTO=1\nLINE=0\n\n[PORTS]\nCOM9=/dev/ttyUSB3\nCOM2=/dev/serial/by-id/old\n";
+    WriteText(path, before);
+    EXPECT_EQ(ReadSettings(path).PortBindings, (std::map<int, std::string>{{2, "/dev/serial/by-id/old"}}));
+    const std::map<int, std::string> bound = {{1, "/dev/serial/by-id/usb-FTDI_A-if00-port0"},
+                                              {256, "/dev/serial/by-id/usb-x"}};
+    ASSERT_TRUE(WritePortBindings(path, bound));
+    const TSettings back = ReadSettings(path);
+    EXPECT_EQ(back.PortBindings, bound);
+    EXPECT_TRUE(back.AutoScan);
+    const std::string text = ReadText(path);
+    EXPECT_EQ(text.find("COM2="), std::string::npos) << text;
+    EXPECT_EQ(text.find("COM9="), std::string::npos) << text;
+    TSettings s = back;
+    s.PortBindings.erase(256);
+    ASSERT_TRUE(WriteSettings(path, s));
+    EXPECT_EQ(ReadSettings(path), s);
 }
 
 // Sets an environment variable for one test and puts the old value back.

@@ -289,17 +289,20 @@ TEST(CliIdentify, NoPortOrNoModule) {
     struct Row {
         std::string port;
         std::string table;
+        std::string firstLine;  // no port opened: not that no module answered
     };
     const Row rows[] = {
-        {"COM3", PortsValue({{3, silent.SlavePath()}})},  // opens, nobody answers
-        {"COM4", PortsValue({{3, silent.SlavePath()}})},  // no such port
-        {"/nonexistent/ttyUSB9", ""},                    // no such device
+        {"COM3", PortsValue({{3, silent.SlavePath()}}), "kxvaze-cli: Module not found!"},  // opens, nobody answers
+        {"COM4", PortsValue({{3, silent.SlavePath()}}), "kxvaze-cli: COM4: no device for this port number"},
+        {"/nonexistent/ttyUSB9", "",
+         "kxvaze-cli: COM1 (/nonexistent/ttyUSB9): " + std::string(std::strerror(ENOENT))},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.port);
         auto r = RunCli({"--port", row.port, "identify"}, row.table);
         EXPECT_EQ(r.ExitCode, 3);
-        EXPECT_EQ(FirstLine(r.Err), "kxvaze-cli: Module not found!");
+        EXPECT_EQ(FirstLine(r.Err), row.firstLine);
+        EXPECT_EQ(r.Err.find("Module not found!"), row.firstLine.find("Module") == std::string::npos ? std::string::npos : 12u);
         EXPECT_EQ(r.Out, "");
     }
 }
@@ -339,10 +342,10 @@ TEST(CliUsage, ArgumentsAcrossTheCommands) {
         {{"identify", "--port=257"}, 2, "kxvaze-cli: bad port \"257\": give COM1..COM256, 1..256 or a device path", ""},
         {{"identify", "--port", "COMX"}, 2, "kxvaze-cli: bad port \"COMX\": give COM1..COM256, 1..256 or a device path", ""},
         // The port's value in either form, before or after the command.
-        {{"--port", "COM4", "identify"}, 3, "kxvaze-cli: Module not found!", ""},
-        {{"--port=COM4", "identify"}, 3, "kxvaze-cli: Module not found!", ""},
-        {{"identify", "--port", "COM4"}, 3, "kxvaze-cli: Module not found!", ""},
-        {{"-q", "identify", "--port=COM4"}, 3, "kxvaze-cli: Module not found!", ""},
+        {{"--port", "COM4", "identify"}, 3, "kxvaze-cli: COM4: no device for this port number", ""},
+        {{"--port=COM4", "identify"}, 3, "kxvaze-cli: COM4: no device for this port number", ""},
+        {{"identify", "--port", "COM4"}, 3, "kxvaze-cli: COM4: no device for this port number", ""},
+        {{"-q", "identify", "--port=COM4"}, 3, "kxvaze-cli: COM4: no device for this port number", ""},
         // "--" ends the options: "-in.wav" is a file name.
         {{"convert", "--", "-in.wav", "out.wav"}, 2, "", ""},
         {{"--version"}, 0, "", version},

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include <fcntl.h>
@@ -96,6 +97,40 @@ TEST(CliConvert, StopsAtWhatAModuleCanHold) {
     // Frees the writer should the pipe never have been opened.
     ::close(::open((dir / "pipe.wav").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     writer.join();
+}
+
+// A named pipe is read once: opening it a second time found its writer
+// gone (the command then waited for ever) or missed what the first open read.
+TEST(CliConvert, ReadsASoundFromANamedPipe) {
+    test::ScratchDir dir;
+    const std::string wav = std::string(dir / "tone.wav");
+    test::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 44100, test::Tone(440.0, 44100, 0.5));
+    const std::vector<std::uint8_t> bytes = test::ReadBytes(wav);
+    ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+    std::promise<void> done;
+    std::thread writer([&, finished = done.get_future()] {
+        std::signal(SIGPIPE, SIG_IGN);
+        const int fd = ::open((dir / "pipe.wav").c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+            if (n <= 0) break;
+            at += std::size_t(n);
+        }
+        ::close(fd);
+        // A reader that waits for a second writer gets an empty pipe instead
+        // of waiting for ever: the test then fails rather than hangs.
+        if (finished.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            const int late = ::open((dir / "pipe.wav").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (late >= 0) ::close(late);
+        }
+    });
+    const test::CliResult r = test::RunCli({"convert", dir / "pipe.wav", dir / "out.wav"}, "");
+    done.set_value();
+    writer.join();
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    ASSERT_EQ(test::RunCli({"convert", wav, dir / "from-file.wav"}, "").ExitCode, 0);
+    EXPECT_EQ(test::ReadBytes(dir / "out.wav"), test::ReadBytes(dir / "from-file.wav"));
 }
 
 TEST(CliConvert, AnswersEveryKindOfOutput) {

@@ -168,7 +168,7 @@ TEST_F(MakeLoopTest, ReopeningComesBackToTheWorkLeft) {
     // A change of the slot while the dialog is closed: anew.
     Open(2).TypeBorders({800, 1300});
     form->MakeLoopClosed();
-    form->SlotMenuItem(2, TSlotMenuRow::Clear)->Click();
+    form->SlotMenuItem(2, TSlotMenuRow::Clear)->Click();  // Clear sample A2
     form->MIUndo.Click();               // and back: the bytes were changed all the same
     EXPECT_EQ(Open(2).Borders(), (LoopBorders{900, 1400}));
     Open(2).TypeBorders({800, 1300});

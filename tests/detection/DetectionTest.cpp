@@ -2,6 +2,7 @@
 #include "HeldByChild.h"
 #include "PtyPair.h"
 
+#include "app/Settings.h"
 #include "link/Commands.h"
 #include "model/GaugeBudget.h"
 #include "support/FakeDeviceTree.h"
@@ -127,6 +128,59 @@ TEST_F(DetectionTest, TheAdapterInUseIsFollowedByItsByIdName) {
     EXPECT_EQ(ComItems(), (std::vector<std::pair<std::string, int>>{{"COM6", 3}}));
     EXPECT_TRUE(CheckedItems().empty());
     EXPECT_FALSE(form->Serial1->Active());
+}
+
+// Chosen by the user, the number stays with the adapter: replugged onto the
+// node of another number, it is still offered and opened under its own, in
+// this run and in the next (the settings remember it).
+TEST_F(DetectionTest, AChosenNumberStaysWithItsAdapterAcrossAReplugAndRuns) {
+    PtyPair a, b, other;
+    FakeDeviceTree tree;
+    const std::string idA = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A-if00-port0";
+    tree.Line(a.SlavePath()).Properties = FtdiProperties("A");
+    tree.Line(b.SlavePath()).Properties = FtdiProperties("B");
+    deviceTree = &tree;
+    const std::string gone = dir.File("ttyUSB0-gone");
+    ShowForm({{3, a.SlavePath()}, {4, b.SlavePath()}});
+    ASSERT_NE(ComItem(3), nullptr);
+    ComItem(3)->Click();
+    EXPECT_EQ(form->PortBindings, (std::map<int, std::string>{{3, idA}}));
+
+    // Back on the node that COM5 names: still COM3.
+    form->Serial1->SetActive(false);
+    SetPorts({{3, gone}, {4, b.SlavePath()}, {5, a.SlavePath()}});
+    form->ScanPorts();
+    EXPECT_EQ(ComItems(), (std::vector<std::pair<std::string, int>>{{"COM3", 3}, {"COM4", 4}}));
+    EXPECT_EQ(ComItem(3)->Hint().rfind(a.SlavePath(), 0), 0u) << ComItem(3)->Hint();
+    ComItem(3)->Click();
+    EXPECT_TRUE(form->Serial1->Active());
+    EXPECT_EQ(form->Serial1->DevicePath(), a.SlavePath());
+
+    // Another adapter on the old node takes the number the bound one left.
+    tree.Line(other.SlavePath()).Properties = FtdiProperties("C");
+    SetPorts({{3, other.SlavePath()}, {4, b.SlavePath()}, {5, a.SlavePath()}});
+    form->ScanPorts();
+    EXPECT_EQ(ComItem(3)->Hint().rfind(a.SlavePath(), 0), 0u) << ComItem(3)->Hint();
+    ASSERT_NE(ComItem(5), nullptr);
+    EXPECT_EQ(ComItem(5)->Hint().rfind(other.SlavePath(), 0), 0u) << ComItem(5)->Hint();
+
+    form->FormClose();
+    EXPECT_EQ(ReadSettings(dir.File(kSettingsFileName)).PortBindings, (std::map<int, std::string>{{3, idA}}));
+    app.Messages.clear();
+    SetPorts({{3, gone}, {4, b.SlavePath()}, {5, a.SlavePath()}});
+    ShowForm({{3, gone}, {4, b.SlavePath()}, {5, a.SlavePath()}});
+    EXPECT_EQ(ComItems(), (std::vector<std::pair<std::string, int>>{{"COM3", 3}, {"COM4", 4}}));
+    ComItem(3)->Click();
+    EXPECT_EQ(form->Serial1->DevicePath(), a.SlavePath());
+
+    // A port without a by-id name (a built-in one) binds nothing: choosing
+    // one under the number lets go of the adapter bound to it.
+    tree.Line(a.SlavePath()).Properties.clear();
+    SetPorts({{3, a.SlavePath()}, {4, b.SlavePath()}});
+    form->ScanPorts();
+    ASSERT_NE(ComItem(3), nullptr);
+    ComItem(3)->Click();
+    EXPECT_TRUE(form->PortBindings.empty());
 }
 
 TEST_F(DetectionTest, AMalformedTableIsSaidInTheStatusBar) {

@@ -188,7 +188,7 @@ TEST_F(UndoTest, StepsShareTheImagesTheyDidNotChange) {
     const WaveformSummary fresh = SummariseWaveform(form->SlotData[1], form->A1Paint.Canvas().Height);
     EXPECT_EQ(form->WaveSummaries[1].Pages.front().First, fresh.Pages.front().First);
     EXPECT_NE(form->WaveSummaries[1].Pages.front().First, WaveY(0x30, fresh.Height));
-    form->SlotMenuItem(1, TSlotMenuRow::Clear)->Click();
+    form->SlotMenuItem(1, TSlotMenuRow::Clear)->Click();  // Clear sample A1
     form->MIUndo.Click();
     EXPECT_EQ(Bytes(form->SlotData[1].begin(), form->SlotData[1].begin() + 200000), Bytes(200000, 0xE0));
     form->MIUndo.Click();  // the mode

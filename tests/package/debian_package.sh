@@ -20,11 +20,12 @@ trap 'rm -rf "$work"' EXIT
 # build that does not.
 unset SOURCE_DATE_EPOCH
 # A second build tree of the same commit (only what the packages hold)
-# gives the same bytes: two folders deeper than the first and without the
-# compiler cache, so that neither the build folder's place nor the cache's
-# relative paths reach the programs. It is kept for the next run, which
-# then builds only what changed. The options that change what is compiled
-# are the first build's. It builds beside the checks below.
+# must give the same bytes; it is made beside the first packages, which
+# take as long. It stands two folders deeper than the first and is built
+# without the compiler cache, so that neither the build folder's place nor
+# the cache's relative paths reach the programs. It is kept for the next
+# run, which then builds only what changed. The options that change what is
+# compiled are the first build's.
 b2=${build%/}-repro/deeper/build
 mapfile -t same_flags < <(sed -n 's/^\(KX_WERROR\|KX_SANITIZE\|KX_DEB_BUILDFLAGS\|KX_BUILD_QT\):BOOL=\(.*\)$/-D\1=\2/p' "$build/CMakeCache.txt")
 (cmake -S "$source_dir" -B "$b2" -G Ninja -DCMAKE_BUILD_TYPE="$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")" \
@@ -119,7 +120,8 @@ declare -A holds=(
   [kxvaze]="./usr/bin/kxvaze ./usr/share/applications/kxvaze.desktop ./usr/share/icons/hicolor/scalable/apps/kxvaze.svg
             $(for s in $icon_sizes; do echo "./usr/share/icons/hicolor/${s}x$s/apps/kxvaze.png"; done)
             ./usr/share/man/man1/kxvaze.1.gz ./usr/share/metainfo/org.kxvaze.kxvaze.metainfo.xml
-            ./usr/share/mime/packages/kxvaze.xml ./usr/share/doc/kxvaze/copyright ./usr/share/doc/kxvaze/changelog.gz"
+            ./usr/share/mime/packages/kxvaze.xml ./usr/share/doc/kxvaze/copyright ./usr/share/doc/kxvaze/changelog.gz
+            ./usr/lib/udev/rules.d/60-kxvaze.rules"
   [kxvaze-cli]="./usr/bin/kxvaze-cli ./usr/share/man/man1/kxvaze-cli.1.gz ./usr/share/bash-completion/completions/kxvaze-cli
                 ./usr/share/metainfo/org.kxvaze.kxvaze_cli.metainfo.xml
                 ./usr/share/doc/kxvaze-cli/copyright ./usr/share/doc/kxvaze-cli/changelog.gz"
@@ -194,7 +196,8 @@ for f in "$work"/out/*.deb "$work"/out/*.ddeb; do
   dpkg-deb -x "$f" "$work/x1" 2>/dev/null; dpkg-deb -x "$g" "$work/x2" 2>/dev/null
   for prog in "$work"/x1/usr/bin/*; do
     other=$work/x2/usr/bin/$(basename "$prog")
-    echo "  $(basename "$prog"): build ID $(build_id "$prog") / $(build_id "$other"), debug link $(debug_link "$prog") / $(debug_link "$other")"
+    echo "  $(basename "$prog"): build ID $(build_id "$prog" 2>/dev/null) / $(build_id "$other" 2>/dev/null)," \
+         "debug link $(debug_link "$prog") / $(debug_link "$other")"
   done
   diff <(dpkg-deb --ctrl-tarfile "$f" | tar -xO ./md5sums 2>/dev/null) \
        <(dpkg-deb --ctrl-tarfile "$g" | tar -xO ./md5sums 2>/dev/null) | sed 's/^/  /'

@@ -14,7 +14,7 @@ for f in bin/kxvaze bin/kxvaze-cli bin/kxvaze-sim \
          share/icons/hicolor/scalable/apps/kxvaze.svg \
          share/man/man1/kxvaze.1.gz share/man/man1/kxvaze-cli.1.gz share/man/man1/kxvaze-sim.1.gz \
          share/bash-completion/completions/kxvaze-cli share/metainfo/org.kxvaze.kxvaze.metainfo.xml share/icons/hicolor/48x48/apps/kxvaze.png \
-         share/mime/packages/kxvaze.xml share/doc/kxvaze/copyright; do
+         share/mime/packages/kxvaze.xml share/doc/kxvaze/copyright lib/udev/rules.d/60-kxvaze.rules; do
   if [ ! -e "$root/usr/$f" ]; then echo "missing: $f"; fail=1; fi
 done
 for p in kxvaze kxvaze-cli kxvaze-sim; do

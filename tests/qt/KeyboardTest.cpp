@@ -177,6 +177,7 @@ TEST_F(KeyboardTest, ThePortAPhaseTheDownloadAndATestWithKeysAlone) {
     Release(Qt::Key_Space);
     EXPECT_TRUE(RunUntil([&] { return Received(*TestStop(1), mark); }, 5000)) << "the release did not stop it";
     EXPECT_FALSE(static_cast<QPushButton*>(a1Test)->isDown());
+    EXPECT_EQ(QApplication::focusWidget(), a1Test) << "the focus stays on the Test button";
 
     // Enter does the same on another slot.
     ASSERT_TRUE(TabTo(form->B1Test));

@@ -144,6 +144,38 @@ TEST_F(KX_SUITE, GaugeBarEndsOnTheScreensPixel) {
     EXPECT_EQ(shot.pixel(first + filled, y), back);
 }
 
+// In a dark theme the unchecked radio and check boxes keep an indicator
+// that stands out from the window (3:1, as a control's outline should).
+TEST_F(KX_SUITE, InADarkPaletteUncheckedIndicatorsStayVisible) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+    dark.setColor(QPalette::WindowText, QColor(0xE6, 0xE6, 0xE6));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Text, QColor(0xE6, 0xE6, 0xE6));
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    auto lum = [](QColor c) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double ground = lum(QColor(0x2B, 0x2B, 0x2B));
+    for (TControl* c : std::initializer_list<TControl*>{&form->A8kHz, &form->AMomentary}) {
+        SCOPED_TRACE(c->Name);
+        const QImage shot = Grab(window->WidgetOf(*c));
+        double best = 1;
+        // The indicator: the square at the left end.
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < std::min(shot.height(), shot.width()); ++x) {
+                const double l = lum(QColor(shot.pixel(x, y)));
+                best = std::max(best, (std::max(l, ground) + 0.05) / (std::min(l, ground) + 0.05));
+            }
+        EXPECT_GE(best, 3.0);
+    }
+    QApplication::setPalette(QPalette(QColor(0xEF, 0xEF, 0xEF)));
+    QCoreApplication::processEvents();
+}
+
 TEST_F(KX_SUITE, ADarkPaletteGivesDarkPicturesWithAVisibleTrace) {
     FillA1();
     QPalette dark;

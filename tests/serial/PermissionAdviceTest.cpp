@@ -72,9 +72,9 @@ TEST_F(PermissionAdviceTest, NamesTheNodesOwnGroupOrWhoAloneMayOpenIt) {
     const Row rows[] = {
         {"another group than dialout's number is named by its own name", dialout, kNobody,
          dialout + " belongs to the group " + GroupName(kDialoutGid) + ": sudo usermod -aG " + GroupName(kDialoutGid) +
-             " \"$USER\", then log out and in again"},
+             " \"$USER\", then log out and in again" + "; or, at the desktop, with 60-kxvaze.rules installed, plug the adapter in again"},
         {"a group without a name is named by its number", nameless, kNobody,
-         nameless + " belongs to the group 54321: sudo usermod -aG 54321 \"$USER\", then log out and in again"},
+         nameless + " belongs to the group 54321: sudo usermod -aG 54321 \"$USER\", then log out and in again" + "; or, at the desktop, with 60-kxvaze.rules installed, plug the adapter in again"},
         {"group root is no group to join", rootGroup, kNobody,
          "only root may open " + rootGroup + "; a udev rule can give it a group"},
         {"no rights for the group", noGroupBits, kNobody,
@@ -102,6 +102,11 @@ TEST_F(PermissionAdviceTest, AByIdLinkIsFollowedAndTheDeviceNamed) {
     std::filesystem::create_symlink("../ttyUSB0", link);
     EXPECT_EQ(AsOtherUser([&] { return PermissionAdvice(link); }),
               device + " belongs to the group " + GroupName(kDialoutGid) + ": sudo usermod -aG " +
+                  GroupName(kDialoutGid) + " \"$USER\", then log out and in again" + "; or, at the desktop, with 60-kxvaze.rules installed, plug the adapter in again");
+    // A built-in port is not one the rule gives out.
+    const std::string builtIn = Node("ttyS4", 0, kDialoutGid, 0660);
+    EXPECT_EQ(AsOtherUser([&] { return PermissionAdvice(builtIn); }),
+              builtIn + " belongs to the group " + GroupName(kDialoutGid) + ": sudo usermod -aG " +
                   GroupName(kDialoutGid) + " \"$USER\", then log out and in again");
     const std::string rootOnly = Node("ttyS0", 0, 0, 0600);
     std::filesystem::create_symlink("../ttyS0", dir_ + "/by-id/pci-serial");

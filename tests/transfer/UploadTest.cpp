@@ -268,6 +268,16 @@ TEST_F(TransferTest, AnUploadOverUnsavedWorkAsksFirst) {
             app.Messages.clear();
         }
     }
+    // After a download the slots hold what the module holds; an edit of
+    // channel A leaves B's slots without work to lose.
+    app.FileAnswers.assign(1, project);
+    form->Projektspeichern1.Click();
+    form->DownLoad.Click();
+    app.Messages.clear();
+    form->A8kHz.Click();
+    form->BUpload.Click();
+    settle();
+    EXPECT_TRUE(app.Messages.empty()) << (app.Messages.empty() ? "" : app.Messages.front().Text);
     // The mark stays until a save, and the close asks.
     bool canClose = true;
     app.MessageAnswers = {2};
