@@ -27,6 +27,9 @@ fi
 # A new compiler warning in the project's own code fails the run.
 stage "build"
 bash scripts/build.sh -DKX_WERROR=ON || exit 1
+# The real-driver test's guest is made (once, a few minutes of debootstrap)
+# while the sanitizer stages run; the test waits for it if need be.
+bash tests/realdrivers/run.sh build --prepare >build/realdrivers-prepare.log 2>&1 &
 
 if [ "${KX_SKIP_SANITIZE:-0}" != 1 ]; then
   stage "build with ASan and UBSan"

@@ -102,7 +102,7 @@ check "the FTDI's latency timer is as found after the program ends" [ "$latency_
 # out/replug ask for.
 ask_host() { rm -f "/share/out/$2"; touch "/share/out/$1"; for i in $(seq 200); do [ -f "/share/out/$2" ] && return 0; sleep 0.05; done; return 1; }
 now() { cut -d' ' -f1 /proc/uptime; }
-wait_for() { for i in $(seq 300); do eval "$1" && return 0; sleep 0.02; done; return 1; }
+wait_for() { for i in $(seq "${2:-300}"); do eval "$1" && return 0; sleep 0.02; done; return 1; }  # CONDITION [TRIES]
 holds_open() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q "$2"; }
 settings=/home/kx/.config/kxvaze/KX+Vaze.Ini
 check "the COM number is remembered with the FTDI's by-id name" \
@@ -163,6 +163,39 @@ out=$(cli --port COM1 identify 2>&1); rc=$?
 [ $rc = 0 ] && ok "replugged again, COM1 works" || bad "COM1 after the second replug (exit $rc): $out"
 latency_end=$(cat /sys/bus/usb-serial/devices/$(basename $(readlink -f /dev/serial/by-id/*KX0001*))/latency_timer)
 echo "# FTDI latency timer after the replugs: $latency_end ms"
+
+# The window under Xvfb follows the adapter it was told to use: unplugged,
+# it lets the node go; replugged onto a new name (the old one still held),
+# it takes the adapter again under its number, by itself. Seen from the
+# descriptors it holds.
+if [ -x /share/bin/kxvaze ]; then
+  Xvfb :5 -nolisten tcp >/tmp/xvfb.log 2>&1 &
+  xvfb=$!
+  wait_for "[ -e /tmp/.X11-unix/X5 ]"
+  now_dev=$(readlink -f /dev/serial/by-id/*KX0001*)
+  as_user env DISPLAY=:5 QT_QPA_PLATFORM=xcb /share/bin/kxvaze --port COM1 >/tmp/window.log 2>&1 &
+  wait_for "pgrep -x kxvaze >/dev/null"
+  window=$(pgrep -x kxvaze | head -1)
+  if wait_for "holds_open $window $now_dev"; then ok "window: opens COM1 ($now_dev)"; else bad "window: never opened $now_dev: $(cat /tmp/window.log)"; fi
+  sleep 600 <>"$now_dev" & holder=$!
+  ask_host unplug unplugged || bad "window: the host did not unplug"
+  wait_for "[ ! -e $now_dev ]"
+  if wait_for "! holds_open $window $now_dev"; then ok "window: lets the unplugged node go"; else bad "window: still holds $now_dev"; fi
+  replug
+  kill "$holder"
+  back=$(readlink -f /dev/serial/by-id/*KX0001*)
+  echo "#   the adapter is back as $back"
+  check "window: the adapter came back under a new name" [ "$back" != "$now_dev" ]
+  # The window rescans on udev's event, then detects the module: slow under
+  # emulation.
+  if wait_for "holds_open $window $back" 1000; then
+    ok "window: takes the adapter again on its new node, by itself"
+  else
+    bad "window: did not open $back again: $(cat /tmp/window.log)"
+  fi
+  kill "$window" "$xvfb"
+  wait "$window" 2>/dev/null
+fi
 
 # A getty on a port claims nothing (no lock, no exclusive mode): it is busy
 # all the same, named, and refused at open. Root sees it; agetty also gives

@@ -7,8 +7,9 @@
 #   8250_pci   QEMU's pci-serial                              -> host kxvaze-sim
 #   cdc_acm    dummy_hcd + g_serial inside the guest: ttyGS0 is the module's
 #              side, where a kxvaze-sim in the guest answers
+# and the window (where it is built) under Xvfb, following an unplug.
 # Unplugs and replugs go through QEMU's monitor, asked for by the guest.
-#   run.sh BUILD_DIR
+#   run.sh BUILD_DIR [--prepare]    --prepare only makes the guest
 # Needs root (debootstrap), qemu-system-x86_64, debootstrap and socat. Where
 # it cannot run it says why and exits 77 (skipped), except under CI=true,
 # where that is a failure. The guest is made once and kept under
@@ -39,6 +40,8 @@ mkdir -p "$cache"
 # The Debian packages of the libraries the programs load, as the host has
 # them: the guest installs the same.
 programs=("$build/cli/kxvaze-cli" "$build/sim/kxvaze-sim")
+# The window too, where it is built: it runs under Xvfb in the guest.
+[ -x "$build/app/kxvaze" ] && programs+=("$build/app/kxvaze")
 libraries=$(ldd "${programs[@]}" | awk '$2 == "=>" && $3 ~ /^\// {print $3}' | sort -u)
 packages=()
 for lib in $libraries; do
@@ -46,9 +49,11 @@ for lib in $libraries; do
   [ -n "$owner" ] || cannot "no Debian package holds $lib"
   packages+=("${owner%%:*}")
 done
+[ -x "$build/app/kxvaze" ] && packages+=(xvfb xauth qt6-qpa-plugins)
 mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
 guest=$(flock "$cache/.lock" bash "$here/build-guest.sh" "$cache" "$mirror" "${packages[@]}") \
   || cannot "the guest could not be made (see above)"
+[ "${2:-}" = --prepare ] && { echo "realdrivers: the guest is ready: $guest"; exit 0; }
 
 work=$(mktemp -d /tmp/kxvaze-realdrivers.XXXXXX)
 pids=()
@@ -63,7 +68,7 @@ trap 'exit 130' INT TERM HUP
 
 share=$work/share
 mkdir -p "$share/bin" "$share/out" "$share/rules"
-cp "$build/cli/kxvaze-cli" "$build/sim/kxvaze-sim" "$share/bin/"
+cp "${programs[@]}" "$share/bin/"
 cp "$here/guest-boot.sh" "$here/guest-run.sh" "$share/"
 cp "$here/../../examples/demo.KXP" "$share/"
 cp "$here/../../packaging/60-kxvaze.rules" "$share/rules/"
