@@ -131,6 +131,9 @@ void TMainForm::FormCloseQuery(bool& CanClose) {
 
 void TMainForm::CloseOnSignal(int sig) {
     if (exitCode_ == 0) exitCode_ = 128 + sig;
+    // A box shown inside a detection or a transfer would hold the ending up
+    // until someone answers it.
+    App.EndModalMessages();
     if (TransferDepth > 0) {
         // The close question's own way to stop, without the question.
         StopRequested = true;

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <fcntl.h>
@@ -43,6 +44,18 @@ bool IsSystemFolder(const std::string& dir) {
         if (real == r || real.rfind(r + "/", 0) == 0) return true;
     }
     return false;
+}
+
+// The settings file as it stands, to be changed and written back; nullopt
+// when it may not be written. Refused before it is read: a FIFO there
+// would block the read.
+std::optional<TIniFile> LoadForWriting(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::error_code ec;
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (!CheckWrite(path).Ok()) return std::nullopt;
+    return TIniFile::Load(path);
 }
 
 void PutPortBindings(TIniFile& ini, const std::map<int, std::string>& bindings) {
@@ -107,13 +120,9 @@ TSettings ReadSettings(const std::string& path) {
 }
 
 bool WriteSettings(const std::string& path, const TSettings& settings) {
-    if (path.empty()) return false;
-    std::error_code ec;
-    fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
-    // Refused before it is read: a FIFO there would block the read.
-    if (!CheckWrite(path).Ok()) return false;
-    TIniFile ini = TIniFile::Load(path);
+    std::optional<TIniFile> loaded = LoadForWriting(path);
+    if (!loaded) return false;
+    TIniFile& ini = *loaded;
     ini.WriteInteger(kSection, "AUTO", settings.AutoScan ? 1 : 0);
     ini.WriteInteger(kSection, "LINE", settings.Lines ? 1 : 0);
     const std::pair<const char*, const std::string*> folders[] = {
@@ -131,14 +140,10 @@ bool WriteSettings(const std::string& path, const TSettings& settings) {
 }
 
 bool WritePortBindings(const std::string& path, const std::map<int, std::string>& bindings) {
-    if (path.empty()) return false;
-    std::error_code ec;
-    fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
-    if (!CheckWrite(path).Ok()) return false;
-    TIniFile ini = TIniFile::Load(path);
-    PutPortBindings(ini, bindings);
-    return ini.Save(path);
+    std::optional<TIniFile> ini = LoadForWriting(path);
+    if (!ini) return false;
+    PutPortBindings(*ini, bindings);
+    return ini->Save(path);
 }
 
 }  // namespace kx

@@ -111,6 +111,10 @@ public:
         return 0;
     }
     virtual void DropQuestion(TQuestionId id) { (void)id; }
+    // An ending that no one may be there to answer (a signal): the modal
+    // boxes open are closed unanswered, and from now on ShowMessage returns
+    // -1 at once.
+    virtual void EndModalMessages() {}
     virtual std::optional<std::string> OpenFile(const TFileDialog& dlg) = 0;
     virtual std::optional<std::string> SaveFile(const TFileDialog& dlg) = 0;
 

@@ -29,4 +29,11 @@ std::string QtPlatformToAsk(const TDisplayEnvironment& env);
 // none is asked for.
 std::string UnavailablePlatform(const std::string& asked, const std::vector<std::string>& available);
 
+// Why the platforms asked for cannot show a window here, as Qt would
+// otherwise abort the program: each needs a display (xcb an X server,
+// wayland a compositor) and none is there. "" when one of them needs none
+// or a display is there. waylandSocket: $XDG_RUNTIME_DIR/wayland-0 exists.
+std::string NoDisplay(const std::string& asked, const std::string& x11Display, const std::string& waylandDisplay,
+                      bool waylandSocket);
+
 }  // namespace kx

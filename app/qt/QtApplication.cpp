@@ -158,10 +158,20 @@ int ButtonIndex(const std::vector<QAbstractButton*>& buttons, QAbstractButton* c
 
 int TQtApplication::ShowMessage(const TMessageBox& box) {
     if (MessageHook) return MessageHook(box);
+    if (modalEnded_) return -1;
     std::vector<QAbstractButton*> buttons;
     std::unique_ptr<QMessageBox> dlg(MakeMessageBox(box, buttons));
+    modal_.push_back(dlg.get());
     dlg->exec();
+    modal_.pop_back();
     return ButtonIndex(buttons, dlg->clickedButton());
+}
+
+void TQtApplication::EndModalMessages() {
+    modalEnded_ = true;
+    // done(), not close(): a box without an escape button ignores a close.
+    for (const QPointer<QMessageBox>& box : modal_)
+        if (box) box->done(-1);
 }
 
 TQtApplication::TQuestionId TQtApplication::AskMessage(const TMessageBox& box, std::function<void(int)> onAnswer) {

@@ -40,6 +40,7 @@ public:
     int ShowMessage(const TMessageBox& box) override;
     TQuestionId AskMessage(const TMessageBox& box, std::function<void(int)> onAnswer) override;
     void DropQuestion(TQuestionId id) override;
+    void EndModalMessages() override;
     std::optional<std::string> OpenFile(const TFileDialog& dlg) override;
     std::optional<std::string> SaveFile(const TFileDialog& dlg) override;
     void SetCursor(TCursor cursor) override;
@@ -60,6 +61,8 @@ private:
     QPointer<QWidget> dialogParent_;
     std::map<TimerId, QTimer*> timers_;
     std::map<TQuestionId, QPointer<QMessageBox>> questions_;  // open, unanswered
+    std::vector<QPointer<QMessageBox>> modal_;                // ShowMessage's, innermost last
+    bool modalEnded_ = false;
     TQuestionId nextQuestionId_ = 1;
     std::vector<TimerId> runningTimers_;  // whose handlers are under way, innermost last
     TimerId nextTimerId_ = 1;

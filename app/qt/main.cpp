@@ -135,6 +135,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kxvaze: %s\n", why.c_str());
         return 2;
     }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (const std::string why = kx::NoDisplay(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
+                                              qEnvironmentVariable("DISPLAY").toStdString(),
+                                              qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
+                                              !runtime.isEmpty() && QFileInfo::exists(runtime + "/wayland-0"));
+        !why.empty()) {
+        std::fprintf(stderr, "kxvaze: %s\n", why.c_str());
+        return 2;
+    }
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("KX+Vaze");

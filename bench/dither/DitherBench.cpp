@@ -12,6 +12,7 @@
 // silent.
 #include "convert/ConvertToModuleWav.h"
 #include "convert/Dither.h"
+#include "convert/Fft.h"
 #include "convert/HarmonicLevels.h"
 
 #include <sndfile.h>
@@ -49,27 +50,6 @@ double Itu468Power(double f) {
     return r * r * std::pow(10.0, 18.2 / 10.0);
 }
 
-void Fft(std::vector<std::complex<double>>& a) {
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2 * kPi / double(len));
-        for (std::size_t i = 0; i < n; i += len) {
-            std::complex<double> wk = 1.0;
-            for (std::size_t k = 0; k < len / 2; ++k, wk *= w) {
-                const auto u = a[i + k], v = a[i + k + len / 2] * wk;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-}
-
 struct Weighted {
     double a = 0.0, itu = 0.0, flat = 0.0;  // powers in steps^2
 };
@@ -85,7 +65,7 @@ Weighted WeightedNoise(const std::vector<double>& error, int rate) {
     for (std::size_t at = 0; at + n <= error.size(); at += n / 2, ++segments) {
         std::vector<std::complex<double>> x(n);
         for (std::size_t i = 0; i < n; ++i) x[i] = error[at + i] * window[i];
-        Fft(x);
+        kx::Fft(x);
         for (std::size_t k = 0; k < n; ++k) {
             const double f = double(std::min(k, n - k)) * rate / double(n);
             const double p = std::norm(x[k]) / (double(n) * sumW2);

@@ -70,6 +70,26 @@ TEST(KxvazeCommandLine, AnUnknownQtPlatformIsNamedNotAnAbort) {
     EXPECT_NE(r.Err.find("offscreen"), std::string::npos) << r.Err;
 }
 
+// Started where there is no display (a text console, ssh without X): a
+// message and exit 2, not Qt's abort.
+TEST(KxvazeCommandLine, NoDisplayIsNamedNotAnAbort) {
+    TempDir dir;
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
+        const char* v = std::getenv(name);
+        saved.emplace_back(name, v ? v : "");
+        ::unsetenv(name);
+    }
+    ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);  // no Wayland socket in it
+    auto r = RunCli({}, "");
+    for (const auto& [name, value] : saved)
+        if (value.empty()) ::unsetenv(name.c_str());
+        else ::setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_EQ(r.TermSignal, 0) << r.Err;
+    EXPECT_EQ(r.ExitCode, 2) << r.Err;
+    EXPECT_NE(r.Err.find("kxvaze: no display to show the window on"), std::string::npos) << r.Err;
+}
+
 TEST(KxvazeCommandLine, OpensTheProjectAndFindsTheModuleOnThePort) {
     TempDir dir;
     TSimProcess sim({"--trace", dir.File("trace")});

@@ -44,5 +44,34 @@ TEST(PlatformChoice, APlatformWithoutAPluginIsNamedBeforeQtStarts) {
     EXPECT_EQ(UnavailablePlatform("xcb", {}), "the Qt platform \"xcb\" is not available here; available: none");
 }
 
+// Without a display Qt aborts on the platforms that need one (xcb, wayland);
+// the window ends with a message instead. Others (offscreen, vnc, ...) and
+// a display of either kind need nothing more.
+TEST(PlatformChoice, NoDisplayIsSaidBeforeQtStarts) {
+    const struct {
+        const char* what;
+        const char* asked;
+        const char* x11;
+        const char* wayland;
+        bool waylandSocket;
+        bool refused;
+    } cases[] = {
+        {"nothing at all", "", "", "", false, true},
+        {"xcb asked, no X server", "xcb", "", "", false, true},
+        {"Wayland asked, none running", "wayland;xcb", "", "", false, true},
+        {"an X display", "", ":0", "", false, false},
+        {"a Wayland display named", "", "", "wayland-1", false, false},
+        {"Wayland's default socket", "", "", "", true, false},
+        {"off-screen needs none", "offscreen", "", "", false, false},
+        {"a VNC server needs none", "vnc", "", "", false, false},
+        {"one of the list needs none", "xcb;offscreen", "", "", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(!NoDisplay(c.asked, c.x11, c.wayland, c.waylandSocket).empty(), c.refused) << c.what;
+    EXPECT_EQ(NoDisplay("", "", "", false),
+              "no display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set (start it in a "
+              "desktop session, or name a Qt platform in QT_QPA_PLATFORM)");
+}
+
 }  // namespace
 }  // namespace kx

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <chrono>
@@ -23,8 +24,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,19 +48,25 @@ int DataBlocks(const std::string& trace) {
     return n;
 }
 
-[[noreturn]] void RunWindow(const std::string& dir, const std::string& project) {
+// The window wired as the program's main wires it, in this (child)
+// process: whenShown starts it, tick runs every 20 ms. With answerBoxes a
+// hook answers every box and none is shown.
+[[noreturn]] void RunWindow(const std::string& programDir, bool answerBoxes,
+                            const std::function<void(TMainForm&)>& whenShown,
+                            const std::function<void(TMainForm&)>& tick) {
     int argc = 1;
     char name[] = "kxvaze";
     char* argv[] = {name, nullptr};
     QApplication qapp(argc, argv);
     TQtApplication app;
-    // No one answers a dialog here: none may hold the ending up.
-    app.MessageHook = [](const TMessageBox& box) {
-        std::fprintf(stderr, "message: %s\n", box.Text.c_str());
-        return 0;
-    };
-    TMainForm form(app, TFormEnvironment{dir + "/program", 1920, 1080});
+    if (answerBoxes)
+        app.MessageHook = [](const TMessageBox& box) {
+            std::fprintf(stderr, "message: %s\n", box.Text.c_str());
+            return 0;
+        };
+    TMainForm form(app, TFormEnvironment{programDir, 1920, 1080});
     TQtMainWindow window(form);
+    app.SetDialogParent(&window);
     form.OnTerminate = [](int code) {
         std::fflush(nullptr);
         std::_Exit(code);
@@ -65,18 +74,11 @@ int DataBlocks(const std::string& trace) {
     TSignalNotifier stopOnSignal([&form](int sig) { form.CloseOnSignal(sig); });
     window.OnFirstShow = [&] {
         form.FormShow();
-        form.LoadProject(project);
-        form.ChoosePort(1);
+        whenShown(form);
     };
-    QTimer start;
-    bool started = false;
-    QObject::connect(&start, &QTimer::timeout, [&] {
-        // Once the detection is over, as a user clicks.
-        if (started || !form.DownLoad.Enabled() || form.WaitDepth > 0) return;
-        started = true;
-        form.DownLoadClick(nullptr);
-    });
-    start.start(20);
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { tick(form); });
+    ticks.start(20);
     window.show();
     qapp.exec();
     std::_Exit(99);
@@ -105,7 +107,20 @@ TEST(WindowSignals, ADownloadStopsAfterItsBlockAndTheSettingsAreWritten) {
             // The program's folder is not its own to write in: the settings
             // go to the user's folder.
             ::chmod(dir.File("program").c_str(), 0555);
-            RunWindow(dir.Path(), project);
+            bool started = false;
+            // No one answers a dialog here: none may hold the ending up.
+            RunWindow(
+                dir.File("program"), true,
+                [&](TMainForm& form) {
+                    form.LoadProject(project);
+                    form.ChoosePort(1);
+                },
+                [&](TMainForm& form) {
+                    // Once the detection is over, as a user clicks.
+                    if (started || !form.DownLoad.Enabled() || form.WaitDepth > 0) return;
+                    started = true;
+                    form.DownLoadClick(nullptr);
+                });
         }
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (DataBlocks(trace) == 0 && std::chrono::steady_clock::now() < until)
@@ -139,6 +154,49 @@ TEST(WindowSignals, ADownloadStopsAfterItsBlockAndTheSettingsAreWritten) {
         // The module listens: a new exchange is answered.
         EXPECT_EQ(sim.Stop(), 0);
     }
+}
+
+// An error box that no one answers does not hold the ending up: here the
+// port is busy when the window chooses it, and the box saying so is open
+// when the signal comes.
+TEST(WindowSignals, AnOpenErrorBoxDoesNotHoldTheEndingUp) {
+    TempDir dir;
+    TSimProcess sim(std::vector<std::string>{});
+    ASSERT_TRUE(sim.Started()) << sim.Error();
+    // This process holds the module's port: the window finds it busy.
+    const int held = ::open(sim.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const std::string shown = dir.File("box-shown");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("KXVAZE_PORTS", ("1=" + sim.DevicePath()).c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        RunWindow(
+            dir.Path(), false, [](TMainForm& form) { form.ChoosePort(1); },
+            [&](TMainForm&) {
+                if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) std::ofstream(shown) << "shown\n";
+            });
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(shown) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(std::filesystem::exists(shown)) << "the busy port's box never came";
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    pid_t done = 0;
+    const auto ending = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < ending)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(held);
+    ASSERT_NE(done, 0) << "the window waited for an answer to its box";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
 }
 
 }  // namespace
