@@ -42,12 +42,13 @@ std::optional<TMakeLoop::TBorder> TMakeLoop::BorderAt(double x, double startX, d
 }
 
 TMakeLoop::TWork TMakeLoop::Work() const {
-    return {sound_, soundName_, rate_, borders_, CrossfadeMs, FadeInMs, FadeOutMs, Dither};
+    return {sound_, soundName_, soundFile_, rate_, borders_, CrossfadeMs, FadeInMs, FadeOutMs, Dither};
 }
 
 void TMakeLoop::PutWork(const TWork& w) {
     sound_ = w.Sound;
     soundName_ = w.SoundName;
+    soundFile_ = w.SoundFile;
     rate_ = w.Rate;
     borders_ = w.Borders;
     CrossfadeMs = w.CrossfadeMs;
@@ -131,7 +132,7 @@ std::string TMakeLoop::OpenFile(const std::string& path) {
     if (!r.ok) return r.message;
     if (sound.size() < 3) return path + ": too short for three phases";
     sound_ = std::make_shared<const std::vector<float>>(std::move(sound));
-    soundName_ = path;
+    soundName_ = soundFile_ = path;
     borders_ = DefaultLoopBorders(sound_->size());
     playFrom_ = 0;
     UpdateQuality();
@@ -160,6 +161,7 @@ bool TMakeLoop::TakeSlotSound() {
     rate_ = s.Rate;
     sound_ = std::make_shared<const std::vector<float>>(std::move(sound));
     soundName_ = slot.Phase1File.empty() ? std::string(SlotName(slot_)) : slot.Phase1File;
+    soundFile_ = slot.Phase1File;
     if (!s.Loop.empty() && !s.Start.empty() && !s.End.empty())
         borders_ = {s.Start.size(), s.Start.size() + s.Loop.size()};
     else
@@ -314,9 +316,10 @@ bool TMakeLoop::Apply() {
     h.Rate8k = made.Header.Rate8k;
     form_.SlotData[std::size_t(slot_)] = made.Image;
     slot.Changed = 1;
-    slot.Phase1File = soundName_;
-    slot.Phase2File = soundName_;
-    slot.Phase3File = soundName_;
+    // A sound read from the module stays named as such, not as its slot.
+    slot.Phase1File = soundFile_;
+    slot.Phase2File = soundFile_;
+    slot.Phase3File = soundFile_;
     form_.ShowSlotOptions(slot_);
     form_.ApplySlotOptions(slot_);
     if (slot_ == 1) form_.ShowServoCurve(1);

@@ -132,6 +132,7 @@ private:
     struct TWork {
         std::shared_ptr<const std::vector<float>> Sound;
         std::string SoundName;
+        std::string SoundFile;  // "" for a slot's sound that no file holds
         int Rate = 0;
         LoopBorders Borders;
         double CrossfadeMs = 0, FadeInMs = 0, FadeOutMs = 0;
@@ -151,6 +152,7 @@ private:
     int rate_;
     std::shared_ptr<const std::vector<float>> sound_ = std::make_shared<const std::vector<float>>();
     std::string soundName_;
+    std::string soundFile_;
     LoopBorders borders_;
     double quality_ = 0.0;
     std::size_t playFrom_ = 0;

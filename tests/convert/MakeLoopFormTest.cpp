@@ -263,6 +263,18 @@ TEST_F(MakeLoopTest, ApplyWritesAThreePhaseLoopIntoTheSlot) {
                                           (image.size() - 3) * 1000.0 / 15625)) + "ms");
 }
 
+// A slot read from the module keeps saying so after a loop is made of its
+// own sound; a sound opened from a file names that file.
+TEST_F(MakeLoopTest, ApplyKeepsWhereTheSoundCameFrom) {
+    PutThreePhases(2, 900, 500, 200);
+    form->Slots[2].Phase1File = form->Slots[2].Phase2File = form->Slots[2].Phase3File = "";
+    form->ShowSlotCaptions();
+    ASSERT_NE(form->A2Group.Caption().find("from the module"), std::string::npos) << form->A2Group.Caption();
+    ASSERT_TRUE(Open(2).Apply());
+    EXPECT_EQ(form->Slots[2].Phase1File, "");
+    EXPECT_NE(form->A2Group.Caption().find("from the module"), std::string::npos) << form->A2Group.Caption();
+}
+
 // Apply is one step of the undo history.
 TEST_F(MakeLoopTest, ApplyIsTakenBackByUndo) {
     ExpectUndoRoundTrip("Make loop A2", [&] {
