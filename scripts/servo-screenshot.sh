@@ -50,11 +50,13 @@ echo "servo-screenshot: window at $X,$Y"
 a1() { xdotool mousemove $((X + 151)) $((Y + 118)); }   # the middle of A1's waveform
 
 # Load phase1 from A1's menu, then Servo from sound… and Apply.
+# The rows are reached by key, first and last, so that a row added to the
+# menu does not move the click onto another.
 a1; xdotool click 3; sleep 0.7
-xdotool mousemove $((X + 217)) $((Y + 128)) click 1; sleep 1.2
+xdotool key Down Return; sleep 1.2
 xdotool type --delay 10 "$work/skull.wav"; xdotool key Return; sleep 1.2
 a1; xdotool click 3; sleep 0.7
-xdotool mousemove $((X + 231)) $((Y + 332)) click 1; sleep 1.2
+xdotool key Up Return; sleep 1.2
 xdotool key Return; sleep 0.8   # Apply is the default button
 
 # Held space bar over A1: the phrase plays; the picture is taken in the
