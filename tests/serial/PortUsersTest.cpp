@@ -6,6 +6,7 @@
 #include "HeldByChild.h"
 #include "ProbePort.h"
 #include "PtyPair.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,8 @@ TEST(PortUsers, AnotherProcessWithThePortOpenIsSeenListedBusyAndRefused) {
     EXPECT_EQ(ProbeComDevice(pty.SlavePath()), 0);
 
     // Named through a link, as /dev/serial/by-id names an adapter.
-    const std::string link = testing::TempDir() + "kx-port-users-link";
-    std::remove(link.c_str());
+    test::TempDir dir;  // of its own: two runs at once must not share the link
+    const std::string link = dir.File("by-id-link");
     ASSERT_EQ(::symlink(pty.SlavePath().c_str(), link.c_str()), 0);
     {
         test::THeldByChild child(pty.SlavePath());
