@@ -187,8 +187,8 @@ if [ -x /share/bin/kxvaze ]; then
   echo "#   the adapter is back as $back"
   check "window: the adapter came back under a new name" [ "$back" != "$now_dev" ]
   # The window rescans on udev's event, then detects the module: slow under
-  # emulation.
-  if wait_for "holds_open $window $back" 1000; then
+  # emulation, and slower still while the host runs the other tests beside it.
+  if wait_for "holds_open $window $back" 3000; then
     ok "window: takes the adapter again on its new node, by itself"
   else
     bad "window: did not open $back again: $(cat /tmp/window.log)"
