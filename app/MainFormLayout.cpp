@@ -23,6 +23,32 @@ void StatusHint(TControl& c, const std::string& hint) {
     c.SetShowHint(false);
 }
 
+// One channel's frame and the controls of its first row; the two channels
+// differ only in their place, names and captions, and in the Tag their
+// controls carry (the channel's first slot).
+struct ChannelControls {
+    TGroupBox& group;
+    TRadioButton& rate16k;
+    TRadioButton& rate8k;
+    TCheckBox& momentary;
+    TButton& upload;
+    int top, height;
+    const char* caption;
+    const char* uploadCaption;
+    int tag;
+};
+
+void PlaceChannel(const ChannelControls& c) {
+    Place(c.group, 8, c.top, 569, c.height, c.caption);
+    Place(c.rate16k, 15, 24, 57, 17, "16kHz", c.tag);
+    c.rate16k.SetHint("15625Hz");
+    c.rate16k.SetChecked(true);
+    Place(c.rate8k, 79, 24, 57, 17, "8kHz", c.tag);
+    c.rate8k.SetHint("7812Hz");
+    Place(c.momentary, 143, 24, 145, 17, "Momentary function    ", c.tag);
+    Place(c.upload, 432, 17, 128, 25, c.uploadCaption, c.tag);
+}
+
 void Centred(TLabel& l) {
     l.SetAlignment(TAlignment::taCenter);
     l.SetAutoSize(false);
@@ -79,15 +105,8 @@ void TMainForm::BuildLayout() {
     SetShowHint(true);
     Menu = &MainMenu1;
 
-    // Channel A
-    Place(AGroup, 8, 1, 569, 385, "Channel A");
-    Place(A16kHz, 15, 24, 57, 17, "16kHz", 1);
-    A16kHz.SetHint("15625Hz");
-    A16kHz.SetChecked(true);
-    Place(A8kHz, 79, 24, 57, 17, "8kHz", 1);
-    A8kHz.SetHint("7812Hz");
-    Place(AMomentary, 143, 24, 145, 17, "Momentary function    ", 1);
-    Place(AUpload, 432, 17, 128, 25, "   Upload channel A     ", 1);
+    // Channel A, then the servo pages that sit in it
+    PlaceChannel({AGroup, A16kHz, A8kHz, AMomentary, AUpload, 1, 385, "Channel A", "   Upload channel A     ", 1});
 
     Place(PageControl1, 5, 200, 559, 177);
     MemSheet.SetCaption("  Memory   ");
@@ -140,14 +159,7 @@ void TMainForm::BuildLayout() {
     }
 
     // Channel B
-    Place(BGroup, 8, 388, 569, 207, "Channel B");
-    Place(B16kHz, 15, 24, 57, 17, "16kHz", 3);
-    B16kHz.SetHint("15625Hz");
-    B16kHz.SetChecked(true);
-    Place(B8kHz, 79, 24, 57, 17, "8kHz", 3);
-    B8kHz.SetHint("7812Hz");
-    Place(BMomentary, 143, 24, 145, 17, "Momentary function    ", 3);
-    Place(BUpload, 432, 17, 128, 25, "   Upload  channel B    ", 3);
+    PlaceChannel({BGroup, B16kHz, B8kHz, BMomentary, BUpload, 388, 207, "Channel B", "   Upload  channel B    ", 3});
 
     // Slot panels
     struct PanelPlace {

@@ -46,6 +46,45 @@ protected:
     TempDir dir;
 };
 
+// The two channels are laid out by one routine: each control where the
+// layout table puts it, with its own caption, hint and Tag.
+TEST_F(MainFormTest, TheChannelsStandWhereTheLayoutPutsThem) {
+    auto form = MakeForm();
+    struct Row {
+        TControl* control;
+        int left, top, width, height;
+        const char* caption;
+        const char* hint;
+        int tag;
+    };
+    const Row rows[] = {
+        {&form->AGroup, 8, 1, 569, 385, "Channel A", "", 0},
+        {&form->A16kHz, 15, 24, 57, 17, "16kHz", "15625Hz", 1},
+        {&form->A8kHz, 79, 24, 57, 17, "8kHz", "7812Hz", 1},
+        {&form->AMomentary, 143, 24, 145, 17, "Momentary function    ", "", 1},
+        {&form->AUpload, 432, 17, 128, 25, "   Upload channel A     ", "", 1},
+        {&form->BGroup, 8, 388, 569, 207, "Channel B", "", 0},
+        {&form->B16kHz, 15, 24, 57, 17, "16kHz", "15625Hz", 3},
+        {&form->B8kHz, 79, 24, 57, 17, "8kHz", "7812Hz", 3},
+        {&form->BMomentary, 143, 24, 145, 17, "Momentary function    ", "", 3},
+        {&form->BUpload, 432, 17, 128, 25, "   Upload  channel B    ", "", 3},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.control->Name);
+        EXPECT_EQ(r.control->Left(), r.left);
+        EXPECT_EQ(r.control->Top(), r.top);
+        EXPECT_EQ(r.control->Width(), r.width);
+        EXPECT_EQ(r.control->Height(), r.height);
+        EXPECT_EQ(r.control->Caption(), r.caption);
+        EXPECT_EQ(r.control->Hint(), r.hint);
+        EXPECT_EQ(r.control->Tag, r.tag);
+    }
+    EXPECT_TRUE(form->A16kHz.Checked());
+    EXPECT_TRUE(form->B16kHz.Checked());
+    EXPECT_EQ(form->A16kHz.Parent(), &form->AGroup);
+    EXPECT_EQ(form->BUpload.Parent(), &form->BGroup);
+}
+
 TEST_F(MainFormTest, EveryButtonAndEveryTransferItemStartsDisabled) {
     auto form = MakeForm();
     int buttons = 0;
