@@ -4,6 +4,7 @@
 
 #include "app/controls/Form.h"
 #include "app/controls/Menu.h"
+#include "app/ProgramTexts.h"
 #include "platform/Application.h"
 
 #include <string>
@@ -13,29 +14,29 @@ namespace kx {
 
 // A form that is never shown: its two pop-up menus hold the button
 // captions (in the order of TMsgDlgBtn) and the dialog captions (indexed by
-// TMsgDlgType).
+// TMsgDlgType), from the dialog texts' table.
 class TDlgForm : public TForm {
 public:
     TDlgForm();
 
     TPopupMenu PopupButtons{"PopupButtons"};
-    TMenuItem Ja1{"Ja1", &PopupButtons.Items, "  Yes   "};
-    TMenuItem Nein1{"Nein1", &PopupButtons.Items, "    No    "};
-    TMenuItem OK1{"OK1", &PopupButtons.Items, "   OK   "};
-    TMenuItem Abbrechen1{"Abbrechen1", &PopupButtons.Items, "   Cancel    "};
-    TMenuItem Abbruch1{"Abbruch1", &PopupButtons.Items, "   Abort   "};
-    TMenuItem Wiederholen1{"Wiederholen1", &PopupButtons.Items, "    Retry    "};
-    TMenuItem Ignorieren1{"Ignorieren1", &PopupButtons.Items, "   Ignore   "};
-    TMenuItem Alles1{"Alles1", &PopupButtons.Items, "   All   "};
-    TMenuItem Neinzuallen1{"Neinzuallen1", &PopupButtons.Items, "    No to all    "};
-    TMenuItem Jazuallen1{"Jazuallen1", &PopupButtons.Items, "  Yes to all   "};
-    TMenuItem Hilfe1{"Hilfe1", &PopupButtons.Items, "   Help    "};
+    TMenuItem Ja1{"Ja1", &PopupButtons.Items, std::string(DialogText("Ja1"))};
+    TMenuItem Nein1{"Nein1", &PopupButtons.Items, std::string(DialogText("Nein1"))};
+    TMenuItem OK1{"OK1", &PopupButtons.Items, std::string(DialogText("OK1"))};
+    TMenuItem Abbrechen1{"Abbrechen1", &PopupButtons.Items, std::string(DialogText("Abbrechen1"))};
+    TMenuItem Abbruch1{"Abbruch1", &PopupButtons.Items, std::string(DialogText("Abbruch1"))};
+    TMenuItem Wiederholen1{"Wiederholen1", &PopupButtons.Items, std::string(DialogText("Wiederholen1"))};
+    TMenuItem Ignorieren1{"Ignorieren1", &PopupButtons.Items, std::string(DialogText("Ignorieren1"))};
+    TMenuItem Alles1{"Alles1", &PopupButtons.Items, std::string(DialogText("Alles1"))};
+    TMenuItem Neinzuallen1{"Neinzuallen1", &PopupButtons.Items, std::string(DialogText("Neinzuallen1"))};
+    TMenuItem Jazuallen1{"Jazuallen1", &PopupButtons.Items, std::string(DialogText("Jazuallen1"))};
+    TMenuItem Hilfe1{"Hilfe1", &PopupButtons.Items, std::string(DialogText("Hilfe1"))};
 
     TPopupMenu PopupTypes{"PopupTypes"};
-    TMenuItem Warning{"Warning", &PopupTypes.Items, "Warning    "};
-    TMenuItem Fehler1{"Fehler1", &PopupTypes.Items, "Error       "};
-    TMenuItem Information1{"Information1", &PopupTypes.Items, "Information    "};
-    TMenuItem Besttigung1{"Besttigung1", &PopupTypes.Items, "Confirmation   "};
+    TMenuItem Warning{"Warning", &PopupTypes.Items, std::string(DialogText("Warning"))};
+    TMenuItem Fehler1{"Fehler1", &PopupTypes.Items, std::string(DialogText("Fehler1"))};
+    TMenuItem Information1{"Information1", &PopupTypes.Items, std::string(DialogText("Information1"))};
+    TMenuItem Besttigung1{"Besttigung1", &PopupTypes.Items, std::string(DialogText("Besttigung1"))};
 };
 
 // The message box ShowMessageDialog shows: the caption of the dialog type

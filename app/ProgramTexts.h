@@ -99,6 +99,34 @@ constexpr std::optional<std::string_view> FindProgramText(std::string_view name)
     return std::nullopt;
 }
 
+// The message dialogs' own texts, keyed by their names on the dialog form:
+// its button captions in the order of TMsgDlgBtn, then its titles in the
+// order of TMsgDlgType. A table of their own, as some names (Fehler1) mean
+// another text on the main window.
+inline constexpr TProgramText kDialogTexts[] = {
+    {"Ja1", "  Yes   "},
+    {"Nein1", "    No    "},
+    {"OK1", "   OK   "},
+    {"Abbrechen1", "   Cancel    "},
+    {"Abbruch1", "   Abort   "},
+    {"Wiederholen1", "    Retry    "},
+    {"Ignorieren1", "   Ignore   "},
+    {"Alles1", "   All   "},
+    {"Neinzuallen1", "    No to all    "},
+    {"Jazuallen1", "  Yes to all   "},
+    {"Hilfe1", "   Help    "},
+    {"Warning", "Warning    "},
+    {"Fehler1", "Error       "},
+    {"Information1", "Information    "},
+    {"Besttigung1", "Confirmation   "},
+};
+
+consteval std::string_view DialogText(std::string_view name) {
+    for (const TProgramText& t : kDialogTexts)
+        if (t.Name == name) return t.Text;
+    throw "no dialog text of that name";
+}
+
 // A slot's modes, the items of its mode group in order (ModeIndexOf).
 inline constexpr std::array<std::string_view, 3> kModeNames = {"No loop          ", "1 phase loop      ",
                                                                "3 phases loop     "};
