@@ -126,7 +126,7 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsShortcutsAndStates) {
         EXPECT_EQ(a->isEnabled(), c.enabled) << c.item->Name;
     }
     EXPECT_TRUE(window->ActionOf(form->SteuerMem)->isChecked());
-    // Beside the spec's keys, the desktop's own.
+    // Beside the window's own keys (Ctrl+L, Ctrl+S), the desktop's usual ones.
     EXPECT_TRUE(window->ActionOf(form->Projektladen1)->shortcuts().contains(QKeySequence("Ctrl+O")));
     EXPECT_EQ(window->ActionOf(form->MISaveAs)->shortcut(), QKeySequence("Ctrl+Shift+S"));
     QMenu* com = window->MenuOf(form->MCOM);
