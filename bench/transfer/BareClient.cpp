@@ -6,6 +6,7 @@
 //   bench_bare_client upload DEVICE
 #include "files/ProjectFile.h"
 #include "link/Commands.h"
+#include "RawLine.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,9 @@
 #include <vector>
 
 namespace {
+
+using kx::bench::MakeRaw;
+using kx::bench::ReadExactly;
 
 constexpr int kSlot = 2;  // A2: no servo bytes, the image goes out as it is
 constexpr std::int64_t kBlock = 4096;
@@ -26,22 +30,10 @@ std::vector<std::uint8_t> Image(std::int64_t audio) {
     return image;
 }
 
-bool ReadExactly(int fd, std::uint8_t* buf, std::size_t n) {
-    for (std::size_t got = 0; got < n;) {
-        const ssize_t r = ::read(fd, buf + got, n - got);
-        if (r <= 0) return false;
-        got += std::size_t(r);
-    }
-    return true;
-}
-
 int OpenRaw(const char* device) {
     const int fd = ::open(device, O_RDWR | O_NOCTTY);
     if (fd < 0) return -1;
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(fd, TCSANOW, &t);
+    MakeRaw(fd);
     return fd;
 }
 

@@ -35,6 +35,7 @@
 #include "serial/Quorlan_Serial2.h"
 #include "support/SimProcess.h"
 #include "support/TempDir.h"
+#include "RawLine.h"
 
 #include <QApplication>
 
@@ -58,6 +59,9 @@
 #include <vector>
 
 namespace {
+
+using kx::bench::MakeRaw;
+using kx::bench::ReadExactly;
 
 constexpr double kLineBytesPerSecond = 57600.0 / 10.0;
 constexpr int kSlot = 2;  // A2: no servo bytes, the image goes out as it is
@@ -170,22 +174,6 @@ private:
     std::unique_ptr<kx::TMainForm> form_;
     std::unique_ptr<kx::TQtMainWindow> window_;
 };
-
-bool ReadExactly(int fd, std::uint8_t* buf, std::size_t n) {
-    for (std::size_t got = 0; got < n;) {
-        const ssize_t r = ::read(fd, buf + got, n - got);
-        if (r <= 0) return false;
-        got += std::size_t(r);
-    }
-    return true;
-}
-
-void MakeRaw(int fd) {
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(fd, TCSANOW, &t);
-}
 
 // rounds exchanges of a request and its reply between two threads on a
 // pseudo-terminal with blocking reads: the floor of any program's cost.
