@@ -50,7 +50,7 @@ protected:
     TMakeLoopDialog* Dialog() { return dynamic_cast<TMakeLoopDialog*>(window->findChild<QDialog*>("MakeLoopDialog")); }
     QPushButton* Button(const QString& text) {
         for (QPushButton* b : Dialog()->findChildren<QPushButton*>())
-            if (b->text() == text) return b;
+            if (QString(b->text()).remove('&') == text) return b;
         ADD_FAILURE() << "no button " << text.toStdString();
         return nullptr;
     }
