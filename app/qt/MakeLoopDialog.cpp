@@ -211,6 +211,9 @@ TMakeLoopDialog::TMakeLoopDialog(TMainForm& form, TMakeLoop& model, QWidget* par
     const auto button = [this](const char* text, const char* name = nullptr) {
         auto* b = new QPushButton(text, this);
         if (name) b->setAccessibleName(name);
+        // Enter in a field takes its value; it must not also press a
+        // button (and open a file dialog).
+        b->setAutoDefault(false);
         return b;
     };
 
