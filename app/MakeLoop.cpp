@@ -287,8 +287,8 @@ void TMakeLoop::TypeBorder(TBorder which, double value) {
     LoopBorders b = borders_;
     const std::size_t at = SamplesFromUnit(value, Unit, rate_);
     (which == TBorder::Start ? b.Start : b.End) = at;
-    // The other border gives way rather than the typed one.
-    if (which == TBorder::Start && b.End <= b.Start) b.End = b.Start + 1;
+    // The start gives way to a typed end (SetBorders moves an end that a
+    // typed start passes).
     if (which == TBorder::End && b.Start >= b.End) b.Start = b.End > 0 ? b.End - 1 : 0;
     TypeBorders(b);
 }

@@ -403,10 +403,13 @@ TEST_F(MakeLoopTest, ThePictureZoomsAndScrollsOverTheWholeSound) {
     EXPECT_LT(m.View().Width(), n / 10);
     m.ShowWhole();
     EXPECT_EQ(m.View(), WholeView(n));
-    m.ZoomAt(0, 0.5);
     PutThreePhases(1, 900, 500, 200);
     ASSERT_TRUE(m.TakeSlotSound());
     EXPECT_EQ(m.View(), WholeView(1600));
+    // A longer sound is shown whole too, not at the old stretch.
+    m.ZoomAt(0, 0.5);
+    ASSERT_EQ(m.OpenFile(tone), "");
+    EXPECT_EQ(m.View(), WholeView(n));
 }
 
 TEST_F(MakeLoopTest, ApplyWritesAThreePhaseLoopIntoTheSlot) {

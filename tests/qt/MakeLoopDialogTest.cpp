@@ -293,7 +293,7 @@ TEST_F(MakeLoopDialogTest, TheLoopEditorTypesStepsZoomsAndFollowsThePreview) {
     EXPECT_TRUE(Shown("Loop ").contains("200.0..")) << Shown("Loop ").toStdString();
     units->setCurrentIndex(1);
     EXPECT_EQ(start->value(), 3125.0);
-    EXPECT_EQ(start->suffix(), " samples");
+    EXPECT_EQ(start->text(), "3125 samples");
     Type(start, "4000");
     EXPECT_EQ(m.Borders().Start, 4000u);
     // A drag shows in the field.
