@@ -375,11 +375,12 @@ TEST_F(MakeLoopDialogTest, TheLoopEditorTypesStepsZoomsAndFollowsThePreview) {
     Button("Close")->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(Dialog(), nullptr);
-    sound->holdAt = SIZE_MAX;
-    ASSERT_TRUE(test::Eventually([&] {
+    // Still held by the output: only the close can have ended it.
+    EXPECT_TRUE(test::Eventually([&] {
         QCoreApplication::processEvents();
         return !form->PcPlayer->Playing();
     }));
+    sound->holdAt = SIZE_MAX;
     for (int i = 0; i < 5; ++i) {
         form->PlayTimerTimer(nullptr);
         QTest::qWait(35);  // a few of the cursor's ticks, had it a timer left
