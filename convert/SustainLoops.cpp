@@ -91,16 +91,62 @@ SustainPart FindSustain(std::span<const float> samples, int rate) {
     return {first * frame, std::min(samples.size(), (last + 1) * frame)};
 }
 
-double LoopLevelStepDb(std::span<const float> samples, LoopBorders loop, int rate) {
-    if (loop.End > samples.size() || loop.End <= loop.Start) return 0.0;
+namespace {
+
+// Where LoopLevelStepDb compares: the loop's first w samples against the w
+// from `after`; w 0 when there is no loop.
+struct StepWindows {
+    std::size_t W = 0, After = 0;
+};
+StepWindows LevelStepWindows(std::size_t size, LoopBorders loop, int rate) {
+    if (loop.End > size || loop.End <= loop.Start) return {};
     const std::size_t w = std::min(CompareWindow(rate), (loop.End - loop.Start) / 2);
-    if (w == 0) return 0.0;
     // Against what the sound itself does after the loop's end, where it is
     // there: a beat or a vibrato that moves the level within the loop is
     // no step.
-    const std::size_t after = loop.End + w <= samples.size() ? loop.End : loop.End - w;
-    const double first = Rms(samples.subspan(loop.Start, w)), last = Rms(samples.subspan(after, w));
-    return first > 0.0 && last > 0.0 ? 20 * std::log10(first / last) : 0.0;
+    return {w, loop.End + w <= size ? loop.End : loop.End - w};
+}
+
+double StepDb(double first, double last) { return first > 0.0 && last > 0.0 ? 20 * std::log10(first / last) : 0.0; }
+
+}  // namespace
+
+double LoopLevelStepDb(std::span<const float> samples, LoopBorders loop, int rate) {
+    const StepWindows at = LevelStepWindows(samples.size(), loop, rate);
+    if (at.W == 0) return 0.0;
+    return StepDb(Rms(samples.subspan(loop.Start, at.W)), Rms(samples.subspan(at.After, at.W)));
+}
+
+std::vector<double> LoopBandStepsDb(std::span<const float> samples, LoopBorders loop, int rate,
+                                    const BandFilters& bands, double limitDb) {
+    std::vector<double> steps(bands.Count(), 0.0);
+    const StepWindows at = LevelStepWindows(samples.size(), loop, rate);
+    if (at.W == 0) return steps;
+    const double first = Rms(samples.subspan(loop.Start, at.W)), last = Rms(samples.subspan(at.After, at.W));
+    const double whole = std::clamp(StepDb(first, last), -limitDb, limitDb);
+    for (std::size_t b = 0; b < bands.Count(); ++b) {
+        const double bf = Rms(bands.Band(samples, b, loop.Start, at.W));
+        const double bl = Rms(bands.Band(samples, b, at.After, at.W));
+        // A band that hardly sounds has no level of its own to keep.
+        const bool quiet = bf < 1e-3 * first && bl < 1e-3 * last;
+        steps[b] = quiet ? whole : std::clamp(StepDb(bf, bl), -limitDb, limitDb);
+    }
+    return steps;
+}
+
+std::vector<double> ApplyBandDecayRamp(std::span<float> samples, LoopBorders loop, int rate, double limitDb) {
+    if (loop.End > samples.size() || loop.End <= loop.Start) return {};
+    const BandFilters bands(rate, ThirdOctaveCrossovers(rate));
+    const std::vector<double> steps = LoopBandStepsDb(samples, loop, rate, bands, limitDb);
+    const double length = double(loop.End - loop.Start);
+    bands.Apply(samples, loop.Start, samples.size(), [&](std::size_t b, std::size_t from, std::span<double> g) {
+        // The gains of ApplyDecayRamp, with this band's step.
+        for (std::size_t i = 0; i < g.size(); ++i) {
+            const double into = double(std::min(from + i, loop.End - 1) - loop.Start);
+            g[i] = std::pow(10.0, steps[b] * into / length / 20);
+        }
+    });
+    return steps;
 }
 
 void ApplyDecayRamp(std::span<float> samples, LoopBorders loop, double stepDb) {
