@@ -18,7 +18,7 @@ constexpr std::size_t kPeaksPerStart = 8;
 // What a dB of difference in spectral shape, and of level, costs against
 // the correlation.
 constexpr double kSpectrumWeight = 0.05;
-constexpr double kLevelWeight = 0.01;
+constexpr double kLevelWeight = 0.05;
 constexpr std::size_t kBands = 16;
 
 std::size_t CompareWindow(int rate) { return std::size_t(std::lround(kCompareMs * rate / 1000.0)); }
@@ -39,24 +39,58 @@ std::size_t NearestCrossing(std::span<const float> s, std::size_t at, std::size_
     return at;
 }
 
-// Band levels in dB (log-spaced bands from 100 Hz to the Nyquist frequency)
-// of a Hann-windowed stretch.
-std::vector<double> BandLevels(std::span<const float> s, int rate) {
-    const std::size_t n = FftSize(s.size());
-    std::vector<std::complex<double>> x(n);
+// The spectrum of a Hann-windowed stretch.
+std::vector<std::complex<double>> WindowSpectrum(std::span<const float> s) {
+    std::vector<std::complex<double>> x(FftSize(s.size()));
     for (std::size_t i = 0; i < s.size(); ++i)
         x[i] = s[i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(s.size())));
     Fft(x);
-    std::vector<double> bands(kBands, 1e-20);
+    return x;
+}
+
+// The log-spaced band (100 Hz to the Nyquist frequency) of bin k of an
+// n-point transform; kBands below 100 Hz.
+std::size_t BandOfBin(std::size_t k, std::size_t n, int rate) {
+    const double f = double(k) * rate / double(n);
+    if (f < 100.0) return kBands;
     const double lo = std::log(100.0), hi = std::log(rate / 2.0);
-    for (std::size_t k = 1; k < n / 2; ++k) {
-        const double f = double(k) * rate / double(n);
-        if (f < 100.0) continue;
-        const auto band = std::min<std::size_t>(kBands - 1, std::size_t((std::log(f) - lo) / (hi - lo) * kBands));
-        bands[band] += std::norm(x[k]);
+    return std::min<std::size_t>(kBands - 1, std::size_t((std::log(f) - lo) / (hi - lo) * kBands));
+}
+
+// Band levels in dB of a Hann-windowed stretch.
+std::vector<double> BandLevels(std::span<const float> s, int rate) {
+    const std::vector<std::complex<double>> x = WindowSpectrum(s);
+    std::vector<double> bands(kBands, 1e-20);
+    for (std::size_t k = 1; k < x.size() / 2; ++k) {
+        const std::size_t band = BandOfBin(k, x.size(), rate);
+        if (band < kBands) bands[band] += std::norm(x[k]);
     }
     for (double& b : bands) b = 10 * std::log10(b);
     return bands;
+}
+
+// The correlation of two stretches band by band, each band's made
+// independent of its level, and their mean over the bands that carry the
+// sound (within 40 dB of the loudest), each counting alike: a partial
+// that has faded is out of phase at the seam as audibly as a loud one,
+// once a decay ramp has lifted it back, and a crossfade dips it there.
+double BandCorrelation(std::span<const float> a, std::span<const float> b, int rate) {
+    const std::vector<std::complex<double>> x = WindowSpectrum(a), y = WindowSpectrum(b);
+    std::vector<double> xx(kBands, 0.0), yy(kBands, 0.0), xy(kBands, 0.0);
+    for (std::size_t k = 1; k < x.size() / 2; ++k) {
+        const std::size_t band = BandOfBin(k, x.size(), rate);
+        if (band == kBands) continue;
+        xx[band] += std::norm(x[k]);
+        yy[band] += std::norm(y[k]);
+        xy[band] += (x[k] * std::conj(y[k])).real();
+    }
+    double top = 0.0;
+    for (std::size_t i = 0; i < kBands; ++i) top = std::max({top, xx[i], yy[i]});
+    double sum = 0.0;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < kBands; ++i)
+        if (std::max(xx[i], yy[i]) > top * 1e-4 && xx[i] > 0 && yy[i] > 0) sum += xy[i] / std::sqrt(xx[i] * yy[i]), ++used;
+    return used ? sum / double(used) : 0.0;
 }
 
 // How two spectra differ in shape: the mean distance of their band levels
@@ -256,7 +290,16 @@ std::vector<LoopCandidate> FindSustainLoops(std::span<const float> samples, int 
         cand.SpectrumDb = ShapeDistanceDb(BandLevels(samples.subspan(c.start, w), rate),
                                           BandLevels(samples.subspan(c.end, w), rate));
         cand.LevelStepDb = LoopLevelStepDb(samples, cand.Borders, rate);
-        cand.Score = c.correlation - kSpectrumWeight * cand.SpectrumDb - kLevelWeight * std::abs(cand.LevelStepDb);
+        // A loop is as good as the worse of its two views: the waveform, where
+        // the loud partials count most, and the bands, each counting alike.
+        const double match =
+            std::min(c.correlation, BandCorrelation(samples.subspan(c.start, w), samples.subspan(c.end, w), rate));
+        // The level against the sound's own continuation, and against what
+        // the loop itself plays before its seam: a loop should end as loud
+        // as it starts.
+        const double played = StepDb(Rms(samples.subspan(c.start, w)), Rms(samples.subspan(c.end - w, w)));
+        cand.Score = match - kSpectrumWeight * cand.SpectrumDb -
+                     kLevelWeight * (std::abs(cand.LevelStepDb) + std::abs(played));
         found.push_back(cand);
     }
     std::sort(found.begin(), found.end(), [](const LoopCandidate& p, const LoopCandidate& q) { return p.Score > q.Score; });
