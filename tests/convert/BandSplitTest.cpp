@@ -99,8 +99,10 @@ TEST(BandFilters, ATonePlaysInItsOwnBand) {
 
 TEST(BandFilters, GainsActOnTheirOwnBandAndStretch) {
     const BandFilters bands(kRate, ThirdOctaveCrossovers(kRate));
-    std::vector<float> s = Sine(12000, 400.0);
-    const auto high = Sine(12000, 2650.0, 0.25);
+    // Long enough for Apply to join blocks inside the stretch.
+    constexpr std::size_t kLength = 24000;
+    std::vector<float> s = Sine(kLength, 400.0);
+    const auto high = Sine(kLength, 2650.0, 0.25);
     for (std::size_t i = 0; i < s.size(); ++i) s[i] += high[i];
     const std::size_t highBand = [&] {
         std::size_t best = 0;
@@ -115,10 +117,13 @@ TEST(BandFilters, GainsActOnTheirOwnBandAndStretch) {
         std::fill(g.begin(), g.end(), bands.Mask(b, 2650.0) > 0.0 ? 2.0 : 1.0);
     });
     for (std::size_t i = 0; i < 4000; ++i) ASSERT_EQ(y[i], s[i]) << "before the stretch";
-    std::vector<float> want(12000);
+    std::vector<float> want(kLength);
     for (std::size_t i = 0; i < want.size(); ++i) want[i] = s[i] - high[i] + 2 * high[i];
     double worst = 0;
-    for (std::size_t i = 6000; i < 12000 - bands.Reach(); ++i) worst = std::max(worst, double(std::abs(y[i] - want[i])));
+    // The gains act on the bands, not on the sound before they are split,
+    // so the change is whole from its first sample (the sound's cut-off end
+    // spreads over every band).
+    for (std::size_t i = 4000; i < kLength - bands.Reach(); ++i) worst = std::max(worst, double(std::abs(y[i] - want[i])));
     EXPECT_LT(worst, 1e-3);
 }
 
