@@ -231,6 +231,29 @@ TEST(PrepareLoopSound, TheBandRampComesOnlyWhereTheRuleSaysTheLoopSteps) {
     }
 }
 
+TEST(FindSustainLoops, EndsWhereTheLevelMatchesItsStart) {
+    // A tone that swells and fades by 1.5 dB every 0.7 s: every loop of
+    // whole periods correlates alike, so the level decides; the loop
+    // should play as loud before its seam as after it.
+    auto s = test::PeriodicSound(4 * kRate, 100.0);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] *= float(std::pow(10.0, 1.5 * std::sin(2 * std::numbers::pi * double(i) / kRate / 0.7) / 20));
+    const auto found = FindSustainLoops(s, kRate, 1);
+    ASSERT_EQ(found.size(), 1u);
+    const LoopBorders b = found[0].Borders;
+    const std::size_t w = std::size_t(0.12 * kRate);
+    double first = 0, last = 0;
+    for (std::size_t i = 0; i < w; ++i) {
+        first += double(s[b.Start + i]) * s[b.Start + i];
+        last += double(s[b.End - w + i]) * s[b.End - w + i];
+    }
+    // The starts tried lie 60 ms apart, so the best misses the swell's
+    // top by a little; a loop that looks at its continuation alone misses
+    // by 0.8 dB.
+    EXPECT_NEAR(10 * std::log10(first / last), 0.0, 0.4) << b.Start << ".." << b.End;
+    EXPECT_NEAR(found[0].LevelStepDb, 0.0, 0.2);
+}
+
 TEST(FindSustainLoops, KeepsEveryPartialOfABellInPhase) {
     // Inharmonic partials dying away at their own rates: a loop that keeps
     // the loud ones in phase and not the one that has faded most dips that
