@@ -247,7 +247,7 @@ TEST(FindSustainLoops, EndsWhereTheLevelMatchesItsStart) {
         first += double(s[b.Start + i]) * s[b.Start + i];
         last += double(s[b.End - w + i]) * s[b.End - w + i];
     }
-    // The starts tried lie 60 ms apart, so the best misses the swell's
+    // The starts tried lie tens of ms apart, so the best misses the swell's
     // top by a little; a loop that looks at its continuation alone misses
     // by 0.8 dB.
     EXPECT_NEAR(10 * std::log10(first / last), 0.0, 0.4) << b.Start << ".." << b.End;
