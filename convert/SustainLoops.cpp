@@ -174,10 +174,14 @@ std::vector<double> ApplyBandDecayRamp(std::span<float> samples, LoopBorders loo
     const std::vector<double> steps = LoopBandStepsDb(samples, loop, rate, bands, limitDb);
     const double length = double(loop.End - loop.Start);
     bands.Apply(samples, loop.Start, samples.size(), [&](std::size_t b, std::size_t from, std::span<double> g) {
-        // The gains of ApplyDecayRamp, with this band's step.
+        // The gains of ApplyDecayRamp, with this band's step, one factor a
+        // sample up to the loop's last.
+        const double perSample = std::log(10.0) * steps[b] / length / 20;
+        const double factor = std::exp(perSample);
+        double gain = std::exp(perSample * double(std::min(from, loop.End - 1) - loop.Start));
         for (std::size_t i = 0; i < g.size(); ++i) {
-            const double into = double(std::min(from + i, loop.End - 1) - loop.Start);
-            g[i] = std::pow(10.0, steps[b] * into / length / 20);
+            g[i] = gain;
+            if (from + i + 1 < loop.End) gain *= factor;
         }
     });
     return steps;
