@@ -20,8 +20,8 @@ namespace {
 // More would lift the end phase's noise with it to no good.
 constexpr double kMostDb = 12.0;
 // A band may take more: the highest partial of a bell fades by 17 dB a
-// second while the whole sound fades by 4, and lifting one band lifts only
-// the noise in it.
+// second while the whole sound fades by under 4, and lifting one band
+// lifts only the noise in it.
 constexpr double kMostBandDb = 2 * kMostDb;
 }  // namespace
 

@@ -1,6 +1,7 @@
 // How seamless --auto makes the seams of generated sounds, how the level
 // holds across a crossfade, how the whole-sustain search does against the
-// search near the borders, how long each takes in 1 MiB, and what dither
+// search near the borders (and the decay ramp band by band against one
+// gain for the whole sound), how long each takes in 1 MiB, and what dither
 // does to a quiet tone.
 //
 // Seams: at the loop's end going back to its start, and at the loop's end
