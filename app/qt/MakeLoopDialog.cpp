@@ -433,7 +433,9 @@ void TMakeLoopDialog::Refresh() {
     previous_->setEnabled(model_.CanStepCandidate(-1));
     next_->setEnabled(model_.CanStepCandidate(1));
     const double rampDb = model_.RampDb();
-    rampShown_->setText(!has ? QString() : rampDb != 0.0 ? QString("%1 dB over the loop").arg(rampDb, 0, 'f', 1).prepend(rampDb > 0 ? "+" : "")
+    // The level's step decides; the ramp itself follows each band's.
+    const QString step = QString::number(rampDb, 'f', 1).prepend(rampDb > 0 ? "+" : "");
+    rampShown_->setText(!has ? QString() : rampDb != 0.0 ? QString("ramped: the loop steps by %1 dB").arg(step)
                                                          : QString("no ramp"));
     normalize_->setText(QString("&Normalize: the loudest sample to full scale") +
                         (model_.Normalize && has ? QString(" (%1%2 dB)").arg(model_.NormalizeDb() >= 0 ? "+" : "").arg(model_.NormalizeDb(), 0, 'f', 1) : QString()));
