@@ -72,8 +72,7 @@ int ReadOptions(const TCliArgs& args, TDownloadOptions& o, std::ostream& err) {
 // kExitBadArgument, after saying which slot, when the module found cannot
 // hold every slot whole.
 int RefuseWhatDoesNotFit(const TMainForm& f, const std::string& project, std::ostream& err) {
-    std::array<SampleHeader, kSlotCount> headers;
-    for (int k = 1; k <= kSlotCount; ++k) headers[std::size_t(k - 1)] = f.Slots[std::size_t(k)].Header;
+    const std::array<SampleHeader, kSlotCount> headers = SlotHeadersOf(f.Slots);
     const SlotThatDoesNotFit cut = FirstSlotCut(headers, f.BlockSize, f.ModuleMemorySize);
     if (cut.Slot == 0) return kExitOk;
     err << "download: " << project << " does not fit the module found: slot " << SlotName(cut.Slot) << " ("

@@ -30,6 +30,12 @@ SlotFit FitOf(const SlotPlace& p, std::int64_t sent, std::int64_t moduleMemorySi
 
 }  // namespace
 
+std::array<SampleHeader, kSlotCount> SlotHeadersOf(std::span<const SampleDesc_T, kSlotCount + 1> slots) {
+    std::array<SampleHeader, kSlotCount> headers;
+    for (int k = 1; k <= kSlotCount; ++k) headers[std::size_t(k - 1)] = slots[std::size_t(k)].Header;
+    return headers;
+}
+
 std::int64_t SentLength(const SampleHeader& h) {
     const std::int64_t p1 = std::max<std::int32_t>(h.Phase1Len, 0);
     if (h.ThreePhases == 0) return p1 + 1;

@@ -6,6 +6,7 @@
 
 #include "SampleDesc.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -45,6 +46,10 @@ struct SlotPlace {
 // one-phase slot stops at the mark after phase 1 even when its image still
 // holds phases 2 and 3 from an earlier mode (TotalLen keeps them).
 std::int64_t SentLength(const SampleHeader& h);
+
+// The headers of the records of slots 1..5 (index 0 is not a slot), A1
+// first, as the placement takes them.
+std::array<SampleHeader, kSlotCount> SlotHeadersOf(std::span<const SampleDesc_T, kSlotCount + 1> slots);
 
 // The places of the slots in order (A1 first): each begins where the one
 // before it began, plus that one's TotalLen rounded up by the block size.
