@@ -29,6 +29,14 @@ SampleHeader Slot(int p1, int p2 = 0, int p3 = 0, bool three = false, bool stale
     return h;
 }
 
+// A record whose TotalLen disagrees with its phase, as a foreign file may
+// bring it.
+SampleHeader Broken(int p1, int totalLen) {
+    SampleHeader h = Slot(p1);
+    h.TotalLen = totalLen;
+    return h;
+}
+
 Bytes ImageOf(const SampleHeader& h) {
     Bytes d(std::size_t(h.Phase1Len), 0x40);
     if (h.TotalLen > h.Phase1Len + 1) {
@@ -88,6 +96,7 @@ TEST(GaugeBudget, SaysOverExactlyWhenTheDownloadCuts) {
          4096, false},
         {"but they still push the next slot on", {Slot(100, 2000, 2000, false, true), Slot(10)}, 4096, 8192, 12288,
          true},
+        {"a record whose phase runs past its TotalLen", {Broken(5000, 10)}, 4096, 4096, 4097, true},
         {"16 MiB full", {Slot(k16MiB - 2)}, 4096, k16MiB, k16MiB, false},
         {"16 MiB one byte over", {Slot(k16MiB - 1)}, 4096, k16MiB, k16MiB + 4096, true},
         {"16 MiB in five slots", {Slot(4 << 20), Slot(4 << 20), Slot(4 << 20), Slot(4 << 20), Slot(0)}, 4096,
