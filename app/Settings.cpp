@@ -5,6 +5,7 @@
 
 #include "files/FileWrite.h"
 #include "serial/ComMap.h"
+#include "serial/PortBindings.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,11 +141,32 @@ bool WriteSettings(const std::string& path, const TSettings& settings) {
     return ini.Save(path);
 }
 
-bool WritePortBindings(const std::string& path, const std::map<int, std::string>& bindings) {
+bool BindPortInSettings(const std::string& path, int number, const std::string& byId) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    const fs::path parent = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
+    fs::create_directories(parent, ec);
+    // Two commands at once each change the file as they find it: the
+    // folder's lock keeps one from writing back what the other read before.
+    // Only for a moment: whoever else may read the folder may hold it.
+    const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int tries = 0; folder >= 0 && ::flock(folder, LOCK_EX | LOCK_NB) != 0 && tries < 200; ++tries)
+        ::usleep(10000);
+    bool ok = true;
     std::optional<TIniFile> ini = LoadForWriting(path);
-    if (!ini) return false;
-    PutPortBindings(*ini, bindings);
-    return ini->Save(path);
+    if (!ini) {
+        ok = false;
+    } else {
+        TPortBindings bindings = ReadSettings(path).PortBindings;
+        const TPortBindings before = bindings;
+        BindPort(bindings, number, byId);
+        if (bindings != before) {
+            PutPortBindings(*ini, bindings);
+            ok = ini->Save(path);
+        }
+    }
+    if (folder >= 0) ::close(folder);
+    return ok;
 }
 
 }  // namespace kx

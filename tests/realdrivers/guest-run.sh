@@ -50,7 +50,7 @@ latency_before=$(cat $latency)
 # runs: its cost is the CPU time of a 4 s play beside that of a 1 s one.
 play_cpu() {
   local times rc
-  times=$( { time cli --port "$com" play A1 --seconds "$1" >/tmp/play.out 2>&1; } 2>&1 ); rc=$?
+  times=$( { time cli --port "$com" play A1 --seconds "$1" >"/tmp/play-$com.out" 2>&1; } 2>&1 ); rc=$?
   set -- $times
   echo "$1 $(echo "$2 $3" | awk '{printf "%.3f", $1 + $2}') $rc"
 }
@@ -66,13 +66,15 @@ for port in COM9:pty; do
   read -r wall4 cpu4 rc4 < <(play_cpu 4)
   idle=$(awk -v a="$cpu1" -v b="$cpu4" 'BEGIN { printf "%.3f", b - a }')
   echo "# $driver: play 1 s: $wall1 s wall, $cpu1 s CPU; play 4 s: $wall4 s wall, $cpu4 s CPU; 3 s of idle wait cost $idle s CPU"
-  [ "$rc1$rc4" = 00 ] && ok "$driver: play" || bad "$driver: play (exit $rc1, $rc4): $(cat /tmp/play.out)"
+  [ "$rc1$rc4" = 00 ] && ok "$driver: play" || bad "$driver: play (exit $rc1, $rc4): $(cat "/tmp/play-$com.out")"
   if awk -v c="$idle" 'BEGIN { exit !(c < 1.5) }'; then ok "$driver: no spin while waiting, the lines unreadable"; else bad "$driver: $idle s CPU in 3 s of idle wait"; fi
 done
 unset KXVAZE_PORTS
 
-for port in COM1:ftdi_sio COM33:cdc_acm COM66:8250 COM67:8250_pci; do
-  com=${port%%:*} driver=${port#*:}
+# driver_checks COM DRIVER: exits with its count of failures.
+driver_checks() {
+  local com=$1 driver=$2
+  failures=0
   t0=$(cut -d' ' -f1 /proc/uptime)
   out=$(cli --port "$com" identify 2>&1); rc=$?
   if [ $rc = 0 ] && echo "$out" | grep -q "memory: 1048576"; then ok "$driver: identify"; else bad "$driver: identify (exit $rc): $out"; fi
@@ -85,12 +87,24 @@ for port in COM1:ftdi_sio COM33:cdc_acm COM66:8250 COM67:8250_pci; do
   [ $rc = 0 ] && ok "$driver: download --verify" || bad "$driver: download --verify (exit $rc): $out"
   read -r wall1 cpu1 rc1 < <(play_cpu 1)
   read -r wall4 cpu4 rc4 < <(play_cpu 4)
-  [ "$rc1$rc4" = 00 ] && ok "$driver: play" || bad "$driver: play (exit $rc1, $rc4): $(cat /tmp/play.out)"
+  [ "$rc1$rc4" = 00 ] && ok "$driver: play" || bad "$driver: play (exit $rc1, $rc4): $(cat "/tmp/play-$com.out")"
   idle=$(awk -v a="$cpu1" -v b="$cpu4" 'BEGIN { printf "%.3f", b - a }')
   echo "# $driver: play 1 s: $wall1 s wall, $cpu1 s CPU; play 4 s: $wall4 s wall, $cpu4 s CPU; 3 s of idle wait cost $idle s CPU"
   if awk -v c="$idle" 'BEGIN { exit !(c < 1.5) }'; then ok "$driver: no spin while waiting on the line"; else bad "$driver: $idle s CPU in 3 s of idle wait"; fi
   t1=$(cut -d' ' -f1 /proc/uptime)
   echo "# $driver: all checks $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }') s"
+  exit $failures
+}
+# The four drivers at once, each on its own port and module (the FTDI's
+# paced one takes longest); their reports in a fixed order.
+checks=()
+for port in COM1:ftdi_sio COM33:cdc_acm COM66:8250 COM67:8250_pci; do
+  ( driver_checks "${port%%:*}" "${port#*:}" ) >"/tmp/checks-${port#*:}.log" 2>&1 &
+  checks+=("$!:${port#*:}")
+done
+for c in "${checks[@]}"; do
+  wait "${c%%:*}"; failures=$((failures + $?))
+  cat "/tmp/checks-${c#*:}.log"
 done
 check "the four uploads are the same bytes" \
   sh -c 'cmp /tmp/up-ftdi_sio.KXP /tmp/up-cdc_acm.KXP && cmp /tmp/up-ftdi_sio.KXP /tmp/up-8250.KXP && cmp /tmp/up-ftdi_sio.KXP /tmp/up-8250_pci.KXP'
