@@ -200,6 +200,7 @@ TEST_F(CliTransfer, DownloadThatWouldBeCutIsRefusedBeforeSending) {
                              "; nothing was sent"),
                   std::string::npos)
             << r.Err;
+        EXPECT_NE(r.Err.find("Memory limit reached!"), std::string::npos) << "the gauge's notice: " << r.Err;
         sim->Stop();
         for (const auto& e : ReadTrace(dir.File("trace")))
             EXPECT_FALSE(e.Rx && !e.Bytes.empty() && e.Bytes[0] == 0x50) << "a slot header: " << Hex(e.Bytes);
@@ -226,6 +227,7 @@ TEST_F(CliTransfer, ProjectFillingTheModuleGoesDownAndVerifies) {
     const auto r = Run({"download", sent, "--verify"});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Out, "verified: the module holds what was sent\n");
+    EXPECT_EQ(r.Err.find("Memory limit reached!"), std::string::npos) << "the gauge's notice: " << r.Err;
 }
 
 TEST_F(CliTransfer, ProgressIsOneLineOnATerminalAndNothingElsewhere) {
