@@ -579,7 +579,7 @@ TEST_F(DetectionTest, TheGaugeFollowsASmallerModuleAtOnce) {
     EXPECT_EQ(form->ModuleMemorySize, 32768);
     EXPECT_EQ(form->Gauge.Progress(), 100);
     EXPECT_EQ(form->Gauge.ForeColor(), kGaugeRed);
-    EXPECT_EQ(form->ProgGroup.Caption(), "     Memory usage: 52kB");
+    EXPECT_EQ(form->ProgGroup.Caption(), "     Memory usage: 56kB");  // 53248 bytes and the end byte
 }
 
 TEST_F(DetectionTest, DeviceChangeDuringALockedTransferWaitsForTheUnlock) {
