@@ -433,12 +433,13 @@ void TMakeLoopDialog::Refresh() {
     previous_->setEnabled(model_.CanStepCandidate(-1));
     next_->setEnabled(model_.CanStepCandidate(1));
     const double rampDb = model_.RampDb();
+    const auto signedDb = [](double db) { return QString::number(db, 'f', 1).prepend(db > 0 ? "+" : ""); };
     // The level's step decides; the ramp itself follows each band's.
-    const QString step = QString::number(rampDb, 'f', 1).prepend(rampDb > 0 ? "+" : "");
-    rampShown_->setText(!has ? QString() : rampDb != 0.0 ? QString("ramped: the loop steps by %1 dB").arg(step)
-                                                         : QString("no ramp"));
+    rampShown_->setText(!has              ? QString()
+                        : rampDb != 0.0 ? QString("ramped: the loop steps by %1 dB").arg(signedDb(rampDb))
+                                        : QString("no ramp"));
     normalize_->setText(QString("&Normalize: the loudest sample to full scale") +
-                        (model_.Normalize && has ? QString(" (%1%2 dB)").arg(model_.NormalizeDb() >= 0 ? "+" : "").arg(model_.NormalizeDb(), 0, 'f', 1) : QString()));
+                        (model_.Normalize && has ? QString(" (%1 dB)").arg(signedDb(model_.NormalizeDb())) : QString()));
     for (QWidget* w : needSound_) w->setEnabled(has);
     undo_->setEnabled(model_.CanUndo());
     redo_->setEnabled(model_.CanRedo());
