@@ -4,6 +4,7 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/context.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
 
 #include <algorithm>
 
@@ -59,10 +60,8 @@ public:
         attr.prebuf = std::uint32_t(rate / 100);
         attr.minreq = std::uint32_t(rate / 100);
         attr.fragsize = std::uint32_t(-1);
-        // The server's own clock of the stream, kept up to date and
-        // interpolated between its reports: HeardUsec reads it.
-        const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                             PA_STREAM_ADJUST_LATENCY);
+        // The server reports how far it has played the stream: HeardUsec.
+        const auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) < 0) return Error();
         for (;;) {
             const pa_stream_state_t state = pa_stream_get_state(stream_);
@@ -94,11 +93,30 @@ public:
 
     void Flush() override { Await(&pa_stream_flush); }
 
+    // The server's last report of the stream, moved on by the time since
+    // only while the server says it plays: libpulse's own interpolation
+    // runs on while a suspended sink holds the stream.
     std::optional<std::int64_t> HeardUsec() override {
         Locked g(loop_);
-        pa_usec_t usec = 0;
-        if (!Good() || pa_stream_get_time(stream_, &usec) < 0) return std::nullopt;
-        return std::int64_t(usec);
+        if (!Good()) return std::nullopt;
+        // A fresh report for each call, one at a time: the automatic ones
+        // grow sparse, and a sink that starts late should show soon.
+        if (!updating_)
+            if (pa_operation* op = pa_stream_update_timing_info(stream_, &Updated, this)) {
+                updating_ = true;
+                pa_operation_unref(op);
+            }
+        const pa_timing_info* t = pa_stream_get_timing_info(stream_);
+        if (!t) return std::nullopt;
+        const pa_sample_spec* format = pa_stream_get_sample_spec(stream_);
+        std::int64_t usec = std::int64_t(pa_bytes_to_usec(std::uint64_t(std::max<std::int64_t>(t->read_index, 0)), format));
+        const bool held = pa_stream_is_suspended(stream_) == 1 || pa_stream_is_corked(stream_) == 1;
+        if (!held) {
+            usec += std::int64_t(t->transport_usec) - std::int64_t(t->sink_usec);
+            if (t->playing) usec += std::int64_t(pa_timeval_age(&t->timestamp));
+        }
+        heard_ = std::max(heard_, usec);
+        return heard_;
     }
 
 private:
@@ -112,6 +130,7 @@ private:
     static void WakeStream(pa_stream*, void* loop) { Wake(nullptr, loop); }
     static void WakeWrite(pa_stream*, std::size_t, void* loop) { Wake(nullptr, loop); }
     static void WakeDone(pa_stream*, int, void* loop) { Wake(nullptr, loop); }
+    static void Updated(pa_stream*, int, void* self) { static_cast<TPulseOutput*>(self)->updating_ = false; }
 
     bool Good() const {
         return PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) &&
@@ -133,6 +152,9 @@ private:
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
+    // Under the main loop's lock.
+    bool updating_ = false;
+    std::int64_t heard_ = 0;
 };
 
 }  // namespace
