@@ -5,6 +5,7 @@
 //
 // Run:  build/bench/playback/bench_playback [--runs N] [--pacat-latency MS]
 //                                            [--sink "module-null-sink arguments"]
+//                                            [--resume-ms MS]
 // The sink takes the module's format by default; --sink "" gives the
 // server's own (44.1 kHz stereo, resampled), as a desktop has it.
 //
@@ -14,13 +15,23 @@
 // is not silence then lies (its position - that) / rate after the request.
 // Both programs are measured the same way, so a recording error falls on
 // both alike.
+//
+// Then how far the cursor (TSlotPlayer::HeardOffset) trails the sound as
+// the recording has it, with the sink awake and with the sink suspended
+// when the play starts and resumed --resume-ms later (a sink slow to
+// resume). The sound heard at a moment is the recording's position then
+// less the position of the sound's first byte; the cursor is sampled every
+// 2 ms on a thread of its own. "early" is how far the cursor had gone
+// before the first byte was heard.
 #include "audio/PulseOutput.h"
 #include "audio/SlotPlayer.h"
 
 #include <pulse/simple.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +151,117 @@ double Measure(Recording& rec, Start start) {
     return -1;
 }
 
+bool SuspendSink(bool suspend) {
+    const pid_t pid = Spawn({"pactl", "suspend-sink", "kxnull", suspend ? "1" : "0"});
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct CursorRun {
+    double earlyMs = 0;      // cursor's furthest point before the sound was heard
+    double startLagMs = 0;   // from the first byte heard to the cursor's first move
+    std::vector<double> lagMs;  // sound heard less the cursor, while both move
+    bool ok = false;
+};
+
+// Plays sound; when resumeMs >= 0 the sink is suspended first and resumed
+// that long after the request.
+CursorRun MeasureCursor(Recording& rec, kx::TSlotPlayer& player, const std::vector<std::uint8_t>& sound,
+                        int resumeMs) {
+    CursorRun run;
+    if (!rec.Settle(150)) return run;
+    struct Sample {
+        Clock::time_point t;
+        double pos;
+    };
+    std::vector<Sample> heard, cursor;
+    std::mutex lock;
+    std::atomic<bool> done{false};
+    if (resumeMs >= 0 && !SuspendSink(true)) return run;
+    const Clock::time_point asked = Clock::now();
+    if (!player.Play({sound, {}, {}, kRate}, 1, sound).empty()) {
+        SuspendSink(false);
+        return run;
+    }
+    std::thread sampler([&] {
+        bool resumed = resumeMs < 0;
+        while (!done) {
+            const Clock::time_point t = Clock::now();
+            if (!resumed && t - asked >= std::chrono::milliseconds(resumeMs)) resumed = SuspendSink(false) || true;
+            const auto at = player.HeardOffset();
+            {
+                std::lock_guard g(lock);
+                cursor.push_back({t, at ? double(*at) : -1.0});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    long long first = -1;
+    while (player.Playing()) {
+        const long long at = rec.Read();
+        if (at == -2) break;
+        if (first < 0 && at >= 0) first = at;
+        heard.push_back({Clock::now(), rec.Now()});
+    }
+    done = true;
+    sampler.join();
+    rec.Settle(50);
+    if (first < 0) return run;
+    // When the first byte was heard: where the recording's clock passed it.
+    Clock::time_point firstAt{};
+    for (const Sample& h : heard)
+        if (h.pos >= double(first)) {
+            firstAt = h.t - std::chrono::microseconds((long long)((h.pos - double(first)) * 1e6 / kRate));
+            break;
+        }
+    if (firstAt == Clock::time_point{}) return run;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    bool moved = false;
+    std::size_t h = 0;
+    for (const Sample& c : cursor) {
+        if (c.t < firstAt) {
+            run.earlyMs = std::max(run.earlyMs, std::max(c.pos, 0.0) * 1000.0 / kRate);
+            continue;
+        }
+        if (!moved && c.pos > 0) {
+            moved = true;
+            run.startLagMs = ms(c.t - firstAt);
+        }
+        // Once both move: the recording's clock at c.t, from its last
+        // report before then.
+        while (h + 1 < heard.size() && heard[h + 1].t <= c.t) ++h;
+        if (!moved || heard[h].t > c.t || c.t - firstAt < std::chrono::milliseconds(50) || c.pos < 0) continue;
+        const double soundAt = heard[h].pos + ms(c.t - heard[h].t) * kRate / 1000.0 - double(first);
+        if (soundAt >= double(sound.size())) continue;
+        run.lagMs.push_back((soundAt - c.pos) * 1000.0 / kRate);
+    }
+    run.ok = moved && !run.lagMs.empty();
+    return run;
+}
+
+void ReportCursor(const char* name, const std::vector<CursorRun>& runs) {
+    std::vector<double> early, start, lag;
+    int failed = 0;
+    for (const CursorRun& r : runs) {
+        if (!r.ok) {
+            ++failed;
+            continue;
+        }
+        early.push_back(r.earlyMs);
+        start.push_back(r.startLagMs);
+        lag.insert(lag.end(), r.lagMs.begin(), r.lagMs.end());
+    }
+    if (failed) std::printf("%-34s %d runs not measured\n", name, failed);
+    if (lag.empty()) return;
+    for (auto* v : {&early, &start, &lag}) std::sort(v->begin(), v->end());
+    std::printf("%-28s early worst %6.1f ms   first move median %6.1f worst %6.1f ms   behind median %6.1f ms "
+                "(%.1f to %.1f)\n",
+                name, early.back(), start[start.size() / 2], start.back(), lag[lag.size() / 2], lag.front(),
+                lag.back());
+}
+
 void Report(const char* name, std::vector<double> ms) {
     const auto failed = std::count_if(ms.begin(), ms.end(), [](double v) { return v < 0; });
     ms.erase(std::remove_if(ms.begin(), ms.end(), [](double v) { return v < 0; }), ms.end());
@@ -153,13 +275,14 @@ void Report(const char* name, std::vector<double> ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 20, pacatMs = 10;
+    int runs = 20, pacatMs = 10, resumeMs = 500;
     std::string sinkArgs = "format=u8 rate=15625 channels=1 norewinds=1";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--pacat-latency") pacatMs = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--sink") sinkArgs = argv[i + 1];
+        else if (a == "--resume-ms") resumeMs = std::max(0, std::atoi(argv[i + 1]));
     }
     PrivateServer server;
     server.sinkArgs = sinkArgs;
@@ -198,5 +321,17 @@ int main(int argc, char** argv) {
     }
     Report("Play on PC (TSlotPlayer)", ours);
     Report(("pacat --latency-msec=" + std::to_string(pacatMs)).c_str(), bare);
+
+    // A second of sound for the cursor, fewer runs: each takes over a second.
+    std::vector<std::uint8_t> second(kRate);
+    for (std::size_t i = 0; i < second.size(); ++i) second[i] = (i / 8) % 2 ? 200 : 56;
+    std::vector<CursorRun> awake, suspended;
+    for (int r = 0; r < std::max(1, runs / 4); ++r) {
+        awake.push_back(MeasureCursor(rec, player, second, -1));
+        suspended.push_back(MeasureCursor(rec, player, second, resumeMs));
+    }
+    std::printf("\ncursor against the recording, a 1 s sound:\n");
+    ReportCursor("sink awake", awake);
+    ReportCursor(("sink resumed after " + std::to_string(resumeMs) + " ms").c_str(), suspended);
     return 0;
 }
