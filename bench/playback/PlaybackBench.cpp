@@ -166,12 +166,26 @@ struct CursorRun {
     bool ok = false;
 };
 
+// Whether the server has suspended the sink.
+bool SinkSuspended() {
+    FILE* p = ::popen("pactl list sinks short", "r");
+    if (!p) return false;
+    char line[512];
+    bool suspended = false;
+    while (std::fgets(line, sizeof line, p))
+        if (std::string(line).find("SUSPENDED") != std::string::npos) suspended = true;
+    ::pclose(p);
+    return suspended;
+}
+
 // Plays sound; when resumeMs >= 0 the sink is suspended first and resumed
-// that long after the request.
-CursorRun MeasureCursor(Recording& rec, kx::TSlotPlayer& player, const std::vector<std::uint8_t>& sound,
+// that long after the request. Without a recording the sink is left to
+// the server (a recording keeps it awake), and one is opened right after
+// the request.
+CursorRun MeasureCursor(Recording* awake, kx::TSlotPlayer& player, const std::vector<std::uint8_t>& sound,
                         int resumeMs) {
     CursorRun run;
-    if (!rec.Settle(150)) return run;
+    if (awake && !awake->Settle(150)) return run;
     struct Sample {
         Clock::time_point t;
         double pos;
@@ -185,6 +199,12 @@ CursorRun MeasureCursor(Recording& rec, kx::TSlotPlayer& player, const std::vect
         SuspendSink(false);
         return run;
     }
+    Recording late;
+    if (!awake && !late.Open()) {
+        player.Abort();
+        return run;
+    }
+    Recording& rec = awake ? *awake : late;
     std::thread sampler([&] {
         bool resumed = resumeMs < 0;
         while (!done) {
@@ -207,7 +227,7 @@ CursorRun MeasureCursor(Recording& rec, kx::TSlotPlayer& player, const std::vect
     }
     done = true;
     sampler.join();
-    rec.Settle(50);
+    if (awake) rec.Settle(50);
     if (first < 0) return run;
     // When the first byte was heard: where the recording's clock passed it.
     Clock::time_point firstAt{};
@@ -290,7 +310,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_playback: pulseaudio could not be started\n");
         return 1;
     }
-    Recording rec;
+    auto recording = std::make_unique<Recording>();
+    Recording& rec = *recording;
     if (!rec.Open()) {
         std::fprintf(stderr, "bench_playback: cannot record the null sink\n");
         return 1;
@@ -325,13 +346,24 @@ int main(int argc, char** argv) {
     // A second of sound for the cursor, fewer runs: each takes over a second.
     std::vector<std::uint8_t> second(kRate);
     for (std::size_t i = 0; i < second.size(); ++i) second[i] = (i / 8) % 2 ? 200 : 56;
-    std::vector<CursorRun> awake, suspended;
+    std::vector<CursorRun> awake, suspended, idle;
     for (int r = 0; r < std::max(1, runs / 4); ++r) {
-        awake.push_back(MeasureCursor(rec, player, second, -1));
-        suspended.push_back(MeasureCursor(rec, player, second, resumeMs));
+        awake.push_back(MeasureCursor(&rec, player, second, -1));
+        suspended.push_back(MeasureCursor(&rec, player, second, resumeMs));
+    }
+    // As a desktop's server does: the sink suspended after a second idle.
+    recording.reset();
+    if (std::system("pactl load-module module-suspend-on-idle timeout=1 >/dev/null") != 0)
+        std::fprintf(stderr, "bench_playback: cannot load module-suspend-on-idle\n");
+    for (int r = 0; r < std::max(1, runs / 4); ++r) {
+        for (int i = 0; i < 100 && !SinkSuspended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!SinkSuspended()) break;
+        idle.push_back(MeasureCursor(nullptr, player, second, -1));
     }
     std::printf("\ncursor against the recording, a 1 s sound:\n");
     ReportCursor("sink awake", awake);
     ReportCursor(("sink resumed after " + std::to_string(resumeMs) + " ms").c_str(), suspended);
+    if (idle.empty()) std::printf("the server did not suspend its idle sink\n");
+    ReportCursor("sink suspended when idle", idle);
     return 0;
 }
