@@ -115,6 +115,8 @@ public:
             if (piece[i] != kSilence) return at + (long long)i;
         return -1;
     }
+    // The bytes read so far: what has arrived here.
+    double Arrived() const { return double(read_); }
     // The position being rendered now.
     double Now() {
         const pa_usec_t latency = pa_simple_get_latency(pa_, nullptr);
@@ -160,6 +162,7 @@ bool SuspendSink(bool suspend) {
 using Clock = std::chrono::steady_clock;
 
 struct CursorRun {
+    double soundMs = 0;      // from the request to the first byte heard
     double earlyMs = 0;      // cursor's furthest point before the sound was heard
     double startLagMs = 0;   // from the first byte heard to the cursor's first move
     std::vector<double> lagMs;  // sound heard less the cursor, while both move
@@ -223,7 +226,11 @@ CursorRun MeasureCursor(Recording* awake, kx::TSlotPlayer& player, const std::ve
         const long long at = rec.Read();
         if (at == -2) break;
         if (first < 0 && at >= 0) first = at;
-        heard.push_back({Clock::now(), rec.Now()});
+        // A recording opened on a sink that is just resuming reports
+        // latencies that run half a second and more ahead of its bytes:
+        // there the bytes' arrival stands for what is heard (a few
+        // milliseconds after it is).
+        heard.push_back({Clock::now(), awake ? rec.Now() : rec.Arrived()});
     }
     done = true;
     sampler.join();
@@ -238,6 +245,7 @@ CursorRun MeasureCursor(Recording* awake, kx::TSlotPlayer& player, const std::ve
         }
     if (firstAt == Clock::time_point{}) return run;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    run.soundMs = ms(firstAt - asked);
     bool moved = false;
     std::size_t h = 0;
     for (const Sample& c : cursor) {
@@ -262,24 +270,25 @@ CursorRun MeasureCursor(Recording* awake, kx::TSlotPlayer& player, const std::ve
 }
 
 void ReportCursor(const char* name, const std::vector<CursorRun>& runs) {
-    std::vector<double> early, start, lag;
+    std::vector<double> sound, early, start, lag;
     int failed = 0;
     for (const CursorRun& r : runs) {
         if (!r.ok) {
             ++failed;
             continue;
         }
+        sound.push_back(r.soundMs);
         early.push_back(r.earlyMs);
         start.push_back(r.startLagMs);
         lag.insert(lag.end(), r.lagMs.begin(), r.lagMs.end());
     }
     if (failed) std::printf("%-34s %d runs not measured\n", name, failed);
     if (lag.empty()) return;
-    for (auto* v : {&early, &start, &lag}) std::sort(v->begin(), v->end());
-    std::printf("%-28s early worst %6.1f ms   first move median %6.1f worst %6.1f ms   behind median %6.1f ms "
-                "(%.1f to %.1f)\n",
-                name, early.back(), start[start.size() / 2], start.back(), lag[lag.size() / 2], lag.front(),
-                lag.back());
+    for (auto* v : {&sound, &early, &start, &lag}) std::sort(v->begin(), v->end());
+    std::printf("%-26s sound heard after %6.1f ms | cursor: early worst %5.1f ms, first move median %5.1f worst "
+                "%5.1f ms, behind median %5.1f ms (%.1f to %.1f)\n",
+                name, sound[sound.size() / 2], early.back(), start[start.size() / 2], start.back(),
+                lag[lag.size() / 2], lag.front(), lag.back());
 }
 
 void Report(const char* name, std::vector<double> ms) {
