@@ -475,6 +475,10 @@ public:
 
     void ReadServoSliders(std::array<std::uint8_t, ServoPointCount>& points);
     void BuildServoCurve(std::vector<std::uint8_t>& dest, int high, int k);
+    // What the sliders last built into ServoCurve: a step rebuilds only the
+    // entries the moved points shape. Forgotten whenever the curve comes
+    // from elsewhere (a file, the module, an undo).
+    TServoCurveBuilder servoBuilder_;
     void ShowServoCurve(int k);
     void UpdateServoSliders();
     void A1SrvTrkBr1Change(TObject* Sender);

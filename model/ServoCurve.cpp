@@ -1,7 +1,5 @@
 #include "ServoCurve.h"
 
-#include "NumberText.h"
-
 #include <algorithm>
 
 namespace kx {
@@ -28,24 +26,82 @@ ServoPoints ServoPointsFromSliders(const SliderPositions& positions) {
 }
 
 void BuildServoCurve(std::span<std::uint8_t> dest, std::int64_t totalLen, const ServoPoints& points) {
-    const std::int64_t L = totalLen / 256;
-    const std::int64_t step = L / 18;
-    if (step <= 0) {
+    if ((totalLen / 256) / 18 <= 0) {
         std::fill(dest.begin(), dest.end(), kServoCentre);
         return;
     }
-    const std::int64_t last = std::min<std::int64_t>(L, std::int64_t(dest.size()) - 1);
-    for (std::int64_t i = 0; i <= last; ++i) {
-        if (i >= 18 * step) {
-            dest[i] = points[18];
-            continue;
+    BuildServoCurveEntries(dest, totalLen, points, 0, std::int64_t(dest.size()) - 1);
+}
+
+void BuildServoCurveEntries(std::span<std::uint8_t> dest, std::int64_t totalLen, const ServoPoints& points,
+                            std::int64_t first, std::int64_t last) {
+    const std::int64_t L = totalLen / 256;
+    const std::int64_t step = L / 18;
+    if (step <= 0) return;
+    first = std::max<std::int64_t>(first, 0);
+    last = std::min({last, L, std::int64_t(dest.size()) - 1});
+    std::int64_t i = first;
+    // Segment by segment, the quotient and remainder of d * r / step carried
+    // from entry to entry instead of divided anew: rounding as
+    // DivideRoundHalfEven does.
+    while (i <= last && i < 18 * step) {
+        const std::int64_t j = i / step, end = std::min(last, (j + 1) * step - 1);
+        const int a = points[std::size_t(j)], b = points[std::size_t(j + 1)];
+        const std::int64_t d = b >= a ? b - a : a - b;
+        const int sign = b >= a ? 1 : -1;
+        const std::int64_t dq = d / step, dr = d % step;
+        std::int64_t r = i - j * step;
+        std::int64_t q = (d * r) / step, rem = (d * r) % step;
+        for (; i <= end; ++i) {
+            const std::int64_t twice = 2 * rem;
+            const std::int64_t rounded = q + ((twice > step || (twice == step && (q & 1))) ? 1 : 0);
+            dest[std::size_t(i)] = static_cast<std::uint8_t>(a + sign * int(rounded));
+            q += dq;
+            rem += dr;
+            if (rem >= step) {
+                rem -= step;
+                ++q;
+            }
         }
-        const std::int64_t j = i / step, r = i % step;
-        const int a = points[j], b = points[j + 1];
-        const int v = b >= a ? a + int(DivideRoundHalfEven((b - a) * r, step))
-                             : a - int(DivideRoundHalfEven((a - b) * r, step));
-        dest[i] = static_cast<std::uint8_t>(v);
     }
+    for (; i <= last; ++i) dest[std::size_t(i)] = points[18];
+}
+
+ServoEntryRange ServoEntriesOfPoint(std::int64_t totalLen, int j) {
+    const std::int64_t L = totalLen / 256, step = L / 18;
+    if (step <= 0 || j < 0 || j >= ServoPointCount) return {};
+    return {std::max<std::int64_t>(0, (j - 1) * step), j == ServoPointCount - 1 ? L : (j + 1) * step - 1};
+}
+
+ServoEntryRange TServoCurveBuilder::Build(std::span<std::uint8_t> dest, std::int64_t totalLen,
+                                          const ServoPoints& points) {
+    // A curve another writer replaced seldom keeps the bytes of the points
+    // it was built with: such a curve is built whole.
+    bool same = built_ && data_ == dest.data() && size_ == dest.size() && totalLen_ == totalLen;
+    const std::int64_t step = (totalLen / 256) / 18;
+    for (int j = 0; same && step > 0 && j < ServoPointCount; ++j) {
+        const std::int64_t at = j * step;
+        same = at >= std::int64_t(dest.size()) || dest[std::size_t(at)] == points_[std::size_t(j)];
+    }
+    ServoEntryRange written{0, std::int64_t(dest.size()) - 1};
+    if (!same) {
+        BuildServoCurve(dest, totalLen, points);
+    } else {
+        written = {};
+        for (int j = 0; j < ServoPointCount; ++j) {
+            if (points[std::size_t(j)] == points_[std::size_t(j)]) continue;
+            const ServoEntryRange r = ServoEntriesOfPoint(totalLen, j);
+            written = written.Empty() ? r : ServoEntryRange{std::min(written.First, r.First), std::max(written.Last, r.Last)};
+        }
+        if (!written.Empty()) BuildServoCurveEntries(dest, totalLen, points, written.First, written.Last);
+        written.Last = std::min(written.Last, std::int64_t(dest.size()) - 1);
+    }
+    built_ = true;
+    data_ = dest.data();
+    size_ = dest.size();
+    totalLen_ = totalLen;
+    points_ = points;
+    return written;
 }
 
 std::optional<SliderPositions> SlidersFromCurve(std::span<const std::uint8_t> curve, std::int64_t totalLen) {
