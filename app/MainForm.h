@@ -779,6 +779,8 @@ private:
     // The images of the last capture, shared with the steps that hold them.
     std::array<SharedImage, kSlotCount + 1> capturedImages_;
     std::array<std::uint64_t, kSlotCount + 1> capturedVersions_{};
+    // The curve of the last capture: the next shares what did not change.
+    SharedBytes capturedCurve_;
     std::string editName_;
     bool editMarkSaved_ = false;
     bool restoring_ = false;

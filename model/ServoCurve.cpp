@@ -1,5 +1,7 @@
 #include "ServoCurve.h"
 
+#include "NumberText.h"
+
 #include <algorithm>
 
 namespace kx {
@@ -41,28 +43,28 @@ void BuildServoCurveEntries(std::span<std::uint8_t> dest, std::int64_t totalLen,
     first = std::max<std::int64_t>(first, 0);
     last = std::min({last, L, std::int64_t(dest.size()) - 1});
     std::int64_t i = first;
-    // Segment by segment, the quotient and remainder of d * r / step carried
-    // from entry to entry instead of divided anew: rounding as
-    // DivideRoundHalfEven does.
+    // A segment takes each of its at most 256 levels over a run of entries:
+    // a run is filled whole, found where the rounded line reaches the next
+    // level, so the cost follows the levels, not the pages.
     while (i <= last && i < 18 * step) {
-        const std::int64_t j = i / step, end = std::min(last, (j + 1) * step - 1);
+        const std::int64_t j = i / step, base = j * step, end = std::min(last, base + step - 1);
         const int a = points[std::size_t(j)], b = points[std::size_t(j + 1)];
         const std::int64_t d = b >= a ? b - a : a - b;
         const int sign = b >= a ? 1 : -1;
-        const std::int64_t dq = d / step, dr = d % step;
-        std::int64_t r = i - j * step;
-        std::int64_t q = (d * r) / step, rem = (d * r) % step;
-        for (; i <= end; ++i) {
-            const std::int64_t twice = 2 * rem;
-            const std::int64_t rounded = q + ((twice > step || (twice == step && (q & 1))) ? 1 : 0);
-            dest[std::size_t(i)] = static_cast<std::uint8_t>(a + sign * int(rounded));
-            q += dq;
-            rem += dr;
-            if (rem >= step) {
-                rem -= step;
-                ++q;
+        for (std::int64_t r = i - base; base + r <= end;) {
+            const std::int64_t k = DivideRoundHalfEven(d * r, step);
+            // The first r that rounds to k + 1 or more: past (2k + 1) step / 2d,
+            // or on it when k + 1 is even (a half goes to the even level).
+            std::int64_t next = step;
+            if (k < d) {
+                const std::int64_t n = (2 * k + 1) * step, den = 2 * d;
+                next = n / den + ((n % den == 0 && (k + 1) % 2 == 0) ? 0 : 1);
             }
+            const std::int64_t runEnd = std::min(end, base + next - 1);
+            std::fill(dest.begin() + (base + r), dest.begin() + (runEnd + 1), static_cast<std::uint8_t>(a + sign * int(k)));
+            r = runEnd + 1 - base;
         }
+        i = end + 1;
     }
     for (; i <= last; ++i) dest[std::size_t(i)] = points[18];
 }
