@@ -114,7 +114,6 @@ void TMainForm::RestoreEditState(const EditState& s) {
     // The option rules mark slots as changed and may touch the curve's
     // tail: what the step held is put back exactly.
     put();
-    servoBuilder_.Forget();
     for (int k = 1; k <= kSlotCount; ++k) {
         const std::size_t i = std::size_t(k);
         if (s.Records[i]) continue;

@@ -2,6 +2,7 @@
 #include "model/WaveformRaster.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kx::test {
 namespace {
@@ -140,6 +141,58 @@ TEST_F(SlotsServo, SlidersFollowACurveFromOutside) {
     form->ServoCurve[3] = 100;
     form->ShowServoCurve(2);
     EXPECT_EQ(form->A1SrvTrkBr2.Position(), -23);
+}
+
+// At 16 MiB a slider step rewrites only what the moved point shapes: the
+// curve is still the one the sliders make from scratch, after steps of the
+// first, the last and any slider, after a curve from outside, and each undo
+// and redo gives back the curve of its step.
+TEST_F(SlotsServo, SliderStepsAtSixteenMiBKeepTheWholeCurveAndUndoGivesEachBack) {
+    form->ModuleMemorySize = 16 << 20;
+    form->ModuleMemoryKnown = true;
+    A1Of(16 << 20);
+    ASSERT_TRUE(form->A1SrvTrkBr1.Enabled());
+    auto fromScratch = [&] {
+        std::vector<std::uint8_t> c = form->ServoCurve;
+        SliderPositions pos{};
+        for (int i = 0; i < ServoPointCount; ++i) pos[std::size_t(i)] = form->ServoSlider(i + 1)->Position();
+        kx::BuildServoCurve(c, form->Slots[1].Header.TotalLen, ServoPointsFromSliders(pos));
+        return c;
+    };
+    auto step = [&](int n, int position) {
+        TTrackBar& s = *form->ServoSlider(n);
+        form->ServoSliderPressed(s);
+        s.SetPosition(position);
+        form->ServoSliderReleased(s);
+    };
+    std::vector<std::vector<std::uint8_t>> curves{form->ServoCurve};
+    const int moves[][2] = {{1, 40}, {19, -90}, {10, 125}, {11, -125}, {1, 39}, {19, 0}, {2, 7}, {18, -3}, {10, 0}};
+    for (const auto& m : moves) {
+        step(m[0], m[1]);
+        ASSERT_EQ(form->ServoCurve, fromScratch()) << "slider " << m[0];
+        curves.push_back(form->ServoCurve);
+    }
+    ASSERT_EQ(form->History.Count(), std::size(moves));
+    for (std::size_t i = curves.size() - 1; i-- > 0;) {
+        form->MIUndo.Click();
+        ASSERT_EQ(form->ServoCurve, curves[i]) << "undo to " << i;
+    }
+    for (std::size_t i = 1; i < curves.size(); ++i) {
+        form->MIRedo.Click();
+        ASSERT_EQ(form->ServoCurve, curves[i]) << "redo to " << i;
+    }
+    form->MIUndo.Click();
+    step(5, -60);
+    EXPECT_EQ(form->ServoCurve, fromScratch()) << "after an undo";
+
+    // A curve from outside that keeps the bytes at the points: shown, then
+    // a slider moved, it gives way to the sliders' curve everywhere.
+    const std::int64_t pointStep = (form->Slots[1].Header.TotalLen / 256) / 18;
+    for (std::size_t i = 0; i < form->ServoCurve.size(); ++i)
+        if (std::int64_t(i) % pointStep != 0) form->ServoCurve[i] = 99;
+    form->ShowServoCurve(1);
+    step(12, 33);
+    EXPECT_EQ(form->ServoCurve, fromScratch()) << "after a curve from outside";
 }
 
 TEST_F(SlotsServo, ServoAndSwitchFunctionButtons) {
