@@ -60,6 +60,7 @@ void BuildServoCurveEntries(std::span<std::uint8_t> dest, std::int64_t totalLen,
                 const std::int64_t n = (2 * k + 1) * step, den = 2 * d;
                 next = n / den + ((n % den == 0 && (k + 1) % 2 == 0) ? 0 : 1);
             }
+            next = std::max(next, r + 1);  // never stand still
             const std::int64_t runEnd = std::min(end, base + next - 1);
             std::fill(dest.begin() + (base + r), dest.begin() + (runEnd + 1), static_cast<std::uint8_t>(a + sign * int(k)));
             r = runEnd + 1 - base;
