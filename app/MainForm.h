@@ -507,11 +507,13 @@ public:
     void DrawWaveform(int s);
     void RedrawWaveform(int s);
     // Per slot, the picture last drawn (before the play position) and the
-    // scene it shows: a redraw of the same scene copies it.
+    // scene it shows: a redraw of the same scene copies it, one that differs
+    // in the servo line alone draws only the line over the sound's picture.
     struct TDrawnWaveform {
         WaveformScene Scene;
         std::uint64_t Version = 0;
-        std::vector<std::uint8_t> Curve;
+        TBitmap Sound;  // without the servo line
+        ServoLineSummary Servo;
         TBitmap Picture;
     };
     std::array<TDrawnWaveform, kSlotCount + 1> drawnWaveforms_;

@@ -41,34 +41,47 @@ std::pair<std::size_t, std::size_t> Differing(std::span<const std::uint8_t> a, s
 // Gathers the columns from the one of entry lo to the one of entry hi
 // afresh (lo, hi within 1 .. entries - 1).
 void Gather(ServoLineSummary& s, std::size_t lo, std::size_t hi) {
-    std::array<std::uint8_t, 256> yOf{};
-    for (int v = 0; v < 256; ++v) yOf[std::size_t(v)] = std::uint8_t(std::clamp(WaveY(std::uint8_t(v), s.Height), 0, 255));
-    auto column = [&](std::size_t j) { return ServoColumn(std::int64_t(j), s.Width, s.Pages); };
-    const int x0 = column(lo), x1 = column(hi);
-    while (lo > 1 && column(lo - 1) == x0) --lo;
-    for (int x = x0; x <= x1; ++x) s.Columns[std::size_t(x)] = WavePage{};
-    TWavePageMaker maker;
-    int x = x0;
-    for (std::size_t j = lo; j < s.Curve.size() && column(j) <= x1; ++j) {
-        if (column(j) != x) {
-            maker.Put(s.Columns[std::size_t(x)]);
-            maker = TWavePageMaker{};
-            x = column(j);
-        }
-        const std::uint8_t v = s.SwitchFunction ? SwitchFunctionByte(s.Curve[j]) : s.Curve[j];
-        if (v != 0 && v != 255) maker.Add(yOf[v]);
+    // Per entry byte its point's y, or none (00 and FF as the line reads them).
+    constexpr int kNone = -1;
+    std::array<int, 256> yOf{};
+    for (int b = 0; b < 256; ++b) {
+        const std::uint8_t v = s.SwitchFunction ? SwitchFunctionByte(std::uint8_t(b)) : std::uint8_t(b);
+        yOf[std::size_t(b)] = v == 0 || v == 255 ? kNone : std::clamp(WaveY(v, s.Height), 0, 255);
     }
-    maker.Put(s.Columns[std::size_t(x)]);
+    auto column = [&](std::size_t j) { return ServoColumn(std::int64_t(j), s.Width, s.Pages); };
+    const std::size_t n = s.Curve.size();
+    // The first entry (from 1) on column x or past it.
+    auto firstOn = [&](int x) {
+        std::size_t j = std::clamp<std::size_t>(std::size_t(double(x) * double(s.Pages) / double(s.Width)), 1, n);
+        while (j > 1 && column(j - 1) >= x) --j;
+        while (j < n && column(j) < x) ++j;
+        return j;
+    };
+    const int x0 = column(lo), x1 = column(hi);
+    std::size_t j = firstOn(x0);
+    for (int x = x0; x <= x1; ++x) {
+        const std::size_t end = firstOn(x + 1);
+        TWavePageMaker maker;
+        // A slider's curve holds long runs of one byte: each run is one point.
+        int was = kNone - 1;
+        for (; j < end; ++j) {
+            const int y = yOf[s.Curve[j]];
+            if (y == was) continue;
+            was = y;
+            if (y != kNone) maker.Add(std::uint8_t(y));
+        }
+        WavePage& page = s.Columns[std::size_t(x)];
+        page = WavePage{};
+        maker.Put(page);
+    }
 }
 
 }  // namespace
 
 bool ServoLineSummary::Describes(std::span<const std::uint8_t> curve, std::int64_t pages, int width, int height,
                                  bool switchFunction) const {
-    const std::size_t n = EntriesShown(curve, pages);
     return Width == width && Height == height && Pages == pages && SwitchFunction == switchFunction &&
-           Columns.size() == std::size_t(std::max(width, 0)) && Curve.size() == n &&
-           std::equal(Curve.begin(), Curve.end(), curve.begin());
+           Columns.size() == std::size_t(std::max(width, 0)) && Curve.size() == EntriesShown(curve, pages);
 }
 
 bool RefreshServoLine(ServoLineSummary& s, std::span<const std::uint8_t> curve, std::int64_t pages, int width,

@@ -24,6 +24,8 @@ struct ServoLineSummary {
     // Per column, entries 1 on (00 and FF left out, as the line skips them).
     std::vector<WavePage> Columns;
 
+    // Made for a curve of this length in this picture; that its bytes are
+    // the curve's is the caller's to keep (RefreshServoLine after a change).
     bool Describes(std::span<const std::uint8_t> curve, std::int64_t pages, int width, int height,
                    bool switchFunction) const;
 };

@@ -384,21 +384,26 @@ TEST(WaveformRaster, ServoLineFromItsSummaryAsEntryByEntry) {
     }
 }
 
-TEST(WaveformRaster, AServoSummaryOfAnotherCurveIsNotUsed) {
-    std::vector<std::uint8_t> p1(20 * 256, 0x90);
-    Slot s = MakeSlot(p1);
-    WaveformScene sc = SceneOf(s);
-    sc.ServoLines = true;
+// A summary made for another picture or another A1 is not used.
+TEST(WaveformRaster, AServoSummaryForAnotherPictureIsNotUsed) {
+    std::vector<std::uint8_t> p1(40 * 256, 0x90);
     std::vector<std::uint8_t> curve(4096, 40);
-    const std::int64_t m = std::int64_t(s.h.TotalLen) / 256 + 1;
-    ServoLineSummary summary;
-    RefreshServoLine(summary, curve, m, kWaveWidth, kWaveHeight, false);
-    curve[5] = 220;  // changed behind the summary's back
-    sc.ServoCurve = curve;
-    sc.ServoSummary = &summary;
-    TBitmap plain(kWaveWidth, kWaveHeight);
-    DrawWaveformBySegments(plain, sc);
-    EXPECT_EQ(Draw(sc), plain);
+    for (std::size_t i = 0; i < curve.size(); ++i) curve[i] = std::uint8_t(20 + i % 200);
+    struct Case { const char* name; int width, height; std::int64_t pages; bool switched; } cases[] = {
+        {"narrower", kWaveWidth - 1, kWaveHeight, 41, false}, {"lower", kWaveWidth, kWaveHeight - 1, 41, false},
+        {"shorter A1", kWaveWidth, kWaveHeight, 30, false},   {"switch", kWaveWidth, kWaveHeight, 41, true}};
+    for (const auto& c : cases) {
+        Slot s = MakeSlot(p1);
+        WaveformScene sc = SceneOf(s);
+        sc.ServoLines = true;
+        sc.ServoCurve = curve;
+        ServoLineSummary summary;
+        RefreshServoLine(summary, curve, c.pages, c.width, c.height, c.switched);
+        sc.ServoSummary = &summary;
+        TBitmap plain(kWaveWidth, kWaveHeight);
+        DrawWaveformBySegments(plain, sc);
+        EXPECT_EQ(Draw(sc), plain) << c.name;
+    }
 }
 
 TEST(WaveformRaster, SummaryNotesAZeroAnywhereInAPage) {
