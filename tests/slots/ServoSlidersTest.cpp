@@ -2,6 +2,7 @@
 #include "model/WaveformRaster.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace kx::test {
@@ -193,6 +194,62 @@ TEST_F(SlotsServo, SliderStepsAtSixteenMiBKeepTheWholeCurveAndUndoGivesEachBack)
     form->ShowServoCurve(1);
     step(12, 33);
     EXPECT_EQ(form->ServoCurve, fromScratch()) << "after a curve from outside";
+}
+
+// With "Lines" the picture after each step is the one drawn from scratch:
+// slider steps of the first, the last and a middle point, an undo, the
+// switch function, a curve from outside, Lines off and on, a scale change.
+TEST_F(SlotsServo, WithLinesEachStepShowsTheCurveAsDrawnFromScratch) {
+    form->ModuleMemorySize = 16 << 20;
+    form->ModuleMemoryKnown = true;
+    A1Of(4 << 20);
+    for (int i = 0; i < (4 << 20) - 1; i += 3) form->SlotData[1].Edit()[std::size_t(i)] = std::uint8_t(0x20 + i % 190);
+    form->ApplySlotOptions(1);
+    form->A1Hilf.SetChecked(true);
+    auto expectFromScratch = [&](const std::string& what) {
+        const TBitmap& canvas = form->A1Paint.Canvas();
+        WaveformScene scene;
+        scene.Header = form->Slots[1].Header;
+        scene.Image = form->SlotData[1];
+        scene.ServoLines = form->A1Hilf.Checked();
+        scene.SwitchFunction = form->A1Schalt.Checked();
+        scene.ServoCurve = form->ServoCurve;
+        TBitmap reference(canvas.Width, canvas.Height);
+        DrawWaveformBySegments(reference, scene);
+        EXPECT_EQ(canvas, reference) << what;
+        EXPECT_EQ(form->Slots[1].WaveBitmap, canvas) << what;
+    };
+    auto step = [&](int n, int position) {
+        TTrackBar& s = *form->ServoSlider(n);
+        form->ServoSliderPressed(s);
+        s.SetPosition(position);
+        form->ServoSliderReleased(s);
+        expectFromScratch("slider " + std::to_string(n) + " at " + std::to_string(position));
+    };
+    expectFromScratch("Lines on");
+    step(1, 100);
+    step(19, -100);
+    step(10, 60);
+    step(10, 61);
+    form->MIUndo.Click();
+    expectFromScratch("undo");
+    form->A1Schalt.Click();
+    expectFromScratch("switch function");
+    step(11, -20);
+    form->A1Servo.Click();
+    expectFromScratch("servo function");
+    form->ServoCurve[100] = 250;  // from outside, shown by the next drawing
+    form->DrawWaveform(1);
+    expectFromScratch("curve from outside");
+    form->A1Hilf.Click();
+    ASSERT_FALSE(form->A1Hilf.Checked());
+    expectFromScratch("Lines off");
+    form->A1Hilf.Click();
+    expectFromScratch("Lines on again");
+    form->A1Paint.SetScale(1.5);
+    form->A1Paint.Paint();
+    expectFromScratch("scale 1.5");
+    step(2, -125);
 }
 
 TEST_F(SlotsServo, ServoAndSwitchFunctionButtons) {
