@@ -15,24 +15,20 @@ std::size_t EntriesShown(std::span<const std::uint8_t> curve, std::int64_t pages
 }
 
 // The first and last entries where a and b (of one length) differ; first
-// past the end when they do not.
+// past the end when they do not. Whole blocks are compared first, then the
+// bytes of the block that differs.
 std::pair<std::size_t, std::size_t> Differing(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
-    constexpr std::size_t kBlock = 256;
     const std::size_t n = a.size();
+    auto differ = [&](std::size_t from, std::size_t len) { return std::memcmp(a.data() + from, b.data() + from, len) != 0; };
     std::size_t first = 0;
-    while (first < n) {
-        const std::size_t len = std::min(kBlock, n - first);
-        if (std::memcmp(a.data() + first, b.data() + first, len) != 0) break;
-        first += len;
-    }
+    for (const std::size_t block : {std::size_t(4096), std::size_t(64)})
+        while (first < n && !differ(first, std::min(block, n - first))) first += std::min(block, n - first);
     if (first >= n) return {n, n};
     while (a[first] == b[first]) ++first;
-    std::size_t last = n;
-    while (last > first) {
-        const std::size_t len = std::min(kBlock, last - first);
-        if (std::memcmp(a.data() + last - len, b.data() + last - len, len) != 0) break;
-        last -= len;
-    }
+    std::size_t last = n;  // one past
+    for (const std::size_t block : {std::size_t(4096), std::size_t(64)})
+        while (last > first && !differ(last - std::min(block, last - first), std::min(block, last - first)))
+            last -= std::min(block, last - first);
     --last;
     while (a[last] == b[last]) --last;
     return {first, last};
