@@ -11,16 +11,31 @@ bool Holds(const std::vector<std::uint8_t>& chunk, std::span<const std::uint8_t>
 }
 }  // namespace
 
+const SharedBytes::Chunks& SharedBytes::chunks() const {
+    static const Chunks none;
+    return chunks_ ? *chunks_ : none;
+}
+
 SharedBytes::SharedBytes(std::span<const std::uint8_t> bytes, const SharedBytes* like) : size_(bytes.size()) {
     const std::size_t n = (bytes.size() + kChunk - 1) / kChunk;
-    chunks_.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::span<const std::uint8_t> part = bytes.subspan(i * kChunk, std::min(kChunk, bytes.size() - i * kChunk));
-        if (like && i < like->chunks_.size() && Holds(*like->chunks_[i], part))
-            chunks_.push_back(like->chunks_[i]);
-        else
-            chunks_.push_back(std::make_shared<const std::vector<std::uint8_t>>(part.begin(), part.end()));
+    const Chunks* was = like ? &like->chunks() : nullptr;
+    auto part = [&](std::size_t i) { return bytes.subspan(i * kChunk, std::min(kChunk, bytes.size() - i * kChunk)); };
+    auto held = [&](std::size_t i) { return was && i < was->size() && Holds(*(*was)[i], part(i)); };
+    std::size_t same = 0;
+    while (same < n && held(same)) ++same;
+    if (like && same == n && was->size() == n) {
+        chunks_ = like->chunks_;
+        return;
     }
+    auto chunks = std::make_shared<Chunks>();
+    chunks->reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i < same || held(i))
+            chunks->push_back((*was)[i]);
+        else
+            chunks->push_back(std::make_shared<const std::vector<std::uint8_t>>(part(i).begin(), part(i).end()));
+    }
+    chunks_ = std::move(chunks);
 }
 
 std::vector<std::uint8_t> SharedBytes::Bytes() const {
@@ -31,23 +46,27 @@ std::vector<std::uint8_t> SharedBytes::Bytes() const {
 
 void SharedBytes::CopyTo(std::vector<std::uint8_t>& dest) const {
     dest.resize(size_);
-    for (std::size_t i = 0; i < chunks_.size(); ++i) {
-        const std::span<std::uint8_t> at(dest.data() + i * kChunk, chunks_[i]->size());
-        if (!Holds(*chunks_[i], at)) std::copy(chunks_[i]->begin(), chunks_[i]->end(), at.begin());
+    const Chunks& c = chunks();
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const std::span<std::uint8_t> at(dest.data() + i * kChunk, c[i]->size());
+        if (!Holds(*c[i], at)) std::copy(c[i]->begin(), c[i]->end(), at.begin());
     }
 }
 
 bool operator==(const SharedBytes& a, const SharedBytes& b) {
     if (a.size_ != b.size_) return false;
-    for (std::size_t i = 0; i < a.chunks_.size(); ++i)
-        if (a.chunks_[i] != b.chunks_[i] && *a.chunks_[i] != *b.chunks_[i]) return false;
+    if (a.chunks_ == b.chunks_) return true;
+    const SharedBytes::Chunks &x = a.chunks(), &y = b.chunks();
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (x[i] != y[i] && *x[i] != *y[i]) return false;
     return true;
 }
 
 bool operator==(const SharedBytes& a, std::span<const std::uint8_t> b) {
     if (a.size_ != b.size()) return false;
-    for (std::size_t i = 0; i < a.chunks_.size(); ++i)
-        if (!Holds(*a.chunks_[i], b.subspan(i * SharedBytes::kChunk, a.chunks_[i]->size()))) return false;
+    const SharedBytes::Chunks& x = a.chunks();
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (!Holds(*x[i], b.subspan(i * SharedBytes::kChunk, x[i]->size()))) return false;
     return true;
 }
 

@@ -32,7 +32,10 @@ public:
 
 private:
     using Chunk = std::shared_ptr<const std::vector<std::uint8_t>>;
-    std::vector<Chunk> chunks_;
+    using Chunks = std::vector<Chunk>;
+    const Chunks& chunks() const;
+    // Shared whole by equal copies: copying one costs one count.
+    std::shared_ptr<const Chunks> chunks_;
     std::size_t size_ = 0;
 };
 
