@@ -60,8 +60,19 @@ void Gather(ServoLineSummary& s, std::size_t lo, std::size_t hi) {
         TWavePageMaker maker;
         // A slider's curve holds long runs of one byte: each run is one point.
         int was = kNone - 1;
-        for (; j < end; ++j) {
-            const int y = yOf[s.Curve[j]];
+        const std::uint8_t* c = s.Curve.data();
+        // Entries j .. j + 7 all hold the byte of entry j - 1.
+        auto eightAsBefore = [c](std::size_t j) {
+            std::uint64_t here = 0, before = 0;
+            std::memcpy(&here, c + j, 8);
+            std::memcpy(&before, c + j - 1, 8);
+            return here == before;
+        };
+        for (const std::size_t start = j; j < end; ++j) {
+            // Past the column's first entry, a run of one byte adds no point.
+            while (j > start && j + 8 <= end && eightAsBefore(j)) j += 8;
+            if (j >= end) break;
+            const int y = yOf[c[j]];
             if (y == was) continue;
             was = y;
             if (y != kNone) maker.Add(std::uint8_t(y));

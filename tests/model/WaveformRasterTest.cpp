@@ -326,7 +326,7 @@ TEST(WaveformRaster, SameAsSegmentBySegmentOnOtherBitmapSizes) {
 // A page's 00 is noted wherever it stands, its very first byte included
 // (that byte is never drawn, but it still ends a phase).
 // The servo line drawn from its column summary, brought up to date edit by
-// edit (a stretch of entries, the first, the last, one entry, the switch
+// edit (a run of one byte, a stretch of entries, the first, the last, one entry, the switch
 // function, another width), is the line drawn entry by entry; and drawn
 // alone over the picture without it, it gives the whole picture.
 TEST(WaveformRaster, ServoLineFromItsSummaryAsEntryByEntry) {
@@ -334,9 +334,12 @@ TEST(WaveformRaster, ServoLineFromItsSummaryAsEntryByEntry) {
     std::uniform_int_distribution<int> byte(0, 255), kind(0, 6);
     std::vector<std::uint8_t> p1(300000);
     for (std::size_t i = 0; i < p1.size(); ++i) p1[i] = std::uint8_t(128 + int(90 * std::sin(double(i) / 5000.0)));
-    // Entries past A1's pages are not drawn: the curve is longer than m.
-    for (const std::size_t total : {std::size_t(300), std::size_t(40 * 256), p1.size()}) {
-        Slot s = MakeSlot(std::vector<std::uint8_t>(p1.begin(), p1.begin() + std::ptrdiff_t(total - 1)));
+    // Entries past A1's pages are not drawn: the curve is longer than m. The
+    // last A1 is longer than the bytes held (only the line is drawn past
+    // them): 64 entries a column, as at 4 MiB.
+    for (const std::size_t total : {std::size_t(300), std::size_t(40 * 256), std::size_t(16384 * 256)}) {
+        Slot s = MakeSlot(std::vector<std::uint8_t>(p1.begin(), p1.begin() + std::ptrdiff_t(std::min(total, p1.size()) - 1)));
+        s.h.TotalLen = std::int32_t(total);
         WaveformScene sc = SceneOf(s);
         sc.ServoLines = true;
         std::vector<std::uint8_t> curve(std::max<std::size_t>(4096, total / 256 + 9));
@@ -348,6 +351,16 @@ TEST(WaveformRaster, ServoLineFromItsSummaryAsEntryByEntry) {
             const int k = kind(rng);
             const std::size_t at = std::size_t(byte(rng)) * std::size_t(m) / 256;
             if (k == 0) {
+                // A run of one byte over many columns, as a slider makes.
+                const auto v = std::uint8_t(byte(rng));
+                std::size_t end = std::min(curve.size(), at + 700);
+                // Ending where a column starts, with a jump.
+                while (end + 1 < std::size_t(m) && ServoColumn(std::int64_t(end), width, m) ==
+                                                       ServoColumn(std::int64_t(end) - 1, width, m))
+                    ++end;
+                std::fill(curve.begin() + std::ptrdiff_t(at), curve.begin() + std::ptrdiff_t(end), v);
+                if (end < curve.size()) curve[end] = std::uint8_t(v ^ 0x80);
+            } else if (k == 6) {
                 for (std::size_t i = at; i < std::min(curve.size(), at + 50); ++i) curve[i] = std::uint8_t(byte(rng));
             } else if (k == 1) {
                 curve[0] = std::uint8_t(byte(rng));
