@@ -1,6 +1,7 @@
 // What an edit costs in the form when A1 holds 1 MiB and 16 MiB: a click on
 // an option (the channel rate, the momentary box, a mode), a servo slider
-// dragged one step, and, for scale, an edit that does change the
+// dragged one step (without and with "Lines", which draws the curve over
+// A1's picture), and, for scale, an edit that does change the
 // image (Clear sample on a small slot). Each is one undo step, as in the
 // window. Prints the CPU time per edit (median of many) and the ratio of
 // 16 MiB to 1 MiB; the goal is at most 1.5. A bare copy of the image is
