@@ -71,12 +71,13 @@ void TDitherQuantiser::Push(std::span<const float> samples, std::vector<std::uin
         const double wanted = std::clamp(double(x), -2.0, 2.0) / kStep;
         double fed = wanted;
         for (std::size_t k = 0; k < errors_.size(); ++k) fed += filter_[k] * errors_[k];
-        const std::uint8_t b = ToByte(fed + noise_.Triangular());
-        bytes.push_back(b);
+        const double rounded = std::floor(fed + noise_.Triangular() + 0.5);
+        bytes.push_back(ToByte(rounded));
         if (!errors_.empty()) {
-            // Clipping at the rails would make the fed-back error grow
-            // without end; it is held to what rounding and dither can give.
-            const double e = std::clamp((double(b) - 128.0) - fed, -1.5, 1.5);
+            // The error of the rounding alone: what the rails clip off is
+            // not fed back, or the filter's gain near 0 Hz would throw the
+            // clipped-off part back at the quiet samples after a loud one.
+            const double e = rounded - fed;
             std::copy_backward(errors_.begin(), errors_.end() - 1, errors_.end());
             errors_[0] = e;
         }

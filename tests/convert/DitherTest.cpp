@@ -158,6 +158,9 @@ TEST(QuantiseDithered, ShapedStaysStableFromFullScaleToSilence) {
         double (*at)(double t, TDitherNoise& noise);
     } loud[] = {
         {"square", [](double t, TDitherNoise&) { return std::fmod(t * 100.0, 1.0) < 0.5 ? 0.999 : -0.999; }},
+        // Ends clipped: what the rails cut off must not be thrown at the
+        // quiet samples after it.
+        {"square overdriven", [](double t, TDitherNoise&) { return std::fmod(t * 100.0, 1.0) < 0.5 ? 1.6 : -1.6; }},
         {"sine", [](double t, TDitherNoise&) { return 0.999 * std::sin(2 * std::numbers::pi * 440.0 * t); }},
         {"sine overdriven", [](double t, TDitherNoise&) { return 1.7 * std::sin(2 * std::numbers::pi * 1.5 * t); }},
         {"noise", [](double, TDitherNoise& noise) { return 2.0 * noise.Uniform() - 1.0; }},
@@ -180,11 +183,16 @@ TEST(QuantiseDithered, ShapedStaysStableFromFullScaleToSilence) {
                 const double target = std::clamp(double(s[i]) * 128.0, -127.0, 126.0);
                 ASSERT_LE(std::abs((bytes[i] - 128.0) - target), reach) << where << " at " << i;
             }
-            // After twice the filter's length the clipping is forgotten.
-            double power = 0.0;
+            // The quiet passage carries the shaped noise and nothing of the
+            // loud one: not in its first samples, not later.
+            const auto power = [&](std::size_t from, std::size_t to) {
+                double sum = 0.0;
+                for (std::size_t i = from; i < to; ++i) sum += std::pow((bytes[i] - 128.0) - 0.3, 2);
+                return sum / double(to - from);
+            };
             const std::size_t settled = quiet + 2 * filter.size();
-            for (std::size_t i = settled; i < silent; ++i) power += std::pow((bytes[i] - 128.0) - 0.3, 2);
-            EXPECT_LT(power / double(silent - settled), 1.5 * shapedPower) << where;
+            EXPECT_LT(power(quiet, settled), 4 * shapedPower) << where;
+            EXPECT_LT(power(settled, silent), 1.5 * shapedPower) << where;
             for (std::size_t i = silent; i < s.size(); ++i) ASSERT_EQ(bytes[i], kSilenceByte) << where << " at " << i;
         }
     }
