@@ -235,13 +235,19 @@ void TPtyLink::WriteDue(long long nowUs) {
     if (!due.empty()) WriteAll(due);
 }
 
-int TPtyLink::Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::string&)) {
-    std::uint8_t buf[4096];
-    lastRxUs_ = NowUs();
+void TPtyLink::Pace() {
+    opt_.Paced = true;
     // Replies go out on time to the microsecond, not to the next
     // millisecond plus the kernel's default slack.
-    if (opt_.Paced) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
+
+int TPtyLink::Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::string&), std::atomic<bool>* paceNow) {
+    std::uint8_t buf[4096];
+    lastRxUs_ = NowUs();
+    if (opt_.Paced) Pace();
     while (!stop.load()) {
+        if (paceNow && paceNow->exchange(false)) Pace();
         if (hangUp_) {
             pending_.clear();
             CloseTerminal();

@@ -27,7 +27,10 @@ public:
     // Serves the line until stop becomes true (checked at least every
     // 200 ms) or, without a link path, until a hang-up. Returns 0 on a
     // normal end. onNewPath is told each new device after a re-plug.
-    int Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::string&));
+    // paceNow, when given and set, turns the line rate on from then on (and
+    // is cleared): a test paces a module it started fast.
+    int Run(const std::atomic<bool>& stop, void (*onNewPath)(const std::string&),
+            std::atomic<bool>* paceNow = nullptr);
 
 private:
     struct Pending {
@@ -52,6 +55,7 @@ private:
     void WriteAll(const std::vector<std::uint8_t>& bytes);
     void TraceLine(const char* dir, const std::uint8_t* data, std::size_t n);
     void FlushRxTrace();
+    void Pace();
 
     SimOptions opt_;
     TSimModule module_;

@@ -37,6 +37,7 @@ const char* kUsage =
     "  --hang-up-after-play MS\n"
     "                      close the terminal MS ms after a test play command\n"
     "  --paced             receive and send at the line rate of 57600 baud 8N1\n"
+    "                      (SIGUSR1 turns this on while it runs)\n"
     "  --idle-reset-ms N   give up an exchange the PC left unfinished after N ms of\n"
     "                      quiet (default 3000; not while the data has reached the\n"
     "                      memory end, where the PC shows its message first)\n"

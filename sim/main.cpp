@@ -11,8 +11,10 @@
 namespace {
 
 std::atomic<bool> g_stop{false};
+std::atomic<bool> g_paceNow{false};
 
 void OnSignal(int) { g_stop.store(true); }
+void OnPacingSignal(int) { g_paceNow.store(true); }
 
 void PrintPath(const std::string& path) {
     std::printf("%s\n", path.c_str());
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
     sa.sa_handler = OnSignal;  // no SA_RESTART: a signal ends the poll at once
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    struct sigaction pacing{};
+    pacing.sa_handler = OnPacingSignal;
+    sigaction(SIGUSR1, &pacing, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     kx::TPtyLink link(std::get<kx::SimOptions>(parsed));
@@ -41,5 +46,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     PrintPath(link.DevicePath());
-    return link.Run(g_stop, PrintPath);
+    return link.Run(g_stop, PrintPath, &g_paceNow);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -124,6 +126,21 @@ TEST(SimProgram, HalfAHeaderIsForgottenWhenThePortCloses) {
     TRawPort again(s.sim.DevicePath());
     EXPECT_TRUE(again.Write({kModuleIdentify}));
     EXPECT_EQ(again.Read(6, 2000).size(), 6u);
+}
+
+// Paced from the signal on: eight firmware answers (112 bytes) cannot cross
+// a 57600 baud line in less than their bytes' time.
+TEST(SimProgram, ASignalTurnsTheLineRateOn) {
+    Session s;
+    ASSERT_EQ(s.Ask({kModuleIdentify}, 6).size(), 6u);
+    ASSERT_TRUE(s.sim.Signal(SIGUSR1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // taken before the questions
+    const auto start = std::chrono::steady_clock::now();
+    const Bytes answers = s.Ask(Bytes(8, kFirmwareQuery), 8 * 14);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(answers.size(), 8u * 14u);
+    const double tookMs = std::chrono::duration<double, std::milli>(took).count();
+    EXPECT_GE(tookMs, 8 * 14 * 10 * 1000.0 / 57600 - 0.5);
 }
 
 TEST(SimProgram, AnUnfinishedExchangeIsGivenUpWhenTheLineIsQuiet) {

@@ -88,6 +88,8 @@ std::string TSimProcess::NextLine(int timeoutMs) {
     }
 }
 
+bool TSimProcess::Signal(int sig) const { return pid_ > 0 && ::kill(pid_, sig) == 0; }
+
 int TSimProcess::Stop() {
     if (pid_ <= 0) return -1;
     ::kill(pid_, SIGTERM);

@@ -27,6 +27,8 @@ public:
     std::string NextLine(int timeoutMs);
     // Stops the simulator; returns its exit status (-1 if it had to be killed).
     int Stop();
+    // Sends it a signal (SIGUSR1 paces it).
+    bool Signal(int sig) const;
 
 private:
     pid_t pid_ = -1;
