@@ -149,6 +149,18 @@ bool TSerial::UpdateStatus() {
     return true;
 }
 
+std::size_t TSerial::TxQueuedNow() {
+    // Only the transmit queue: the receive count would double the calls.
+    std::size_t queued = 0;
+    if (int err = PortOutQueue(fd_, queued)) {
+        ReportLastError(err);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(txMutex_);
+    txQueuedBound_ = queued + txBacklog_.size();
+    return txQueuedBound_;
+}
+
 void TSerial::OpenPort() {
     rxChunkPos_ = rxChunkEnd_ = 0;
     txQueuedBound_ = 0;
@@ -237,10 +249,16 @@ void TSerial::HandOverReceived(unsigned gen) {
     // Message mode: the bytes are framed here, on the user-interface
     // thread, so MessageText cannot change while OnMessage runs.
     if (!OnMessage) return;  // the bytes stay queued
-    std::uint8_t b = 0;
-    while (active_ && generation_ == gen && ReadByte(b) == 1) {
-        if (FrameMessageByte(framing_, messageStartChar_, messageEndChar_, messageAppendCount_, b) && OnMessage)
-            OnMessage(this, framing_.MessageText);
+    // A chunk at a time, up to each message's end: the handler sees the
+    // same messages as from a byte at a time.
+    while (active_ && generation_ == gen && (rxChunkPos_ < rxChunkEnd_ || FillRxChunk())) {
+        const std::span<const std::uint8_t> bytes(rxChunk_.data() + rxChunkPos_, rxChunkEnd_ - rxChunkPos_);
+        bool complete = false;
+        const std::size_t n =
+            FrameMessageBytes(framing_, messageStartChar_, messageEndChar_, messageAppendCount_, bytes, complete);
+        rxChunkPos_ += n;
+        if (OnTrace) OnTrace(TTraceDirection::Received, bytes.first(n), rxChunkMs_);
+        if (complete && OnMessage) OnMessage(this, framing_.MessageText);
     }
     UpdateRxWanted();
 }
