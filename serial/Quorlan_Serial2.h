@@ -258,6 +258,9 @@ private:
     // Reads the next chunk from the device into rxChunk_ (emptied); false
     // when there is nothing now or the count says nothing is left.
     bool FillRxChunk();
+    // Of the chunk's bytes, how many the user-interface thread's own
+    // receiver read ahead while a message gathers, not yet handed over.
+    std::size_t rxGathered_ = 0;
     // During a hand-over: how many bytes the device held when counted just
     // before, less what was read since, 0 after a read that found fewer than
     // it asked for; -1 outside. ReadByte reports the queue empty once they

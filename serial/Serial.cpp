@@ -162,7 +162,7 @@ std::size_t TSerial::TxQueuedNow() {
 }
 
 void TSerial::OpenPort() {
-    rxChunkPos_ = rxChunkEnd_ = 0;
+    rxChunkPos_ = rxChunkEnd_ = rxGathered_ = 0;
     txQueuedBound_ = 0;
     devicePath_ = portDevice_.empty() ? ComPortDevice(port_) : portDevice_;
     int fd = -1;
@@ -209,8 +209,22 @@ TDescriptorWait TSerial::ReceiveHere() {
             directWatch_.HandedOverAt(left.Queued, left.Taken);
         return {directWatch_.WantsReadable(), directWatch_.TakeNextLookNs()};
     }
-    if (PortInQueue(fd_, queued) != 0) return {false, -1};
-    if (directWatch_.Look(queued, rxTaken_, rxWanted_, charNs_, TApplication::NowNs())) {
+    // Bytes read ahead and not yet handed over count as still queued; a
+    // reader may have taken some of them meanwhile.
+    rxGathered_ = std::min(rxGathered_, rxChunkEnd_ - rxChunkPos_);
+    if (rxGathered_ == 0 && rxChunkPos_ == rxChunkEnd_ && directWatch_.WantsReadable() && rxWanted_ > 1 &&
+        rxEventMode_ == rxMessage && OnMessage) {
+        // A message's first bytes: a read finds how many came as surely as
+        // a count, and they need not be read again. A full chunk may have
+        // left more; nothing read, the count says why.
+        if (FillRxChunk()) rxGathered_ = rxChunkEnd_;
+        if ((rxGathered_ == 0 || rxGathered_ == rxChunk_.size()) && PortInQueue(fd_, queued) != 0)
+            return {false, -1};
+    } else if (PortInQueue(fd_, queued) != 0) {
+        return {false, -1};
+    }
+    if (directWatch_.Look(queued + rxGathered_, rxTaken_ - rxGathered_, rxWanted_, charNs_, TApplication::NowNs())) {
+        rxGathered_ = 0;
         const bool drained = HandOverCounted(gen, static_cast<long long>(queued)).Drained;
         // A handler that closed the port has ended this watch.
         if (!active_ || generation_ != gen) return {false, -1};
@@ -297,7 +311,7 @@ void TSerial::ClosePort() {
     // write. A line that does not move within the limit loses the rest.
     const bool drained = DrainOutput();
     if (int err = drained ? PortPurgeInput(fd_) : PortPurge(fd_)) ReportLastError(err);
-    rxChunkPos_ = rxChunkEnd_ = 0;
+    rxChunkPos_ = rxChunkEnd_ = rxGathered_ = 0;
     txQueuedBound_ = 0;
     {
         std::lock_guard<std::mutex> lock(txMutex_);

@@ -452,6 +452,32 @@ TEST_P(SerialTest, MessageModeFramesBlocksAcrossAndWithinReads) {
     EXPECT_EQ(traced, first + second + third);
 }
 
+// Bytes of a message still gathering when the mode goes back to normal are
+// the normal handler's, none lost or doubled.
+TEST_P(SerialTest, BytesOfAnUnfinishedMessageGoToTheNormalHandler) {
+    serial->SetRxEventMode(rxMessage);
+    serial->SetMessageStartChar(0xFF);
+    serial->SetMessageEndChar(0x00);
+    serial->SetMessageAppendCount(256);
+    int messages = 0;
+    std::string normal;
+    serial->OnMessage = [&](TSerial*, const std::string&) { ++messages; };
+    serial->OnRxData = [&](TSerial* s) {
+        std::uint8_t b = 0;
+        while (s->ReadByte(b) == 1) normal.push_back(static_cast<char>(b));
+    };
+    Open();
+    pty.Send(std::string("\xFF\x00", 2) + "abc");
+    app.RunFor(50);
+    serial->SetRxEventMode(rxNormal);
+    pty.Send("de");
+    ASSERT_TRUE(app.RunUntil([&] { return normal.find("de") != std::string::npos; }, 3000));
+    app.RunFor(50);
+    EXPECT_EQ(messages, 0);
+    EXPECT_EQ(normal, std::string("\xFF\x00", 2) + "abcde");
+    EXPECT_EQ(serial->RxWaiting(), 0);
+}
+
 TEST_P(SerialTest, MessageModeWithoutHandlerLeavesBytesQueued) {
     serial->SetRxEventMode(rxMessage);
     Open();
