@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # kxvaze-cli's own cost of a download and an upload through an unpaced
 # kxvaze-sim, beside a bare client making the same exchanges on the same
-# terminal (bench_bare_client): system calls (strace -c -f), CPU per MiB,
-# and peak memory (/usr/bin/time -v's maximum resident set) beyond the
+# terminal (bench_bare_client; with --waiting, the same client waiting for
+# the line before each read as an event loop must): system calls
+# (strace -c -f), CPU per MiB, and peak memory (/usr/bin/time -v's maximum resident set) beyond the
 # program's base, the peak of an identify.
 #   bench/transfer/cli_cost.sh [BUILD_DIR [MIB ...]]   (default: build 1 4 16)
 set -euo pipefail
@@ -36,10 +37,10 @@ calls() {
         awk '{printf "%s%s %s", (NR > 1 ? ", " : ""), $2, $1}')
   echo "$total ($top)"
 }
-row() {  # what MiB cpu bare_cpu kb sound_bytes
-  awk -v w="$1" -v m="$2" -v c="$3" -v b="$4" -v kb="$5" -v base="$base_kb" -v n="$6" 'BEGIN {
-    printf "%2d MiB %-9s CPU %.4f s/MiB, bare client %.4f s/MiB (%.2fx); peak %d kB, %.2f bytes per sound byte beyond the base\n",
-      m, w ":", c / m, b / m, (b > 0 ? c / b : 0), kb, (kb - base) * 1024 / n }'
+row() {  # what MiB cpu bare_cpu waiting_bare_cpu kb sound_bytes
+  awk -v w="$1" -v m="$2" -v c="$3" -v b="$4" -v wb="$5" -v kb="$6" -v base="$base_kb" -v n="$7" 'BEGIN {
+    printf "%2d MiB %-9s CPU %.4f s/MiB, bare client %.4f s/MiB (%.2fx), waiting %.4f s/MiB (%.2fx); peak %d kB, %.2f bytes per sound byte beyond the base\n",
+      m, w ":", c / m, b / m, (b > 0 ? c / b : 0), wb / m, (wb > 0 ? c / wb : 0), kb, (kb - base) * 1024 / n }'
 }
 
 read -r _ base_kb < <(measure "$cli" --port "$dev" identify)
@@ -51,12 +52,14 @@ for mib in "${sizes[@]}"; do
   "$bare" write-project "$work/p.KXP" "$bytes"
   read -r cpu kb < <(measure "$cli" --port "$dev" download "$work/p.KXP")
   read -r bcpu _ < <(measure "$bare" download "$dev" "$bytes")
-  row download "$mib" "$cpu" "$bcpu" "$kb" "$bytes"
+  read -r wcpu _ < <(measure "$bare" --waiting download "$dev" "$bytes")
+  row download "$mib" "$cpu" "$bcpu" "$wcpu" "$kb" "$bytes"
   echo "        system calls: kxvaze-cli $(calls "$cli" --port "$dev" download "$work/p.KXP");" \
        "bare client $(calls "$bare" download "$dev" "$bytes")"
   read -r cpu kb < <(measure "$cli" --port "$dev" upload "$work/back.KXP")
   read -r bcpu _ < <(measure "$bare" upload "$dev")
-  row upload "$mib" "$cpu" "$bcpu" "$kb" "$bytes"
+  read -r wcpu _ < <(measure "$bare" --waiting upload "$dev")
+  row upload "$mib" "$cpu" "$bcpu" "$wcpu" "$kb" "$bytes"
   echo "        system calls: kxvaze-cli $(calls "$cli" --port "$dev" upload "$work/back.KXP");" \
        "bare client $(calls "$bare" upload "$dev")"
 done
