@@ -71,7 +71,7 @@ private:
         TDescriptorWait wait;
         long long dueNs;  // -1: no time-out
         unsigned serial;  // tells a watch from a later one of the same fd
-        bool hungUp;      // not readable-watched again: poll would not wait
+        bool hungUp;      // not readable-watched again: every wait would end at once
         bool running;     // its watcher runs: a loop inside it leaves it alone
         bool registered;  // in the epoll set, waited on for readability
     };
