@@ -5,7 +5,7 @@
 # the line before each read as an event loop must): system calls
 # (strace -c -f), CPU per MiB, and peak memory (/usr/bin/time -v's maximum resident set) beyond the
 # program's base, the peak of an identify.
-#   bench/transfer/cli_cost.sh [BUILD_DIR [MIB ...]]   (default: build 1 4 16)
+#   [KX_RUNS=N] bench/transfer/cli_cost.sh [BUILD_DIR [MIB ...]]   (default: build 1 4 16)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 [ $# -gt 0 ] && shift
@@ -23,10 +23,15 @@ sim_pid=$!
 for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.05; done
 dev=$(head -n 1 "$work/sim.out")
 
-# CPU seconds (user + system) and peak kB of one run.
+# CPU seconds (user + system) and peak kB: the medians of KX_RUNS runs
+# (default 1; on a shared machine 7 or so steady the CPU figures).
 measure() {
-  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; return 1; }
-  awk '{print $1 + $2, $3}' "$work/time"
+  : >"$work/runs"
+  for _ in $(seq "${KX_RUNS:-1}"); do
+    /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; return 1; }
+    awk '{print $1 + $2, $3}' "$work/time" >>"$work/runs"
+  done
+  sort -n "$work/runs" | awk '{c[NR] = $1; k[NR] = $2} END {m = int((NR + 1) / 2); print c[m], k[m]}'
 }
 # System calls of one run, all its threads: the total and the most made.
 calls() {
