@@ -31,7 +31,31 @@ std::optional<SlotDataEnd> PlanSlotDataPart(std::span<const std::uint8_t> slotDa
                                             std::span<const std::uint8_t> servoCurve, std::int64_t startOffset,
                                             std::int64_t moduleMemorySize, std::int64_t from, std::size_t limit,
                                             std::vector<std::uint8_t>& out) {
-    for (std::int64_t i = from; std::uint64_t(i - from) < limit; ++i) {
+    // Up to the first byte that ends the part or may, the bytes go out as
+    // stored (a curve byte at each block start): copied as a run, not one
+    // at a time. The loop below decides the byte that ends it.
+    const std::int64_t limitEnd =
+        limit >= std::uint64_t(INT64_MAX - from) ? INT64_MAX : from + std::int64_t(limit);
+    const std::int64_t runEnd = std::min({limitEnd, moduleMemorySize - 1 - startOffset,
+                                          std::int64_t(slotData.size()), std::int64_t(kMaxHeaderLength - 1)});
+    std::int64_t i = from;
+    if (runEnd > i) {
+        const auto first = slotData.begin() + i;
+        const auto stop = std::find_if(first, slotData.begin() + runEnd, [threePhases](std::uint8_t b) {
+            return b == 0 || (b == 255 && !threePhases);
+        });
+        const std::size_t at = out.size();
+        out.insert(out.end(), first, stop);
+        const std::int64_t end = i + (stop - first);
+        if (!servoCurve.empty())
+            for (std::int64_t j = (i + 255) / 256 * 256; j < end; j += 256)
+                if (slotData[std::size_t(j)] != 255) {
+                    const std::size_t n = std::min<std::size_t>(std::size_t(j / 256), servoCurve.size() - 1);
+                    out[at + std::size_t(j - i)] = ServoByteToSend(servoCurve[n]);
+                }
+        i = end;
+    }
+    for (; std::uint64_t(i - from) < limit; ++i) {
         if (startOffset + i >= moduleMemorySize - 1) return SlotDataEnd::MemoryLimit;
         if (i >= std::int64_t(slotData.size())) return SlotDataEnd::StoppedEarly;
         const std::uint8_t stored = slotData[i];

@@ -1,19 +1,47 @@
 #include "HeadlessApplication.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace kx {
 
-THeadlessApplication::THeadlessApplication() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+namespace {
+// The wake-up's key among the registered descriptors; watches use their serial.
+constexpr std::uint64_t kWakeKey = 0;
+}  // namespace
+
+// An epoll set keeps its registrations between waits: a wait costs one call
+// that does not register and unregister every descriptor as poll does.
+THeadlessApplication::THeadlessApplication()
+    : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), epollFd_(::epoll_create1(EPOLL_CLOEXEC)) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kWakeKey;
+    if (wakeFd_ >= 0 && epollFd_ >= 0 && ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) != 0) {
+        ::close(epollFd_);
+        epollFd_ = -1;
+    }
+}
 
 THeadlessApplication::~THeadlessApplication() {
+    if (epollFd_ >= 0) ::close(epollFd_);
     if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void THeadlessApplication::Register(Watch& w, bool want) {
+    if (w.registered == want) return;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = w.serial;
+    // A refused registration is retried at the next wait.
+    if (::epoll_ctl(epollFd_, want ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, w.fd, &ev) == 0 || !want) w.registered = want;
 }
 
 void THeadlessApplication::Wake() {
@@ -23,16 +51,18 @@ void THeadlessApplication::Wake() {
 }
 
 bool THeadlessApplication::WatchDescriptor(int fd, std::function<TDescriptorWait()> onReady) {
-    if (wakeFd_ < 0 || fd < 0) return false;
+    if (wakeFd_ < 0 || epollFd_ < 0 || fd < 0) return false;
     // A watcher's waits end within a fraction of a character, not the
     // kernel's default 50 microseconds late.
     ::prctl(PR_SET_TIMERSLACK, 1000UL);
     UnwatchDescriptor(fd);
-    watches_.push_back(Watch{fd, std::move(onReady), TDescriptorWait{}, -1, nextWatchSerial_++, false, false});
+    watches_.push_back(Watch{fd, std::move(onReady), TDescriptorWait{}, -1, nextWatchSerial_++, false, false, false});
     return true;
 }
 
 void THeadlessApplication::UnwatchDescriptor(int fd) {
+    for (Watch& w : watches_)
+        if (w.fd == fd) Register(w, false);
     std::erase_if(watches_, [fd](const Watch& w) { return w.fd == fd; });
 }
 
@@ -75,29 +105,36 @@ int THeadlessApplication::RunReadyWatches(const std::vector<std::pair<unsigned, 
 }
 
 int THeadlessApplication::WaitForDescriptors(long long timerDueMs, bool wait) {
-    std::vector<pollfd> fds{{wakeFd_, POLLIN, 0}};
-    std::vector<unsigned> serials;
     long long timeoutNs = wait ? -1 : 0;
     const long long nowNs = TApplication::NowNs();
     const auto sooner = [&](long long ns) { timeoutNs = timeoutNs < 0 ? ns : std::min(timeoutNs, ns); };
     if (timerDueMs >= 0) sooner(std::max(0LL, (timerDueMs - NowMs()) * 1000000));
-    for (const Watch& w : watches_) {
-        if (w.running) continue;
-        if (w.wait.Readable && !w.hungUp) {
-            fds.push_back({w.fd, POLLIN, 0});
-            serials.push_back(w.serial);
-        }
-        if (w.dueNs >= 0) sooner(std::max(0LL, w.dueNs - nowNs));
+    for (Watch& w : watches_) {
+        // A running watcher's loop leaves it alone; a hung-up descriptor
+        // would end every wait at once.
+        Register(w, !w.running && w.wait.Readable && !w.hungUp);
+        if (!w.running && w.dueNs >= 0) sooner(std::max(0LL, w.dueNs - nowNs));
     }
     const timespec ts{time_t(timeoutNs / 1000000000), long(timeoutNs % 1000000000)};
-    const int r = ::ppoll(fds.data(), fds.size(), timeoutNs < 0 ? nullptr : &ts, nullptr);
-    if (r > 0 && (fds[0].revents & POLLIN)) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] auto n = ::read(wakeFd_, &count, sizeof count);
+    std::array<epoll_event, 8> events{};
+    int r = 0;
+    if (epollFd_ >= 0) {
+        r = ::epoll_pwait2(epollFd_, events.data(), int(events.size()), timeoutNs < 0 ? nullptr : &ts, nullptr);
+    } else {
+        pollfd p{wakeFd_, POLLIN, 0};
+        r = ::ppoll(&p, wakeFd_ >= 0 ? 1 : 0, timeoutNs < 0 ? nullptr : &ts, nullptr);
+        events[0].data.u64 = kWakeKey;
+        events[0].events = std::uint32_t(p.revents);
     }
     std::vector<std::pair<unsigned, short>> polled;
-    for (std::size_t i = 1; r > 0 && i < fds.size(); ++i)
-        if (fds[i].revents) polled.emplace_back(serials[i - 1], fds[i].revents);
+    for (int i = 0; i < r; ++i) {
+        if (events[std::size_t(i)].data.u64 == kWakeKey) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] auto n = ::read(wakeFd_, &count, sizeof count);
+        } else {
+            polled.emplace_back(unsigned(events[std::size_t(i)].data.u64), short(events[std::size_t(i)].events));
+        }
+    }
     return RunReadyWatches(polled, TApplication::NowNs());
 }
 

@@ -71,9 +71,12 @@ private:
         TDescriptorWait wait;
         long long dueNs;  // -1: no time-out
         unsigned serial;  // tells a watch from a later one of the same fd
-        bool hungUp;      // not readable-watched again: poll would not wait
+        bool hungUp;      // not readable-watched again: every wait would end at once
         bool running;     // its watcher runs: a loop inside it leaves it alone
+        bool registered;  // in the epoll set, waited on for readability
     };
+    // Puts the watch into the epoll set or takes it out.
+    void Register(Watch& w, bool want);
     // Waits (or, without wait, only looks) until a descriptor, a wake-up or
     // the next timer (dueMs, -1: none); runs the watchers whose wait is
     // over. Returns how many ran.
@@ -90,6 +93,7 @@ private:
     TCursor cursor_ = TCursor::crDefault;
 
     int wakeFd_ = -1;  // an eventfd: Wake() from any thread ends a wait
+    int epollFd_ = -1;  // the wake-up and the watches waited on for readability
     std::atomic<bool> woken_{false};
 };
 

@@ -1,5 +1,7 @@
 #include "MessageFraming.h"
 
+#include <algorithm>
+
 namespace kx {
 
 bool FrameMessageByte(TMessageFraming& f, std::uint8_t startChar, std::uint8_t endChar,
@@ -32,6 +34,27 @@ bool FrameMessageByte(TMessageFraming& f, std::uint8_t startChar, std::uint8_t e
         return false;
     }
     return false;  // outside a message: dropped
+}
+
+std::size_t FrameMessageBytes(TMessageFraming& f, std::uint8_t startChar, std::uint8_t endChar,
+                              std::uint16_t appendCount, std::span<const std::uint8_t> bytes, bool& complete) {
+    complete = false;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (f.MessageState == msAppending && f.AppendRemaining > 1) {
+            // All but the last appended byte: data that cannot end the message.
+            const std::size_t n = std::min<std::size_t>(f.AppendRemaining - 1u, bytes.size() - i);
+            f.MessageText.append(reinterpret_cast<const char*>(bytes.data() + i), n);
+            f.AppendRemaining = static_cast<std::uint16_t>(f.AppendRemaining - n);
+            i += n;
+            continue;
+        }
+        if (FrameMessageByte(f, startChar, endChar, appendCount, bytes[i++])) {
+            complete = true;
+            break;
+        }
+    }
+    return i;
 }
 
 std::uint32_t MessageBytesStillNeeded(const TMessageFraming& f, std::uint16_t appendCount) {

@@ -2,7 +2,9 @@
 // to and including the end character, then a fixed number of further bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace kx {
@@ -19,6 +21,12 @@ struct TMessageFraming {
 // f.MessageText holds it).
 bool FrameMessageByte(TMessageFraming& f, std::uint8_t startChar, std::uint8_t endChar,
                       std::uint16_t appendCount, std::uint8_t b);
+
+// Feeds bytes up to the first completed message; returns how many it took
+// and sets complete when the last of them completed one. The same as
+// feeding them one at a time, but a message's appended bytes go in at once.
+std::size_t FrameMessageBytes(TMessageFraming& f, std::uint8_t startChar, std::uint8_t endChar,
+                              std::uint16_t appendCount, std::span<const std::uint8_t> bytes, bool& complete);
 
 // The fewest further bytes that can complete a message from this state:
 // handing the bytes over before that many have come cannot deliver one.

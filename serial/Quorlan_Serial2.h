@@ -255,6 +255,12 @@ private:
     std::size_t rxChunkPos_ = 0;
     std::size_t rxChunkEnd_ = 0;
     long long rxChunkMs_ = 0;  // when the chunk was read, for OnTrace
+    // Reads the next chunk from the device into rxChunk_ (emptied); false
+    // when there is nothing now or the count says nothing is left.
+    bool FillRxChunk();
+    // Of the chunk's bytes, how many the user-interface thread's own
+    // receiver read ahead while a message gathers, not yet handed over.
+    std::size_t rxGathered_ = 0;
     // During a hand-over: how many bytes the device held when counted just
     // before, less what was read since, 0 after a read that found fewer than
     // it asked for; -1 outside. ReadByte reports the queue empty once they
@@ -270,6 +276,9 @@ private:
     // since): while it leaves room, a write needs no count. User-interface
     // thread only.
     std::size_t txQueuedBound_ = 0;
+    // Counts the transmit queue (what the device holds and what is kept
+    // back) for a wait for room; 0 after an error, which is reported.
+    std::size_t TxQueuedNow();
 
     std::mutex txMutex_;
     std::string txBacklog_;

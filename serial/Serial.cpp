@@ -149,8 +149,20 @@ bool TSerial::UpdateStatus() {
     return true;
 }
 
+std::size_t TSerial::TxQueuedNow() {
+    // Only the transmit queue: the receive count would double the calls.
+    std::size_t queued = 0;
+    if (int err = PortOutQueue(fd_, queued)) {
+        ReportLastError(err);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(txMutex_);
+    txQueuedBound_ = queued + txBacklog_.size();
+    return txQueuedBound_;
+}
+
 void TSerial::OpenPort() {
-    rxChunkPos_ = rxChunkEnd_ = 0;
+    rxChunkPos_ = rxChunkEnd_ = rxGathered_ = 0;
     txQueuedBound_ = 0;
     devicePath_ = portDevice_.empty() ? ComPortDevice(port_) : portDevice_;
     int fd = -1;
@@ -197,8 +209,22 @@ TDescriptorWait TSerial::ReceiveHere() {
             directWatch_.HandedOverAt(left.Queued, left.Taken);
         return {directWatch_.WantsReadable(), directWatch_.TakeNextLookNs()};
     }
-    if (PortInQueue(fd_, queued) != 0) return {false, -1};
-    if (directWatch_.Look(queued, rxTaken_, rxWanted_, charNs_, TApplication::NowNs())) {
+    // Bytes read ahead and not yet handed over count as still queued; a
+    // reader may have taken some of them meanwhile.
+    rxGathered_ = std::min(rxGathered_, rxChunkEnd_ - rxChunkPos_);
+    if (rxGathered_ == 0 && rxChunkPos_ == rxChunkEnd_ && directWatch_.WantsReadable() && rxWanted_ > 1 &&
+        rxEventMode_ == rxMessage && OnMessage) {
+        // A message's first bytes: a read finds how many came as surely as
+        // a count, and they need not be read again. A full chunk may have
+        // left more; nothing read, the count says why.
+        if (FillRxChunk()) rxGathered_ = rxChunkEnd_;
+        if ((rxGathered_ == 0 || rxGathered_ == rxChunk_.size()) && PortInQueue(fd_, queued) != 0)
+            return {false, -1};
+    } else if (PortInQueue(fd_, queued) != 0) {
+        return {false, -1};
+    }
+    if (directWatch_.Look(queued + rxGathered_, rxTaken_ - rxGathered_, rxWanted_, charNs_, TApplication::NowNs())) {
+        rxGathered_ = 0;
         const bool drained = HandOverCounted(gen, static_cast<long long>(queued)).Drained;
         // A handler that closed the port has ended this watch.
         if (!active_ || generation_ != gen) return {false, -1};
@@ -237,10 +263,16 @@ void TSerial::HandOverReceived(unsigned gen) {
     // Message mode: the bytes are framed here, on the user-interface
     // thread, so MessageText cannot change while OnMessage runs.
     if (!OnMessage) return;  // the bytes stay queued
-    std::uint8_t b = 0;
-    while (active_ && generation_ == gen && ReadByte(b) == 1) {
-        if (FrameMessageByte(framing_, messageStartChar_, messageEndChar_, messageAppendCount_, b) && OnMessage)
-            OnMessage(this, framing_.MessageText);
+    // A chunk at a time, up to each message's end: the handler sees the
+    // same messages as from a byte at a time.
+    while (active_ && generation_ == gen && (rxChunkPos_ < rxChunkEnd_ || FillRxChunk())) {
+        const std::span<const std::uint8_t> bytes(rxChunk_.data() + rxChunkPos_, rxChunkEnd_ - rxChunkPos_);
+        bool complete = false;
+        const std::size_t n =
+            FrameMessageBytes(framing_, messageStartChar_, messageEndChar_, messageAppendCount_, bytes, complete);
+        rxChunkPos_ += n;
+        if (OnTrace) OnTrace(TTraceDirection::Received, bytes.first(n), rxChunkMs_);
+        if (complete && OnMessage) OnMessage(this, framing_.MessageText);
     }
     UpdateRxWanted();
 }
@@ -279,7 +311,7 @@ void TSerial::ClosePort() {
     // write. A line that does not move within the limit loses the rest.
     const bool drained = DrainOutput();
     if (int err = drained ? PortPurgeInput(fd_) : PortPurge(fd_)) ReportLastError(err);
-    rxChunkPos_ = rxChunkEnd_ = 0;
+    rxChunkPos_ = rxChunkEnd_ = rxGathered_ = 0;
     txQueuedBound_ = 0;
     {
         std::lock_guard<std::mutex> lock(txMutex_);

@@ -28,7 +28,7 @@ void TSerial::WriteByte(std::uint8_t b) {
     }
     if (waitOnTxFull_ && txQueuedBound_ >= txQueueSize_) {
         // The kernel's queue can be larger than ours: "full" is at or above.
-        while (active_ && TxWaiting() >= txQueueSize_) {
+        while (active_ && TxQueuedNow() >= txQueueSize_) {
             app_.ProcessMessages();
             if (active_) WaitWritable(fd_, kTxRoomPollMs);
         }
@@ -49,7 +49,8 @@ void TSerial::WriteString(const std::string& s) {
     // The queue only empties between counts: while what was counted and
     // written since leaves room, no count is needed.
     if (waitOnTxFull_ && txQueuedBound_ + s.size() > txQueueSize_) {
-        while (active_ && static_cast<std::int64_t>(txQueueSize_) - TxWaiting() < static_cast<std::int64_t>(s.size())) {
+        while (active_ && static_cast<std::int64_t>(txQueueSize_) - static_cast<std::int64_t>(TxQueuedNow()) <
+                              static_cast<std::int64_t>(s.size())) {
             app_.ProcessMessages();
             if (active_) WaitWritable(fd_, kTxRoomPollMs);
         }
@@ -113,29 +114,32 @@ void TSerial::WriteBytes(const std::uint8_t* data, std::size_t len, bool wait) {
     ReportLastError(err);
 }
 
+bool TSerial::FillRxChunk() {
+    // The bytes counted before this hand-over are all read.
+    if (rxKnownQueued_ == 0) return false;
+    // One system call per chunk, not per byte: a 256-byte block costs one
+    // read.
+    long n = PortRead(fd_, rxChunk_.data(), rxChunk_.size());
+    if (n <= 0) {
+        if (n < 0 && n != -EAGAIN) ReportLastError(static_cast<int>(-n));
+        if (rxKnownQueued_ > 0) rxKnownQueued_ = 0;
+        return false;
+    }
+    rxChunkPos_ = 0;
+    rxChunkEnd_ = static_cast<std::size_t>(n);
+    rxTaken_ += static_cast<std::uint64_t>(n);
+    if (rxKnownQueued_ > 0)
+        rxKnownQueued_ = std::size_t(n) < rxChunk_.size() ? 0 : std::max(0LL, rxKnownQueued_ - n);
+    if (OnTrace) rxChunkMs_ = TApplication::NowMs();
+    return true;
+}
+
 int TSerial::ReadByte(std::uint8_t& b) {
     if (!active_) {
         ReportError(kErrPortNotActive);
         return 0;
     }
-    if (rxChunkPos_ == rxChunkEnd_) {
-        // The bytes counted before this hand-over are all read.
-        if (rxKnownQueued_ == 0) return 0;
-        // One system call per chunk, not per byte: a 256-byte block costs
-        // one read.
-        long n = PortRead(fd_, rxChunk_.data(), rxChunk_.size());
-        if (n <= 0) {
-            if (n < 0 && n != -EAGAIN) ReportLastError(static_cast<int>(-n));
-            if (rxKnownQueued_ > 0) rxKnownQueued_ = 0;
-            return 0;
-        }
-        rxChunkPos_ = 0;
-        rxChunkEnd_ = static_cast<std::size_t>(n);
-        rxTaken_ += static_cast<std::uint64_t>(n);
-        if (rxKnownQueued_ > 0)
-            rxKnownQueued_ = std::size_t(n) < rxChunk_.size() ? 0 : std::max(0LL, rxKnownQueued_ - n);
-        if (OnTrace) rxChunkMs_ = TApplication::NowMs();
-    }
+    if (rxChunkPos_ == rxChunkEnd_ && !FillRxChunk()) return 0;
     b = rxChunk_[rxChunkPos_++];
     if (OnTrace) OnTrace(TTraceDirection::Received, {&b, 1}, rxChunkMs_);
     return 1;

@@ -1,16 +1,20 @@
 // The reference for bench/transfer/cli_cost.sh: a client that knows the
 // exchanges of a download and an upload and makes them with blocking reads
-// and nothing else, and the project it sends.
+// and nothing else, and the project it sends. With --waiting it reads
+// without blocking after a wait for the line, as a program with an event
+// loop must: a write, the wait and a read per exchange.
 //   bench_bare_client write-project PATH SOUND_BYTES
-//   bench_bare_client download DEVICE SOUND_BYTES
-//   bench_bare_client upload DEVICE
+//   bench_bare_client [--waiting] download DEVICE SOUND_BYTES
+//   bench_bare_client [--waiting] upload DEVICE
 #include "files/ProjectFile.h"
 #include "link/Commands.h"
 #include "RawLine.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
@@ -18,7 +22,20 @@
 namespace {
 
 using kx::bench::MakeRaw;
-using kx::bench::ReadExactly;
+
+int g_epoll = -1;  // --waiting: the line's wait, registered once
+
+bool ReadExactly(int fd, std::uint8_t* buf, std::size_t n) {
+    if (g_epoll < 0) return kx::bench::ReadExactly(fd, buf, n);
+    for (std::size_t got = 0; got < n;) {
+        epoll_event ev{};
+        if (::epoll_wait(g_epoll, &ev, 1, -1) < 0 && errno != EINTR) return false;
+        const ssize_t r = ::read(fd, buf + got, n - got);
+        if (r == 0 || (r < 0 && errno != EAGAIN)) return false;
+        if (r > 0) got += std::size_t(r);
+    }
+    return true;
+}
 
 constexpr int kSlot = 2;  // A2: no servo bytes, the image goes out as it is
 constexpr std::int64_t kBlock = 4096;
@@ -30,10 +47,16 @@ std::vector<std::uint8_t> Image(std::int64_t audio) {
     return image;
 }
 
-int OpenRaw(const char* device) {
-    const int fd = ::open(device, O_RDWR | O_NOCTTY);
+int OpenRaw(const char* device, bool waiting) {
+    const int fd = ::open(device, O_RDWR | O_NOCTTY | (waiting ? O_NONBLOCK : 0));
     if (fd < 0) return -1;
     MakeRaw(fd);
+    if (waiting) {
+        g_epoll = ::epoll_create1(0);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        if (g_epoll < 0 || ::epoll_ctl(g_epoll, EPOLL_CTL_ADD, fd, &ev) != 0) return -1;
+    }
     return fd;
 }
 
@@ -54,8 +77,8 @@ int WriteProject(const char* path, std::int64_t audio) {
 
 // The headers with their answers, A2's blocks with their sums and its
 // tail, DataEnd for the empty slots.
-int Download(const char* device, std::int64_t audio) {
-    const int fd = OpenRaw(device);
+int Download(const char* device, std::int64_t audio, bool waiting) {
+    const int fd = OpenRaw(device, waiting);
     if (fd < 0) return 1;
     std::uint8_t answer = 0;
     const auto exchange = [&](const std::uint8_t* p, std::size_t n) {
@@ -85,8 +108,8 @@ int Download(const char* device, std::int64_t audio) {
 
 // For A1, A2, B1 and B2: SlotRead, a request per block up to the one that
 // ends in 00, ReadEnd.
-int Upload(const char* device) {
-    const int fd = OpenRaw(device);
+int Upload(const char* device, bool waiting) {
+    const int fd = OpenRaw(device, waiting);
     if (fd < 0) return 1;
     std::uint8_t reply[kx::kSlotReadReplySize];
     std::vector<std::uint8_t> frame(kx::kBlockFrameSize);
@@ -109,7 +132,12 @@ int Upload(const char* device) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && !std::strcmp(argv[1], "write-project")) return WriteProject(argv[2], std::atoll(argv[3]));
-    if (argc == 4 && !std::strcmp(argv[1], "download")) return Download(argv[2], std::atoll(argv[3]));
-    if (argc == 3 && !std::strcmp(argv[1], "upload")) return Upload(argv[2]);
+    const bool waiting = argc > 1 && !std::strcmp(argv[1], "--waiting");
+    if (waiting) {
+        --argc;
+        ++argv;
+    }
+    if (argc == 4 && !std::strcmp(argv[1], "download")) return Download(argv[2], std::atoll(argv[3]), waiting);
+    if (argc == 3 && !std::strcmp(argv[1], "upload")) return Upload(argv[2], waiting);
     return 2;
 }

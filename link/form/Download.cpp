@@ -181,9 +181,12 @@ private:
         Acknowledged();
     }
 
+    // Through one buffer kept for the run: a block costs no allocation.
     template <typename Bytes>
     void Write(const Bytes& bytes) {
-        if (!bytes.empty()) port_.WriteString(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        if (bytes.empty()) return;
+        writeBuffer_.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        port_.WriteString(writeBuffer_);
     }
 
     // Waits for the module's one-byte answer; false (after the message) on
@@ -210,6 +213,7 @@ private:
     std::vector<SlotPlace> places_;
     std::int64_t progressCount_ = 0;
     std::int64_t progressTotal_ = 1;
+    std::string writeBuffer_;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <vector>
 
 namespace kx {
@@ -60,6 +62,22 @@ TEST(SlotDataPlanning, EndsAndSubstitution) {
         EXPECT_EQ(plan.Bytes.size(), c.wantCount) << c.what;
         EXPECT_EQ(plan.End, c.wantEnd) << c.what;
         EXPECT_LE(plan.Bytes.size(), c.data.size()) << c.what;
+    }
+    // A part at a time, as the download plans it (a block, and sizes that
+    // split blocks), the parts add up to the whole plan and end with it.
+    for (const auto& c : cases) {
+        const std::span<const std::uint8_t> servo =
+            c.servo ? std::span<const std::uint8_t>(curve) : std::span<const std::uint8_t>();
+        const auto whole = PlanSlotData(c.data, c.three, servo, c.start, c.memory);
+        for (const std::size_t part : {std::size_t(1), std::size_t(100), std::size_t(256), std::size_t(300)}) {
+            Bytes parts;
+            std::optional<SlotDataEnd> end;
+            while (!end && parts.size() < c.data.size() + 1)
+                end = PlanSlotDataPart(c.data, c.three, servo, c.start, c.memory, std::int64_t(parts.size()), part,
+                                       parts);
+            EXPECT_EQ(parts, whole.Bytes) << c.what << ", parts of " << part;
+            EXPECT_EQ(end, whole.End) << c.what << ", parts of " << part;
+        }
     }
     const auto a1Plan = PlanSlotData(a1, false, curve, 0, kMem);
     EXPECT_EQ(a1Plan.Bytes[0], 2);

@@ -91,6 +91,13 @@ TEST(HeadlessApplication, WatchedDescriptorsRunTheirWatcherOnTheLoop) {
     ASSERT_EQ(::write(fds[1], "x", 1), 1);
     EXPECT_TRUE(app.RunUntil([&] { return runs == 3; }, 2000));
     EXPECT_TRUE(app.RunUntil([&] { return runs == 4; }, 2000)) << "20 ms asked for";
+    // Readable-watched again: a byte ends the wait, and only a byte.
+    next = {true, -1};
+    EXPECT_TRUE(app.RunUntil([&] { return runs == 5; }, 2000));
+    app.RunFor(50);
+    EXPECT_EQ(runs, 5) << "no byte, no run";
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    EXPECT_TRUE(app.RunUntil([&] { return runs == 6; }, 2000));
 
     // A watcher that ends its watch runs no more.
     next = {true, 0};
@@ -100,10 +107,10 @@ TEST(HeadlessApplication, WatchedDescriptorsRunTheirWatcherOnTheLoop) {
         return next;
     }));
     app.LookAtDescriptor(fds[0]);
-    EXPECT_TRUE(app.RunUntil([&] { return runs == 5; }, 2000));
+    EXPECT_TRUE(app.RunUntil([&] { return runs == 7; }, 2000));
     ASSERT_EQ(::write(fds[1], "x", 1), 1);
     app.RunFor(50);
-    EXPECT_EQ(runs, 5);
+    EXPECT_EQ(runs, 7);
     ::close(fds[0]);
     ::close(fds[1]);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,30 @@ TEST(MessageFraming, CasesFromTheModuleSettingsAndTheEdges) {
         SCOPED_TRACE(c.name);
         TMessageFraming f;
         EXPECT_EQ(Feed(f, c), c.messages);
+        // Chunks of every size, as reads return them, frame the same
+        // messages and leave the same state.
+        for (std::size_t chunk = 1; chunk <= c.input.size(); ++chunk) {
+            SCOPED_TRACE("chunks of " + std::to_string(chunk));
+            TMessageFraming g;
+            std::vector<std::string> got;
+            const auto* data = reinterpret_cast<const std::uint8_t*>(c.input.data());
+            for (std::size_t at = 0; at < c.input.size(); at += chunk) {
+                std::span<const std::uint8_t> bytes(data + at, std::min(chunk, c.input.size() - at));
+                while (!bytes.empty()) {
+                    bool complete = false;
+                    const std::size_t n = FrameMessageBytes(g, static_cast<std::uint8_t>(c.start),
+                                                            static_cast<std::uint8_t>(c.end),
+                                                            static_cast<std::uint16_t>(c.append), bytes, complete);
+                    ASSERT_GT(n, 0u);
+                    if (complete) got.push_back(g.MessageText);
+                    bytes = bytes.subspan(n);
+                }
+            }
+            EXPECT_EQ(got, c.messages);
+            EXPECT_EQ(g.MessageState, f.MessageState);
+            EXPECT_EQ(g.AppendRemaining, f.AppendRemaining);
+            EXPECT_EQ(g.MessageText, f.MessageText);
+        }
     }
 }
 

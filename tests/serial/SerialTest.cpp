@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <span>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -415,6 +418,64 @@ TEST_P(SerialTest, MessageModeDeliversFramedBlocks) {
     EXPECT_EQ(messages[0], block);
     EXPECT_EQ(rxData, 0);
     EXPECT_EQ(serial->RxWaiting(), 0) << "trailing bytes are taken and dropped";
+}
+
+// Framed a read at a time: a block split over two reads is delivered once,
+// two blocks in one read each reach the handler, and the trace holds every
+// byte taken, in order.
+TEST_P(SerialTest, MessageModeFramesBlocksAcrossAndWithinReads) {
+    serial->SetRxEventMode(rxMessage);
+    serial->SetMessageStartChar(0xFF);
+    serial->SetMessageEndChar(0x00);
+    serial->SetMessageAppendCount(256);
+    std::vector<std::string> messages;
+    std::string traced;
+    serial->OnMessage = [&](TSerial*, const std::string& m) { messages.push_back(m); };
+    serial->OnTrace = [&](TTraceDirection d, std::span<const std::uint8_t> b, long long) {
+        if (d == TTraceDirection::Received) traced.append(reinterpret_cast<const char*>(b.data()), b.size());
+    };
+    Open();
+    auto block = [](int fill) {
+        std::string b("\xFF\x00", 2);
+        for (int i = 0; i < 256; ++i) b.push_back(static_cast<char>((i + fill) & 0xFF));
+        return b;
+    };
+    const std::string first = block(0), second = block(1), third = block(2);
+    pty.Send(first.substr(0, 100));
+    app.RunFor(50);
+    EXPECT_TRUE(messages.empty());
+    pty.Send(first.substr(100));
+    ASSERT_TRUE(app.RunUntil([&] { return messages.size() == 1; }, 3000));
+    pty.Send(second + third);
+    ASSERT_TRUE(app.RunUntil([&] { return messages.size() == 3; }, 3000));
+    EXPECT_EQ(messages, (std::vector<std::string>{first, second, third}));
+    EXPECT_EQ(traced, first + second + third);
+}
+
+// Bytes of a message still gathering when the mode goes back to normal are
+// the normal handler's, none lost or doubled.
+TEST_P(SerialTest, BytesOfAnUnfinishedMessageGoToTheNormalHandler) {
+    serial->SetRxEventMode(rxMessage);
+    serial->SetMessageStartChar(0xFF);
+    serial->SetMessageEndChar(0x00);
+    serial->SetMessageAppendCount(256);
+    int messages = 0;
+    std::string normal;
+    serial->OnMessage = [&](TSerial*, const std::string&) { ++messages; };
+    serial->OnRxData = [&](TSerial* s) {
+        std::uint8_t b = 0;
+        while (s->ReadByte(b) == 1) normal.push_back(static_cast<char>(b));
+    };
+    Open();
+    pty.Send(std::string("\xFF\x00", 2) + "abc");
+    app.RunFor(50);
+    serial->SetRxEventMode(rxNormal);
+    pty.Send("de");
+    ASSERT_TRUE(app.RunUntil([&] { return normal.find("de") != std::string::npos; }, 3000));
+    app.RunFor(50);
+    EXPECT_EQ(messages, 0);
+    EXPECT_EQ(normal, std::string("\xFF\x00", 2) + "abcde");
+    EXPECT_EQ(serial->RxWaiting(), 0);
 }
 
 TEST_P(SerialTest, MessageModeWithoutHandlerLeavesBytesQueued) {
