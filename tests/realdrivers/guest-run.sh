@@ -95,8 +95,8 @@ driver_checks() {
   echo "# $driver: all checks $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }') s"
   exit $failures
 }
-# The four drivers at once, each on its own port and module (the FTDI's
-# paced one takes longest); their reports in a fixed order.
+# The four drivers at once, each on its own port and module; their
+# reports in a fixed order.
 checks=()
 for port in COM1:ftdi_sio COM33:cdc_acm COM66:8250 COM67:8250_pci; do
   ( driver_checks "${port%%:*}" "${port#*:}" ) >"/tmp/checks-${port#*:}.log" 2>&1 &
@@ -173,6 +173,9 @@ replug() {
   ls -l /dev/serial/by-id/ | grep KX0001
 }
 
+# From here the FTDI's module keeps the line rate: the demo's slot A1 takes
+# 2.7 s, long enough to be pulled in the middle.
+ask_host pace paced || bad "the host did not pace the FTDI's module"
 holder=
 HOLD=1 pull_mid "unplug mid-download" /dev/ttyUSB0 --port COM1 download /share/demo.KXP
 replug

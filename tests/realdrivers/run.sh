@@ -90,16 +90,17 @@ chmod a+rwx "$share/out"
 start_sim() {
   local name=$1; shift
   "$share/bin/kxvaze-sim" --trace "$share/out/$name.trace" "$@" >"$work/$name.out" 2>&1 &
-  pids+=($!)
+  echo $! >"$work/$name.pid"
   local i
   for i in $(seq 100); do [ -s "$work/$name.out" ] && break; sleep 0.05; done
   head -1 "$work/$name.out"
 }
-# The FTDI's module keeps the line rate, so that an unplug finds a transfer
-# under way.
-pty_ftdi=$(start_sim ftdi --paced --idle-reset-ms 500)
+# The FTDI's module keeps the line rate once the guest asks for it (SIGUSR1),
+# so that an unplug finds a transfer under way; the checks before run fast.
+pty_ftdi=$(start_sim ftdi --idle-reset-ms 500)
 pty_uart=$(start_sim uart)
 pty_pci=$(start_sim pci)
+for name in ftdi uart pci; do pids+=("$(cat "$work/$name.pid")"); done
 
 accel=tcg
 # KVM only when it really runs a guest here (nested set-ups may hang).
@@ -130,6 +131,11 @@ while kill -0 "$qemu" 2>/dev/null; do
     rm -f "$share/out/unplug"
     monitor_cmd "device_del ftdi"
     touch "$share/out/unplugged"
+  fi
+  if [ -f "$share/out/pace" ]; then
+    rm -f "$share/out/pace"
+    kill -USR1 "$(cat "$work/ftdi.pid")"
+    : >"$share/out/paced"
   fi
   if [ -f "$share/out/replug" ]; then
     rm -f "$share/out/replug"
