@@ -21,11 +21,27 @@ unset SOURCE_DATE_EPOCH
 
 # cpack from build folder $1 into the emptied folder $2, which then holds
 # the six packages and nothing else of cpack's (its staging copy goes).
+# With a third argument "apart", each package and its -dbgsym package come
+# from a cpack of their own, the three side by side: the same bytes, in
+# the time of the largest.
 make_packages() {
-  local from=$1 to=$2 p bad=0
+  local from=$1 to=$2 how=${3:-together} p pids=() bad=0
   rm -rf "$to" && mkdir -p "$to"
-  (cd "$from" && cpack -G DEB -B "$to") >"$to.log" 2>&1 || { cat "$to.log"; echo "cpack failed in $from"; return 1; }
-  rm -rf "$to/_CPack_Packages"
+  if [ "$how" = apart ]; then
+    for p in "${packages[@]}"; do
+      (cd "$from" && cpack -G DEB -D CPACK_COMPONENTS_ALL="$p" -B "$to/$p") >"$to.$p.log" 2>&1 & pids+=($!)
+    done
+    for p in "${packages[@]}"; do
+      wait "${pids[0]}" || { cat "$to.$p.log"; echo "cpack failed for $p in $from"; bad=1; }
+      pids=("${pids[@]:1}")
+      mv "$to/$p"/*.deb "$to/$p"/*.ddeb "$to/" 2>/dev/null || true
+      rm -rf "${to:?}/$p"
+    done
+  else
+    (cd "$from" && cpack -G DEB -B "$to") >"$to.log" 2>&1 || { cat "$to.log"; echo "cpack failed in $from"; bad=1; }
+    rm -rf "$to/_CPack_Packages"
+  fi
+  [ $bad -eq 0 ] || return 1
   for p in "${packages[@]}"; do
     [ -f "$(deb "$p" "$to")" ] || { echo "no package $p"; bad=1; }
     [ -f "$(ddeb "$p" "$to")" ] || { echo "no package $p-dbgsym"; bad=1; }
