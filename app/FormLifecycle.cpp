@@ -49,6 +49,7 @@ void TMainForm::FormShow() {
     A1Hilf.SetChecked(LinesSetting);
 
     PortBindings = settings.PortBindings;
+    PortBindingsRead = settings.PortBindings;
     Serial1 = std::make_unique<TSerial>(App);
     RxStoreMode = 0;
     ConfigureForModule(DefaultPort);
@@ -73,7 +74,8 @@ void TMainForm::FormClose() {
 
     WriteSettings(SettingsPath(),
                   TSettings{Autosuchen1.Checked(), A1Hilf.Checked(), SoundFolder, SampleFolder, ProjectFolder,
-                            RecentProjects, PortBindings});
+                            RecentProjects, PortBindings},
+                  &PortBindingsRead);
     if (OnTerminate) OnTerminate(exitCode_);
 }
 

@@ -356,6 +356,8 @@ public:
     std::string SelectedPortId;
     // The COM numbers remembered with their adapters (kept in the settings).
     std::map<int, std::string> PortBindings;
+    // As read at start: only the window's own changes are written back.
+    std::map<int, std::string> PortBindingsRead;
     // The device port n opens: its adapter's under a binding.
     std::string PortDevice(int port) const;
     void MICOM1Click(TObject* Sender);

@@ -9,6 +9,7 @@
 #include "files/PhaseSplice.h"
 #include "files/form/FileCommands.h"
 #include "model/SlotNames.h"
+#include "model/SlotPlacement.h"
 #include "model/SlotSound.h"
 
 #include <algorithm>
@@ -301,19 +302,21 @@ bool TMakeLoop::Apply() {
     if (!r.Ok()) return false;
     const SplicedSlot made = ThreePhaseLoopSlot(r.Phases, rate_);
     SampleDesc_T& slot = form_.Slots[std::size_t(slot_)];
+    SampleHeader after = slot.Header;
+    after.Phase1Len = made.Header.Phase1Len;
+    after.Phase2Len = made.Header.Phase2Len;
+    after.Phase3Len = made.Header.Phase3Len;
+    after.TotalLen = made.Header.TotalLen;
+    after.Loop = 1;
+    after.ThreePhases = 1;
+    after.Rate8k = made.Header.Rate8k;
     if (ImportBudgetExceeded(filecmd::SumTotalLen(form_), slot.Header.TotalLen, std::uint64_t(made.Header.TotalLen),
-                       form_.ModuleMemorySize)) {
+                             form_.ModuleMemorySize) ||
+        !PlacementTakes(SlotHeadersOf(form_.Slots), slot_, after, form_.BlockSize, form_.ModuleMemorySize)) {
         filecmd::ShowFileError(form_, {FileMsg::Flash1, 0, 0});
         return false;
     }
-    SampleHeader& h = slot.Header;
-    h.Phase1Len = made.Header.Phase1Len;
-    h.Phase2Len = made.Header.Phase2Len;
-    h.Phase3Len = made.Header.Phase3Len;
-    h.TotalLen = made.Header.TotalLen;
-    h.Loop = 1;
-    h.ThreePhases = 1;
-    h.Rate8k = made.Header.Rate8k;
+    slot.Header = after;
     form_.SlotData[std::size_t(slot_)] = made.Image;
     slot.Changed = 1;
     // A sound read from the module stays named as such, not as its slot.

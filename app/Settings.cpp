@@ -5,6 +5,7 @@
 
 #include "files/FileWrite.h"
 #include "serial/ComMap.h"
+#include "serial/PortBindings.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,7 +121,35 @@ TSettings ReadSettings(const std::string& path) {
     return s;
 }
 
-bool WriteSettings(const std::string& path, const TSettings& settings) {
+namespace {
+
+// Two programs at once each change the settings file as they find it: the
+// folder's lock keeps one from writing back what the other read before it
+// wrote. Only for a moment: whoever else may read the folder may hold it.
+class TSettingsFolderLock {
+public:
+    explicit TSettingsFolderLock(const std::string& path) {
+        std::error_code ec;
+        const fs::path parent = fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path();
+        fs::create_directories(parent, ec);
+        fd_ = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int tries = 0; fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0 && tries < 200; ++tries) ::usleep(10000);
+    }
+    ~TSettingsFolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TSettingsFolderLock(const TSettingsFolderLock&) = delete;
+    TSettingsFolderLock& operator=(const TSettingsFolderLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+bool WriteSettings(const std::string& path, const TSettings& settings, const TPortBindings* bindingsRead) {
+    if (path.empty()) return false;
+    TSettingsFolderLock lock(path);
     std::optional<TIniFile> loaded = LoadForWriting(path);
     if (!loaded) return false;
     TIniFile& ini = *loaded;
@@ -135,15 +165,21 @@ bool WriteSettings(const std::string& path, const TSettings& settings) {
         if (StorableRecentPath(project)) ini.WriteString(kRecent, RecentKey(written++), project);
     }
     for (std::size_t i = written; i < kRecentProjectCount; ++i) ini.DeleteKey(kRecent, RecentKey(i));
-    PutPortBindings(ini, settings.PortBindings);
+    PutPortBindings(ini, bindingsRead ? WithOwnBindingChanges(ReadSettings(path).PortBindings, *bindingsRead,
+                                                              settings.PortBindings)
+                                      : settings.PortBindings);
     return ini.Save(path);
 }
 
-bool WritePortBindings(const std::string& path, const std::map<int, std::string>& bindings) {
+bool BindPortInSettings(const std::string& path, int number, const std::string& byId) {
+    if (path.empty()) return false;
+    TSettingsFolderLock lock(path);
     std::optional<TIniFile> ini = LoadForWriting(path);
     if (!ini) return false;
-    PutPortBindings(*ini, bindings);
-    return ini->Save(path);
+    TPortBindings bindings = ReadSettings(path).PortBindings;
+    const TPortBindings before = bindings;
+    BindPort(bindings, number, byId);
+    return bindings == before || (PutPortBindings(*ini, bindings), ini->Save(path));
 }
 
 }  // namespace kx

@@ -54,10 +54,16 @@ TSettings ReadSettings(const std::string& path);
 // and keeps everything else of the file. Written by the file writer, whose
 // rule also leaves alone a file marked read-only (no write bit at all) and
 // another user's link in a shared sticky folder; a symbolic link keeps
-// pointing to the file and its mode is kept. Returns whether it was written.
-bool WriteSettings(const std::string& path, const TSettings& settings);
-// Sets only the port bindings, by the same rules; for kxvaze-cli, which
-// leaves the rest of the file to the window.
-bool WritePortBindings(const std::string& path, const std::map<int, std::string>& bindings);
+// pointing to the file and its mode is kept. Given the bindings as they were
+// read, only the changes from them are made over the file's (what another
+// program bound meanwhile stays). Returns whether it was written.
+bool WriteSettings(const std::string& path, const TSettings& settings,
+                   const std::map<int, std::string>* bindingsRead = nullptr);
+// Binds one COM number to an adapter's by-id name in the file as it stands
+// (BindPort's rule; an empty name forgets the number) and writes only that,
+// by the same rules; for kxvaze-cli, which leaves the rest of the file to
+// the window. Commands run side by side each keep their binding. Returns
+// whether the file holds the binding.
+bool BindPortInSettings(const std::string& path, int number, const std::string& byId);
 
 }  // namespace kx

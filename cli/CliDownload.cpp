@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace kx::cli {
 
@@ -72,13 +73,15 @@ int ReadOptions(const TCliArgs& args, TDownloadOptions& o, std::ostream& err) {
 // kExitBadArgument, after saying which slot, when the module found cannot
 // hold every slot whole.
 int RefuseWhatDoesNotFit(const TMainForm& f, const std::string& project, std::ostream& err) {
-    std::array<SampleHeader, kSlotCount> headers;
-    for (int k = 1; k <= kSlotCount; ++k) headers[std::size_t(k - 1)] = f.Slots[std::size_t(k)].Header;
-    const SlotThatDoesNotFit cut = FirstSlotCut(headers, f.BlockSize, f.ModuleMemorySize);
+    const std::array<SampleHeader, kSlotCount> headers = SlotHeadersOf(f.Slots);
+    const std::vector<SlotPlace> places = PlaceSlots(headers, f.BlockSize, f.ModuleMemorySize);
+    const SlotThatDoesNotFit cut = FirstSlotCut(places);
     if (cut.Slot == 0) return kExitOk;
+    // The figure the window's gauge shows, so that both tell the same.
     err << "download: " << project << " does not fit the module found: slot " << SlotName(cut.Slot) << " ("
         << headers[std::size_t(cut.Slot - 1)].TotalLen << " bytes from byte " << cut.Start
-        << ") passes the end of its " << f.ModuleMemorySize << " bytes of memory; nothing was sent\n";
+        << ") passes the end of its " << f.ModuleMemorySize << " bytes of memory, the slots taking "
+        << MemoryTaken(places, f.BlockSize, f.ModuleMemorySize) << "; nothing was sent\n";
     return kExitBadArgument;
 }
 

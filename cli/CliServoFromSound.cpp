@@ -87,9 +87,9 @@ int RunServoFromSound(const TCliArgs& args, TCliIO& io) {
     // "Load Project", a sample as "Load sample", a WAV as "Load phase1".
     TCliSession session;
     TMainForm& f = *session.Form;
-    // Nothing is sent, so the room the phase import keeps for the module's
-    // tables (768 bytes) does not apply: a WAV may be as long as A1 of a
-    // project may be, all of the memory but its last byte.
+    // Nothing is sent, so the room the phase import keeps beside the slots
+    // (768 bytes) does not apply: a WAV may be as long as A1 of a project
+    // may be, its image all of the memory but its last byte.
     if (LoadAsOf(input) == TLoadAs::Sound) {
         f.ModuleMemoryKnown = true;
         f.ModuleMemorySize = kMaxModuleMemory - 1 + 768;

@@ -177,8 +177,11 @@ int TCliSession::SelectPort(std::ostream& err) {
     // The module answered on an adapter of the built-in table: its number
     // stays with it. Only that is written; the rest of the file is the
     // window's.
-    if (port_->DevicePath.empty() && Form->PortBindings != ReadSettings(SettingsReadPath(ProgramDir())).PortBindings)
-        WritePortBindings(SettingsWritePath(ProgramDir()), Form->PortBindings);
+    if (port_->DevicePath.empty()) {
+        const auto bound = Form->PortBindings.find(port_->Number);
+        BindPortInSettings(SettingsWritePath(ProgramDir()), port_->Number,
+                           bound == Form->PortBindings.end() ? std::string() : bound->second);
+    }
     return kExitOk;
 }
 

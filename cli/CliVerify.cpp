@@ -33,8 +33,7 @@ std::array<int, 3> SwitchPositions(TMainForm& form) {
 
 TSentState CaptureSent(TMainForm& form) {
     TSentState sent;
-    std::array<SampleHeader, kSlotCount> headers;
-    for (int k = 1; k <= kSlotCount; ++k) headers[std::size_t(k - 1)] = form.Slots[std::size_t(k)].Header;
+    const std::array<SampleHeader, kSlotCount> headers = SlotHeadersOf(form.Slots);
     const std::vector<SlotPlace> places = PlaceSlots(headers, form.BlockSize, form.ModuleMemorySize);
     for (int k = 1; k <= kSlotCount; ++k) {
         const SampleHeader& h = headers[std::size_t(k - 1)];

@@ -16,10 +16,17 @@ LoopBorders DefaultLoopBorders(std::size_t length) {
     return {start, std::max(start + 1, std::min(length - 1, length - length / 5))};
 }
 
+namespace {
+// More would lift the end phase's noise with it to no good.
+constexpr double kMostDb = 12.0;
+// A band may take more: the highest partial of a bell fades by 17 dB a
+// second while the whole sound fades by under 4, and lifting one band
+// lifts only the noise in it.
+constexpr double kMostBandDb = 2 * kMostDb;
+}  // namespace
+
 double DecayRampDb(std::span<const float> sound, LoopBorders loop, const SplitSettings& settings) {
     if (settings.Ramp == DecayRamp::Off) return 0.0;
-    // More would lift the end phase's noise with it to no good.
-    constexpr double kMostDb = 12.0;
     const double step = std::clamp(LoopLevelStepDb(sound, loop, settings.Rate), -kMostDb, kMostDb);
     if (settings.Ramp == DecayRamp::Auto && std::abs(step) <= kDecayRampAutoDb) return 0.0;
     return step;
@@ -27,7 +34,9 @@ double DecayRampDb(std::span<const float> sound, LoopBorders loop, const SplitSe
 
 std::size_t PrepareLoopSound(std::vector<float>& sound, LoopBorders loop, const SplitSettings& settings) {
     if (loop.Start < 1 || loop.End <= loop.Start || loop.End >= sound.size()) return 0;
-    ApplyDecayRamp(sound, loop, DecayRampDb(sound, loop, settings));
+    // Band by band: where the partials fade at rates of their own, one gain
+    // would level the loop and leave its spectrum to jump at the seam.
+    if (DecayRampDb(sound, loop, settings) != 0.0) ApplyBandDecayRamp(sound, loop, settings.Rate, kMostBandDb);
     const std::size_t used = CrossfadeLoop(sound, loop, settings.Crossfade);
     if (used > 0) BlendLoopExit(sound, loop, used);
     ApplyFades(std::span(sound).first(loop.Start), settings.FadeIn, 0);

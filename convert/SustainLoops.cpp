@@ -18,7 +18,7 @@ constexpr std::size_t kPeaksPerStart = 8;
 // What a dB of difference in spectral shape, and of level, costs against
 // the correlation.
 constexpr double kSpectrumWeight = 0.05;
-constexpr double kLevelWeight = 0.01;
+constexpr double kLevelWeight = 0.05;
 constexpr std::size_t kBands = 16;
 
 std::size_t CompareWindow(int rate) { return std::size_t(std::lround(kCompareMs * rate / 1000.0)); }
@@ -39,24 +39,58 @@ std::size_t NearestCrossing(std::span<const float> s, std::size_t at, std::size_
     return at;
 }
 
-// Band levels in dB (log-spaced bands from 100 Hz to the Nyquist frequency)
-// of a Hann-windowed stretch.
-std::vector<double> BandLevels(std::span<const float> s, int rate) {
-    const std::size_t n = FftSize(s.size());
-    std::vector<std::complex<double>> x(n);
+// The spectrum of a Hann-windowed stretch.
+std::vector<std::complex<double>> WindowSpectrum(std::span<const float> s) {
+    std::vector<std::complex<double>> x(FftSize(s.size()));
     for (std::size_t i = 0; i < s.size(); ++i)
         x[i] = s[i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(s.size())));
     Fft(x);
-    std::vector<double> bands(kBands, 1e-20);
+    return x;
+}
+
+// The log-spaced band (100 Hz to the Nyquist frequency) of bin k of an
+// n-point transform; kBands below 100 Hz.
+std::size_t BandOfBin(std::size_t k, std::size_t n, int rate) {
+    const double f = double(k) * rate / double(n);
+    if (f < 100.0) return kBands;
     const double lo = std::log(100.0), hi = std::log(rate / 2.0);
-    for (std::size_t k = 1; k < n / 2; ++k) {
-        const double f = double(k) * rate / double(n);
-        if (f < 100.0) continue;
-        const auto band = std::min<std::size_t>(kBands - 1, std::size_t((std::log(f) - lo) / (hi - lo) * kBands));
-        bands[band] += std::norm(x[k]);
+    return std::min<std::size_t>(kBands - 1, std::size_t((std::log(f) - lo) / (hi - lo) * kBands));
+}
+
+// Band levels in dB of a Hann-windowed stretch.
+std::vector<double> BandLevels(std::span<const float> s, int rate) {
+    const std::vector<std::complex<double>> x = WindowSpectrum(s);
+    std::vector<double> bands(kBands, 1e-20);
+    for (std::size_t k = 1; k < x.size() / 2; ++k) {
+        const std::size_t band = BandOfBin(k, x.size(), rate);
+        if (band < kBands) bands[band] += std::norm(x[k]);
     }
     for (double& b : bands) b = 10 * std::log10(b);
     return bands;
+}
+
+// The correlation of two stretches band by band, each band's made
+// independent of its level, and their mean over the bands that carry the
+// sound (within 40 dB of the loudest), each counting alike: a partial
+// that has faded is out of phase at the seam as audibly as a loud one,
+// once a decay ramp has lifted it back, and a crossfade dips it there.
+double BandCorrelation(std::span<const float> a, std::span<const float> b, int rate) {
+    const std::vector<std::complex<double>> x = WindowSpectrum(a), y = WindowSpectrum(b);
+    std::vector<double> xx(kBands, 0.0), yy(kBands, 0.0), xy(kBands, 0.0);
+    for (std::size_t k = 1; k < x.size() / 2; ++k) {
+        const std::size_t band = BandOfBin(k, x.size(), rate);
+        if (band == kBands) continue;
+        xx[band] += std::norm(x[k]);
+        yy[band] += std::norm(y[k]);
+        xy[band] += (x[k] * std::conj(y[k])).real();
+    }
+    double top = 0.0;
+    for (std::size_t i = 0; i < kBands; ++i) top = std::max({top, xx[i], yy[i]});
+    double sum = 0.0;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < kBands; ++i)
+        if (std::max(xx[i], yy[i]) > top * 1e-4 && xx[i] > 0 && yy[i] > 0) sum += xy[i] / std::sqrt(xx[i] * yy[i]), ++used;
+    return used ? sum / double(used) : 0.0;
 }
 
 // How two spectra differ in shape: the mean distance of their band levels
@@ -91,16 +125,66 @@ SustainPart FindSustain(std::span<const float> samples, int rate) {
     return {first * frame, std::min(samples.size(), (last + 1) * frame)};
 }
 
-double LoopLevelStepDb(std::span<const float> samples, LoopBorders loop, int rate) {
-    if (loop.End > samples.size() || loop.End <= loop.Start) return 0.0;
+namespace {
+
+// Where LoopLevelStepDb compares: the loop's first w samples against the w
+// from `after`; w 0 when there is no loop.
+struct StepWindows {
+    std::size_t W = 0, After = 0;
+};
+StepWindows LevelStepWindows(std::size_t size, LoopBorders loop, int rate) {
+    if (loop.End > size || loop.End <= loop.Start) return {};
     const std::size_t w = std::min(CompareWindow(rate), (loop.End - loop.Start) / 2);
-    if (w == 0) return 0.0;
     // Against what the sound itself does after the loop's end, where it is
     // there: a beat or a vibrato that moves the level within the loop is
     // no step.
-    const std::size_t after = loop.End + w <= samples.size() ? loop.End : loop.End - w;
-    const double first = Rms(samples.subspan(loop.Start, w)), last = Rms(samples.subspan(after, w));
-    return first > 0.0 && last > 0.0 ? 20 * std::log10(first / last) : 0.0;
+    return {w, loop.End + w <= size ? loop.End : loop.End - w};
+}
+
+double StepDb(double first, double last) { return first > 0.0 && last > 0.0 ? 20 * std::log10(first / last) : 0.0; }
+
+}  // namespace
+
+double LoopLevelStepDb(std::span<const float> samples, LoopBorders loop, int rate) {
+    const StepWindows at = LevelStepWindows(samples.size(), loop, rate);
+    if (at.W == 0) return 0.0;
+    return StepDb(Rms(samples.subspan(loop.Start, at.W)), Rms(samples.subspan(at.After, at.W)));
+}
+
+std::vector<double> LoopBandStepsDb(std::span<const float> samples, LoopBorders loop, int rate,
+                                    const BandFilters& bands, double limitDb) {
+    std::vector<double> steps(bands.Count(), 0.0);
+    const StepWindows at = LevelStepWindows(samples.size(), loop, rate);
+    if (at.W == 0) return steps;
+    const double first = Rms(samples.subspan(loop.Start, at.W)), last = Rms(samples.subspan(at.After, at.W));
+    const double whole = std::clamp(StepDb(first, last), -limitDb, limitDb);
+    for (std::size_t b = 0; b < bands.Count(); ++b) {
+        const double bf = Rms(bands.Band(samples, b, loop.Start, at.W));
+        const double bl = Rms(bands.Band(samples, b, at.After, at.W));
+        // A band that hardly sounds has no level of its own to keep.
+        const bool quiet = bf < 1e-3 * first && bl < 1e-3 * last;
+        steps[b] = quiet ? whole : std::clamp(StepDb(bf, bl), -limitDb, limitDb);
+    }
+    return steps;
+}
+
+std::vector<double> ApplyBandDecayRamp(std::span<float> samples, LoopBorders loop, int rate, double limitDb) {
+    if (loop.End > samples.size() || loop.End <= loop.Start) return {};
+    const BandFilters bands(rate, ThirdOctaveCrossovers(rate));
+    const std::vector<double> steps = LoopBandStepsDb(samples, loop, rate, bands, limitDb);
+    const double length = double(loop.End - loop.Start);
+    bands.Apply(samples, loop.Start, samples.size(), [&](std::size_t b, std::size_t from, std::span<double> g) {
+        // The gains of ApplyDecayRamp, with this band's step, one factor a
+        // sample up to the loop's last.
+        const double perSample = std::log(10.0) * steps[b] / length / 20;
+        const double factor = std::exp(perSample);
+        double gain = std::exp(perSample * double(std::min(from, loop.End - 1) - loop.Start));
+        for (std::size_t i = 0; i < g.size(); ++i) {
+            g[i] = gain;
+            if (from + i + 1 < loop.End) gain *= factor;
+        }
+    });
+    return steps;
 }
 
 void ApplyDecayRamp(std::span<float> samples, LoopBorders loop, double stepDb) {
@@ -210,7 +294,16 @@ std::vector<LoopCandidate> FindSustainLoops(std::span<const float> samples, int 
         cand.SpectrumDb = ShapeDistanceDb(BandLevels(samples.subspan(c.start, w), rate),
                                           BandLevels(samples.subspan(c.end, w), rate));
         cand.LevelStepDb = LoopLevelStepDb(samples, cand.Borders, rate);
-        cand.Score = c.correlation - kSpectrumWeight * cand.SpectrumDb - kLevelWeight * std::abs(cand.LevelStepDb);
+        // A loop is as good as the worse of its two views: the waveform, where
+        // the loud partials count most, and the bands, each counting alike.
+        const double match =
+            std::min(c.correlation, BandCorrelation(samples.subspan(c.start, w), samples.subspan(c.end, w), rate));
+        // The level against the sound's own continuation, and against what
+        // the loop itself plays before its seam: a loop should end as loud
+        // as it starts.
+        const double played = StepDb(Rms(samples.subspan(c.start, w)), Rms(samples.subspan(c.end - w, w)));
+        cand.Score = match - kSpectrumWeight * cand.SpectrumDb -
+                     kLevelWeight * (std::abs(cand.LevelStepDb) + std::abs(played));
         found.push_back(cand);
     }
     std::sort(found.begin(), found.end(), [](const LoopCandidate& p, const LoopCandidate& q) { return p.Score > q.Score; });

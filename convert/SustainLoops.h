@@ -5,6 +5,7 @@
 // spectrum and by the level. The best are refined as FindLoopPoints does.
 #pragma once
 
+#include "convert/BandSplit.h"
 #include "convert/LoopSearch.h"
 
 #include <cstddef>
@@ -46,5 +47,16 @@ double LoopLevelStepDb(std::span<const float> samples, LoopBorders loop, int rat
 // that a decaying loop ends as loud as it starts; the end phase takes the
 // loop's last gain, so leaving the loop does not step either.
 void ApplyDecayRamp(std::span<float> samples, LoopBorders loop, double stepDb);
+
+// LoopLevelStepDb of each band: the partials of a bell die away at rates of
+// their own. A band that holds next to nothing (60 dB under the sound)
+// takes the whole sound's step; each is held within +-limitDb.
+std::vector<double> LoopBandStepsDb(std::span<const float> samples, LoopBorders loop, int rate,
+                                    const BandFilters& bands, double limitDb);
+
+// ApplyDecayRamp band by band, each band by its own step, so that the loop
+// ends with the spectrum it starts with, not only the level. The start
+// phase is left as it was. Returns the steps used.
+std::vector<double> ApplyBandDecayRamp(std::span<float> samples, LoopBorders loop, int rate, double limitDb);
 
 }  // namespace kx

@@ -1,10 +1,15 @@
-// The import budget: whether a phase loaded from a file fits the module's
-// memory, counted on the records' TotalLen. (The gauge under the channels
-// counts whole blocks instead, model/GaugeBudget.h; the download places the
-// slots block by block, model/SlotPlacement.h.)
+// Whether a phase loaded from a file fits the module's memory. Two rules,
+// both to be met: the room the import keeps (768 bytes beside the records'
+// TotalLen, measured before the file is read) and the download's
+// placement (model/SlotPlacement.h), which must still send every slot with
+// data whole once the phase is in, so that a load the import takes is one
+// the gauge and the download take too.
 #pragma once
 
+#include "model/SampleDesc.h"
+
 #include <cstdint>
+#include <span>
 
 namespace kx {
 
@@ -20,5 +25,10 @@ bool ImportBudgetExceeded(std::int64_t sumTotalLen, std::int64_t replacedLen, st
                           std::int64_t moduleMemorySize);
 // The longest new phase that the same budget takes (may be negative).
 std::int64_t ImportBudgetRoom(std::int64_t sumTotalLen, std::int64_t replacedLen, std::int64_t moduleMemorySize);
+
+// Whether the download, with slot `slot` (1..5) holding the record `after`
+// instead of its own, still sends every slot with data whole.
+bool PlacementTakes(std::span<const SampleHeader> slots, int slot, const SampleHeader& after,
+                    std::int32_t blockSize, std::int64_t moduleMemorySize);
 
 }  // namespace kx

@@ -4,6 +4,7 @@
 #include "SlotPlacement.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kx {
 
@@ -11,13 +12,6 @@ std::int64_t SlotAudioBytes(const SampleHeader& h) {
     std::int64_t n = h.Phase1Len;
     if (h.ThreePhases == 1) n += std::int64_t(h.Phase2Len) + h.Phase3Len;
     return n;
-}
-
-std::int64_t GaugeBudgetBytes(const SampleHeader& h, std::int32_t blockSize) {
-    std::int64_t n = SlotAudioBytes(h);
-    if (n <= 0) return 0;
-    if (blockSize <= 0) return n;
-    return RoundUpToBlock(n, blockSize);
 }
 
 TColor GaugeColorFor(int percent) {
@@ -29,14 +23,15 @@ TColor GaugeColorFor(int percent) {
 GaugeBudget ComputeGaugeBudget(std::span<const SampleHeader> slots, std::int32_t blockSize,
                                  std::int32_t moduleMemorySize) {
     GaugeBudget b;
-    for (const SampleHeader& h : slots) b.Total += GaugeBudgetBytes(h, blockSize);
+    const std::vector<SlotPlace> places = PlaceSlots(slots, blockSize, moduleMemorySize);
+    b.Total = MemoryTaken(places, blockSize, moduleMemorySize);
     if (moduleMemorySize > 0) {
         std::int64_t p = RoundHalfEven(double(b.Total) * 100.0 / double(moduleMemorySize));
         b.Percent = int(std::min<std::int64_t>(p, 1'000'000'000));
     }
     b.GaugeProgress = std::clamp(b.Percent, 0, 100);
     b.GaugeColor = GaugeColorFor(b.Percent);
-    b.OverLimit = b.Total > moduleMemorySize;
+    b.OverLimit = FirstSlotCut(places).Slot != 0;
     return b;
 }
 

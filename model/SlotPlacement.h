@@ -1,11 +1,12 @@
-// Where the download puts each slot in module memory, and whether it goes
-// down whole: the one answer that the download, its refusal in the CLI,
-// --verify and the memory gauge take. (The gauge's figure and the import
-// budget are estimates of their own; see GaugeBudget.h, files/ImportBudget.h.)
+// Where the download puts each slot in module memory, whether it goes down
+// whole, and how much memory that takes: the one answer that the download,
+// its refusal in the CLI, --verify, the memory gauge and the phase import
+// take.
 #pragma once
 
 #include "SampleDesc.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -41,6 +42,15 @@ struct SlotPlace {
     SlotFit Fit = SlotFit::Whole;
 };
 
+// The bytes of a slot the download walks, its end byte included: a
+// one-phase slot stops at the mark after phase 1 even when its image still
+// holds phases 2 and 3 from an earlier mode (TotalLen keeps them).
+std::int64_t SentLength(const SampleHeader& h);
+
+// The headers of the records of slots 1..5 (index 0 is not a slot), A1
+// first, as the placement takes them.
+std::array<SampleHeader, kSlotCount> SlotHeadersOf(std::span<const SampleDesc_T, kSlotCount + 1> slots);
+
 // The places of the slots in order (A1 first): each begins where the one
 // before it began, plus that one's TotalLen rounded up by the block size.
 std::vector<SlotPlace> PlaceSlots(std::span<const SampleHeader> headers, std::int32_t blockSize,
@@ -56,5 +66,13 @@ struct SlotThatDoesNotFit {
 SlotThatDoesNotFit FirstSlotCut(std::span<const SlotPlace> places);
 SlotThatDoesNotFit FirstSlotCut(std::span<const SampleHeader> headers, std::int32_t blockSize,
                                 std::int64_t moduleMemorySize);
+
+// The module memory the slots take as placed: up to the end of the block of
+// the last slot with data, or the memory's end when that block reaches past
+// it and the slot still goes down whole. 0 when no slot holds data. Above
+// moduleMemorySize exactly when FirstSlotCut finds a slot; an exactly full
+// memory gives moduleMemorySize.
+std::int64_t MemoryTaken(std::span<const SlotPlace> places, std::int32_t blockSize,
+                         std::int64_t moduleMemorySize);
 
 }  // namespace kx

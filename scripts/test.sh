@@ -27,9 +27,12 @@ fi
 # A new compiler warning in the project's own code fails the run.
 stage "build"
 bash scripts/build.sh -DKX_WERROR=ON || exit 1
-# The real-driver test's guest is made (once, a few minutes of debootstrap)
-# while the sanitizer stages run; the test waits for it if need be.
-bash tests/realdrivers/run.sh build --prepare >build/realdrivers-prepare.log 2>&1 &
+# The real-driver test (a guest made once with debootstrap, then two
+# minutes of emulation) runs while the sanitizer stages run; its entry in
+# the last stage reports what it found, waiting for it if need be.
+realdrivers=$PWD/build/realdrivers-run
+rm -f "$realdrivers.status"
+( bash tests/realdrivers/run.sh build >"$realdrivers.log" 2>&1; echo $? >"$realdrivers.status" ) &
 
 if [ "${KX_SKIP_SANITIZE:-0}" != 1 ]; then
   stage "build with ASan and UBSan"
@@ -42,5 +45,5 @@ if [ "${KX_SKIP_SANITIZE:-0}" != 1 ]; then
 fi
 
 stage "tests"
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
+(cd build && KX_REALDRIVERS_FROM=$realdrivers QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
 exit $status

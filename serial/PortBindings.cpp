@@ -41,4 +41,14 @@ void BindPort(TPortBindings& bindings, int number, const std::string& byId) {
     bindings[number] = byId;
 }
 
+TPortBindings WithOwnBindingChanges(TPortBindings inFile, const TPortBindings& before, const TPortBindings& after) {
+    for (const auto& [number, id] : before)
+        if (!after.count(number)) BindPort(inFile, number, "");
+    for (const auto& [number, id] : after) {
+        const auto was = before.find(number);
+        if (was == before.end() || was->second != id) BindPort(inFile, number, id);
+    }
+    return inFile;
+}
+
 }  // namespace kx

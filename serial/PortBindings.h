@@ -32,4 +32,9 @@ std::string TableDevice(const std::vector<TComPortEntry>& table, int number);
 // the number's binding.
 void BindPort(TPortBindings& bindings, int number, const std::string& byId);
 
+// What was bound in `inFile` with one program's own changes (from `before`,
+// as it read them, to `after`) made over it: what others bound meanwhile
+// stays.
+TPortBindings WithOwnBindingChanges(TPortBindings inFile, const TPortBindings& before, const TPortBindings& after);
+
 }  // namespace kx

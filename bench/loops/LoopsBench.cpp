@@ -1,6 +1,7 @@
 // How seamless --auto makes the seams of generated sounds, how the level
 // holds across a crossfade, how the whole-sustain search does against the
-// search near the borders, how long each takes in 1 MiB, and what dither
+// search near the borders (and the decay ramp band by band against one
+// gain for the whole sound), how long each takes in 1 MiB, and what dither
 // does to a quiet tone.
 //
 // Seams: at the loop's end going back to its start, and at the loop's end
@@ -17,6 +18,7 @@
 #include "convert/LoopSeam.h"
 #include "convert/LoopSplit.h"
 #include "convert/HarmonicLevels.h"
+#include "convert/SustainLoops.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,9 +63,9 @@ std::vector<float> Engine(std::size_t n) {
 }
 
 // White noise through two one-pole low-passes (about 1.5 kHz).
-std::vector<float> FilteredNoise(std::size_t n) {
+std::vector<float> FilteredNoise(std::size_t n, std::uint32_t seed) {
     std::vector<float> s(n);
-    Lcg rnd{5};
+    Lcg rnd{seed};
     const double a = std::exp(-kTwoPi * 1500.0 / kRate);
     double y1 = 0.0, y2 = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -73,6 +75,7 @@ std::vector<float> FilteredNoise(std::size_t n) {
     }
     return s;
 }
+std::vector<float> FilteredNoise(std::size_t n) { return FilteredNoise(n, 5); }
 
 // A horn-like 440 Hz tone with four harmonics and a 5.5 Hz vibrato of 1.5 %.
 std::vector<float> Vibrato(std::size_t n) {
@@ -323,63 +326,129 @@ double BandDistance(const std::vector<double>& a, const std::vector<double>& b) 
     return used ? d / used : 0;
 }
 
+// What bench_loops measures of one looped sound.
+struct LoopFigures {
+    double seam = 0, inside = 0, step = 0, swell = 0, natural = 0;
+};
+
+// y: the sound as prepared, s: as it was. The spectral distance between the
+// 50 ms before and after the seam as played against the same between
+// neighbouring 50 ms inside the loop; the level step on each pass (the
+// loop's first 50 ms against its last); the level during the crossfade
+// beyond the loop's own range; and the step the sound itself has where it
+// runs through the loop's start (its 50 ms before the start against the 50
+// ms after), which no loop is to blame for. w: the windows' length.
+LoopFigures MeasureLoop(const std::vector<float>& y, const std::vector<float>& s, kx::LoopBorders loop,
+                        std::size_t crossfade, std::size_t w = std::size_t(0.05 * kRate)) {
+    const std::size_t a = loop.Start, b = loop.End;
+    LoopFigures f;
+    f.seam = BandDistance(Bands(y, b - w, w), Bands(y, a, w));
+    int places = 0;
+    for (std::size_t at = a + w; at + 2 * w <= b - w; at += (b - a) / 9, ++places)
+        f.inside += BandDistance(Bands(y, at, w), Bands(y, at + w, w));
+    f.inside /= std::max(places, 1);
+    f.step = 10 * std::log10(MeanPower(y, a, a + w) / MeanPower(y, b - w, b));
+    f.natural = 10 * std::log10(MeanPower(s, a, a + w) / MeanPower(s, a - w, a));
+    const std::size_t n = crossfade, win = kRate / 100;
+    double lo = 1e300, hi = 0.0;
+    for (std::size_t i = a + n; i + win < b - n; i += win / 4) {
+        lo = std::min(lo, MeanPower(y, i, i + win));
+        hi = std::max(hi, MeanPower(y, i, i + win));
+    }
+    for (std::size_t i = b - n; i + win <= b + n && i + win <= y.size(); i += win / 4) {
+        const double p = MeanPower(y, i, i + win);
+        const double d = p > hi ? 10 * std::log10(p / hi) : p < lo ? 10 * std::log10(p / lo) : 0.0;
+        if (std::abs(d) > std::abs(f.swell)) f.swell = d;
+    }
+    return f;
+}
+
+enum class Search { Near, Sustain };
+
+kx::SplitSettings SustainSettings(Search search) {
+    kx::SplitSettings settings;
+    settings.Rate = kRate;
+    settings.Find = search == Search::Near;
+    settings.Sustain = search == Search::Sustain;
+    settings.SearchRange = std::size_t(kx::kLoopSearchMs * kRate / 1000);
+    settings.Crossfade = std::size_t(0.03 * kRate);
+    settings.Ramp = search == Search::Sustain ? kx::DecayRamp::Auto : kx::DecayRamp::Off;
+    return settings;
+}
+
 // The loops of the whole-sustain search against the search near the
-// middle three fifths (as before), on sounds with slow changes: the
-// spectral distance between the 50 ms before and after the seam as played
-// against the same between neighbouring 50 ms inside the loop, the level
-// step on each pass, and the level during the crossfade beyond the loop's
-// own range.
+// middle three fifths (as before), on sounds with slow changes; where the
+// decay ramp is on, also the same loop with one gain ramp for the whole
+// sound (as before) beside the ramp band by band.
 void ReportSustain() {
     std::printf("Loops over the whole sustain against the search near the middle (4 s sounds, 30 ms crossfade):\n");
-    std::printf("%-8s %-8s %-16s %10s %10s %10s %10s %9s\n", "sound", "search", "loop (ms)", "seam dB", "inside dB",
-                "jump dB", "step dB", "swell dB");
+    std::printf("%-8s %-16s %-16s %9s %9s %9s %9s %9s %9s\n", "sound", "search", "loop (ms)", "seam dB", "inside dB",
+                "jump dB", "step dB", "natural", "swell dB");
     const struct {
         const char* name;
         std::vector<float> (*make)(std::size_t);
     } sounds[] = {{"organ", Organ}, {"vibrato", Vibrato}, {"bell", Bell},
                   {"vowel", Vowel}, {"engine", Engine},   {"noise", FilteredNoise}};
+    const auto row = [](const char* sound, const char* search, kx::LoopBorders loop, const LoopFigures& f) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f..%.0f", loop.Start * 1000.0 / kRate, loop.End * 1000.0 / kRate);
+        std::printf("%-8s %-16s %-16s %9.2f %9.2f %+9.2f %+9.2f %+9.2f %+9.2f\n", sound, search, text, f.seam, f.inside,
+                    f.seam - f.inside, f.step, f.natural, f.swell);
+    };
     for (const auto& sound : sounds) {
         const std::vector<float> s = sound.make(4 * kRate);
-        for (bool sustain : {false, true}) {
-            kx::SplitSettings settings;
-            settings.Rate = kRate;
-            settings.Find = !sustain;
-            settings.Sustain = sustain;
-            settings.SearchRange = std::size_t(kx::kLoopSearchMs * kRate / 1000);
-            settings.Crossfade = std::size_t(0.03 * kRate);
-            settings.Ramp = sustain ? kx::DecayRamp::Auto : kx::DecayRamp::Off;
+        for (Search search : {Search::Near, Search::Sustain}) {
+            const kx::SplitSettings settings = SustainSettings(search);
             const kx::SplitResult r = kx::SplitIntoPhases(s, settings);
-            const auto& y = r.Prepared;
             const std::size_t a = r.Borders.Start, b = r.Borders.End, w = std::size_t(0.05 * kRate);
             if (!r.Ok() || a < w || b - a < 4 * w) {
-                std::printf("%-8s %-8s (no loop)\n", sound.name, sustain ? "sustain" : "near");
+                std::printf("%-8s %-16s (no loop)\n", sound.name, search == Search::Near ? "near" : "sustain");
                 continue;
             }
-            // What plays across the seam: the loop's last 50 ms, then its first.
-            const double seam = BandDistance(Bands(y, b - w, w), Bands(y, a, w));
-            double inside = 0;
-            int places = 0;
-            for (std::size_t at = a + w; at + 2 * w <= b - w; at += (b - a) / 9, ++places)
-                inside += BandDistance(Bands(y, at, w), Bands(y, at + w, w));
-            inside /= std::max(places, 1);
-            const double step = 10 * std::log10(MeanPower(y, a, a + w) / MeanPower(y, b - w, b));
-            const std::size_t n = settings.Crossfade, win = kRate / 100;
-            double lo = 1e300, hi = 0.0, swell = 0.0;
-            for (std::size_t i = a + n; i + win < b - n; i += win / 4) {
-                lo = std::min(lo, MeanPower(y, i, i + win));
-                hi = std::max(hi, MeanPower(y, i, i + win));
+            if (search == Search::Near) {
+                row(sound.name, "near", r.Borders, MeasureLoop(r.Prepared, s, r.Borders, settings.Crossfade));
+                continue;
             }
-            for (std::size_t i = b - n; i + win <= b + n && i + win <= y.size(); i += win / 4) {
-                const double p = MeanPower(y, i, i + win);
-                const double d = p > hi ? 10 * std::log10(p / hi) : p < lo ? 10 * std::log10(p / lo) : 0.0;
-                if (std::abs(d) > std::abs(swell)) swell = d;
+            if (r.RampDb != 0) {
+                // The same loop with one gain for the whole sound.
+                std::vector<float> one = s;
+                kx::ApplyDecayRamp(one, r.Borders, r.RampDb);
+                kx::SplitSettings rest = settings;
+                rest.Ramp = kx::DecayRamp::Off;
+                kx::PrepareLoopSound(one, r.Borders, rest);
+                row(sound.name, "sustain, 1 ramp", r.Borders, MeasureLoop(one, s, r.Borders, settings.Crossfade));
             }
-            char loop[32];
-            std::snprintf(loop, sizeof loop, "%.0f..%.0f", a * 1000.0 / kRate, b * 1000.0 / kRate);
-            std::printf("%-8s %-8s %-16s %10.2f %10.2f %+10.2f %+10.2f %+9.2f%s\n", sound.name,
-                        sustain ? "sustain" : "near", loop, seam, inside, seam - inside, step, swell,
-                        r.RampDb != 0 ? "  (decay ramp)" : "");
+            row(sound.name, r.RampDb != 0 ? "sustain, bands" : "sustain", r.Borders,
+                MeasureLoop(r.Prepared, s, r.Borders, settings.Crossfade));
+            if (sound.make == Vowel) {
+                // Windows of whole periods of the 130 Hz voice instead of
+                // 50 ms (6.5 of them): what the step is made of.
+                const std::size_t whole = std::size_t(std::lround(6 * kRate / 130.0));
+                const LoopFigures f = MeasureLoop(r.Prepared, s, r.Borders, settings.Crossfade, whole);
+                std::printf("%-8s (the same with windows of 6 whole periods, %.1f ms: step %+.2f dB, natural %+.2f dB)\n",
+                            "", whole * 1000.0 / kRate, f.step, f.natural);
+            }
         }
+    }
+    // One noise is one draw: 24 noises of their own, how often each goal holds.
+    constexpr int kNoises = 24;
+    std::printf("%-8s %-16s %-16s %9s %9s %9s\n", "24 noises", "search", "", "jump ok", "|step| ok", "both ok");
+    for (Search search : {Search::Near, Search::Sustain}) {
+        int jumpOk = 0, stepOk = 0, both = 0;
+        double meanStep = 0, meanNatural = 0;
+        for (int seed = 0; seed < kNoises; ++seed) {
+            const std::vector<float> s = FilteredNoise(4 * kRate, 1000u + std::uint32_t(seed) * 7919u);
+            const kx::SplitSettings settings = SustainSettings(search);
+            const kx::SplitResult r = kx::SplitIntoPhases(s, settings);
+            const LoopFigures f = MeasureLoop(r.Prepared, s, r.Borders, settings.Crossfade);
+            jumpOk += f.seam - f.inside <= 0.5;
+            stepOk += std::abs(f.step) <= 0.5;
+            both += f.seam - f.inside <= 0.5 && std::abs(f.step) <= 0.5;
+            meanStep += std::abs(f.step) / kNoises;
+            meanNatural += std::abs(f.natural) / kNoises;
+        }
+        std::printf("%-8s %-16s %-16s %9d %9d %9d   (mean |step| %.2f dB, |natural| %.2f dB)\n", "", 
+                    search == Search::Near ? "near" : "sustain", "", jumpOk, stepOk, both, meanStep, meanNatural);
     }
     std::printf("goals: jump <= 0.5 dB, |step| <= 0.5 dB, |swell| <= 0.5 dB\n\n");
 }
@@ -423,6 +492,21 @@ void BM_FindSustainLoops(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(kx::FindSustainLoops(s, kRate, 5));
 }
 BENCHMARK(BM_FindSustainLoops)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The decay ramp over a loop of the middle three fifths of 1 MiB: one gain
+// for the whole sound (0) beside the ramp band by band (1).
+void BM_DecayRamp(benchmark::State& state) {
+    const auto& s = Big(0);
+    const kx::LoopBorders loop = kx::DefaultLoopBorders(s.size());
+    state.SetLabel(state.range(0) ? "bands" : "one ramp");
+    for (auto _ : state) {
+        std::vector<float> y = s;
+        if (state.range(0)) kx::ApplyBandDecayRamp(y, loop, kRate, 24.0);
+        else kx::ApplyDecayRamp(y, loop, 3.0);
+        benchmark::DoNotOptimize(y.data());
+    }
+}
+BENCHMARK(BM_DecayRamp)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // The whole split of 1 MiB: search, 30 ms crossfade, dither, cutting.
 void BM_SplitIntoPhases(benchmark::State& state) {

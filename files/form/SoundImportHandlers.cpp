@@ -2,11 +2,13 @@
 #include "FileCommands.h"
 #include "files/FileNames.h"
 #include "files/FileWrite.h"
+#include "files/ImportBudget.h"
 #include "files/PhaseExport.h"
 #include "files/PhaseSplice.h"
 #include "files/ServoCompanion.h"
 #include "files/SoundImport.h"
 #include "files/WaveCheck.h"
+#include "model/SlotPlacement.h"
 
 namespace kx {
 
@@ -55,8 +57,13 @@ bool filecmd::LoadPhaseFrom(TMainForm& f, int s, int phase, const TByteSource& f
     }
     if (read.Samples.empty()) return false;
 
-    // Everything is read: only now does the slot change, all at once.
+    // Everything is read: only now does the slot change, all at once, and
+    // only if the download would still send every slot whole.
     SplicedSlot spliced = SplicePhase(slot.Header, f.SlotData[std::size_t(s)], phase, read.Samples);
+    if (!PlacementTakes(SlotHeadersOf(f.Slots), s, spliced.Header, f.BlockSize, ImportMemory(f))) {
+        ShowFileError(f, {FileMsg::Flash1, 0, 0});
+        return false;
+    }
     slot.Header = spliced.Header;
     f.SlotData[std::size_t(s)] = std::move(spliced.Image);
     slot.Changed = 1;

@@ -2,15 +2,15 @@
 #include "app/MainForm.h"
 #include "model/GaugeBudget.h"
 #include "model/SlotClear.h"
+#include "model/SlotPlacement.h"
 #include "model/SlotTexts.h"
 #include "model/form/OptionHandlersOff.h"
 
 namespace kx {
 
 void TMainForm::ShowMemoryUsage(bool notice) {
-    std::array<SampleHeader, kSlotCount> headers;
-    for (int k = 1; k <= kSlotCount; ++k) headers[k - 1] = Slots[k].Header;
-    const GaugeBudget b = ComputeGaugeBudget(headers, BlockSize, ModuleMemorySize);
+    // What the download would take: the gauge says "over" when it would cut.
+    const GaugeBudget b = ComputeGaugeBudget(SlotHeadersOf(Slots), BlockSize, ModuleMemorySize);
 
     ProgGroup.SetCaption(MemoryCaption(Mem1.Caption(), b.Total));
     // A transfer may have left its own range and colour on the gauge.

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kx {
@@ -129,19 +130,58 @@ TEST(SettingsTest, PortBindingsGoToTheirOwnSection) {
     const std::string before = "[GLOBAL]\nAUTO=1\nLINE=0\n\n[PORTS]\nCOM9=/dev/ttyUSB3\nCOM2=/dev/serial/by-id/old\n";
     WriteText(path, before);
     EXPECT_EQ(ReadSettings(path).PortBindings, (std::map<int, std::string>{{2, "/dev/serial/by-id/old"}}));
-    const std::map<int, std::string> bound = {{1, "/dev/serial/by-id/usb-FTDI_A-if00-port0"},
-                                              {256, "/dev/serial/by-id/usb-x"}};
-    ASSERT_TRUE(WritePortBindings(path, bound));
-    const TSettings back = ReadSettings(path);
-    EXPECT_EQ(back.PortBindings, bound);
+    const std::string ftdi = "/dev/serial/by-id/usb-FTDI_A-if00-port0";
+    ASSERT_TRUE(BindPortInSettings(path, 1, ftdi));
+    ASSERT_TRUE(BindPortInSettings(path, 256, "/dev/serial/by-id/usb-x"));
+    TSettings back = ReadSettings(path);
+    EXPECT_EQ(back.PortBindings,
+              (std::map<int, std::string>{{1, ftdi}, {2, "/dev/serial/by-id/old"}, {256, "/dev/serial/by-id/usb-x"}}));
     EXPECT_TRUE(back.AutoScan);
-    const std::string text = ReadText(path);
-    EXPECT_EQ(text.find("COM2="), std::string::npos) << text;
-    EXPECT_EQ(text.find("COM9="), std::string::npos) << text;
-    TSettings s = back;
+    EXPECT_EQ(ReadText(path).find("COM9="), std::string::npos) << ReadText(path);
+    // The adapter chosen under another number leaves its old one; a port
+    // without a by-id name forgets its number.
+    ASSERT_TRUE(BindPortInSettings(path, 3, ftdi));
+    ASSERT_TRUE(BindPortInSettings(path, 2, ""));
+    EXPECT_EQ(ReadSettings(path).PortBindings,
+              (std::map<int, std::string>{{3, ftdi}, {256, "/dev/serial/by-id/usb-x"}}));
+    TSettings s = ReadSettings(path);
     s.PortBindings.erase(256);
     ASSERT_TRUE(WriteSettings(path, s));
     EXPECT_EQ(ReadSettings(path), s);
+}
+
+// Commands on two modules at once each bind their own number: neither
+// writes back the file as it was before the other's binding.
+TEST(SettingsTest, BindingsOfCommandsRunSideBySideAllStay) {
+    TempDir dir;
+    const std::string path = dir.File("KX+Vaze.Ini");
+    WriteText(path, "[GLOBAL]\nAUTO=1\n");
+    constexpr int kCommands = 8;
+    std::vector<pid_t> children;
+    for (int c = 0; c < kCommands; ++c) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            // Each binds, forgets and binds again, so that every write
+            // changes the file.
+            for (int round = 0; round < 8; ++round) {
+                ok = BindPortInSettings(path, 10 + c, "") && ok;
+                ok = BindPortInSettings(path, 10 + c, "/dev/serial/by-id/adapter-" + std::to_string(c)) && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const TSettings back = ReadSettings(path);
+    for (int c = 0; c < kCommands; ++c)
+        EXPECT_EQ(back.PortBindings.count(10 + c), 1u) << "COM" << 10 + c << " lost:\n" << ReadText(path);
+    EXPECT_TRUE(back.AutoScan);
 }
 
 // Sets an environment variable for one test and puts the old value back.

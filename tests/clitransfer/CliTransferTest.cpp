@@ -179,10 +179,11 @@ TEST_F(CliTransfer, DownloadThatWouldBeCutIsRefusedBeforeSending) {
         int slot;  // 0 = A1
         int n;
         const char* says;
+        const char* taking;  // what the window's gauge counts
     };
     const Case cases[] = {
-        {"A1 as large as the memory", 0, 65535, "slot A1 (65536 bytes from byte 0)"},
-        {"B1 past the end", 2, 10, "slot B1 (11 bytes from byte 69632)"},
+        {"A1 as large as the memory", 0, 65535, "slot A1 (65536 bytes from byte 0)", "69632"},
+        {"B1 past the end", 2, 10, "slot B1 (11 bytes from byte 69632)", "73728"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,9 +196,11 @@ TEST_F(CliTransfer, DownloadThatWouldBeCutIsRefusedBeforeSending) {
         const auto r = Run({"download", sent});
         EXPECT_EQ(r.ExitCode, 2) << r.Err;
         EXPECT_NE(r.Err.find(std::string("does not fit the module found: ") + c.says +
-                             " passes the end of its 65536 bytes of memory; nothing was sent"),
+                             " passes the end of its 65536 bytes of memory, the slots taking " + c.taking +
+                             "; nothing was sent"),
                   std::string::npos)
             << r.Err;
+        EXPECT_NE(r.Err.find("Memory limit reached!"), std::string::npos) << "the gauge's notice: " << r.Err;
         sim->Stop();
         for (const auto& e : ReadTrace(dir.File("trace")))
             EXPECT_FALSE(e.Rx && !e.Bytes.empty() && e.Bytes[0] == 0x50) << "a slot header: " << Hex(e.Bytes);
@@ -224,6 +227,7 @@ TEST_F(CliTransfer, ProjectFillingTheModuleGoesDownAndVerifies) {
     const auto r = Run({"download", sent, "--verify"});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Out, "verified: the module holds what was sent\n");
+    EXPECT_EQ(r.Err.find("Memory limit reached!"), std::string::npos) << "the gauge's notice: " << r.Err;
 }
 
 TEST_F(CliTransfer, ProgressIsOneLineOnATerminalAndNothingElsewhere) {

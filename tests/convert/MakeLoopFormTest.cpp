@@ -298,8 +298,19 @@ TEST_F(MakeLoopTest, ApplyOverTheBudgetIsRefusedAndChangesNothing) {
     ASSERT_EQ(app.Messages.size(), 1u);
     EXPECT_EQ(app.Messages[0].Text, "Memory limit reached!          ");
     EXPECT_TRUE(State() == before) << test::Difference(State(), before);
-    // With less in B1 it fits.
+    // With less in B1 the room takes it, but a sound in A3 would then begin
+    // past the memory's end (B2's image takes 12 blocks from 12288 on), and
+    // the download would clear it.
     Fill(3, 1000);
+    Fill(5, 100);
+    Sync();
+    const test::FormState withA3 = State();
+    EXPECT_FALSE(m.Apply());
+    ASSERT_EQ(app.Messages.size(), 1u);
+    EXPECT_EQ(app.Messages[0].Text, "Memory limit reached!          ");
+    EXPECT_TRUE(State() == withA3) << test::Difference(State(), withA3);
+    // Without it, it fits.
+    Fill(5, 0);
     Sync();
     EXPECT_TRUE(m.Apply());
     // A sound longer than all the memory left is not even taken.

@@ -111,6 +111,167 @@ TEST(DecayRamp, LevelsADecayingLoopAndCarriesOnIntoTheEndPhase) {
     }
 }
 
+// Two partials on whole periods of 2000 samples, each fading at its own
+// rate (dB a second): the low one slowly, the high one fast.
+std::vector<float> TwoFades(double lowDbPerS, double highDbPerS, std::size_t n = 4 * kRate) {
+    std::vector<float> s(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = double(i) / kRate;
+        s[i] = float(0.4 * std::pow(10.0, -lowDbPerS * t / 20) * std::sin(2 * std::numbers::pi * 312.5 * t) +
+                     0.2 * std::pow(10.0, -highDbPerS * t / 20) * std::sin(2 * std::numbers::pi * 1953.125 * t + 1));
+    }
+    return s;
+}
+constexpr double kLowHz = 312.5, kHighHz = 1953.125;
+
+// The partial's amplitude over the 2000 samples from `at`.
+double PartialAt(const std::vector<float>& y, std::size_t at, double hz) {
+    double re = 0, im = 0;
+    for (std::size_t i = 0; i < 2000; ++i) {
+        re += y[at + i] * std::cos(2 * std::numbers::pi * hz * double(i) / kRate);
+        im += y[at + i] * std::sin(2 * std::numbers::pi * hz * double(i) / kRate);
+    }
+    return 2 * std::hypot(re, im) / 2000;
+}
+double Db(double ratio) { return 20 * std::log10(ratio); }
+
+std::size_t BandOf(const BandFilters& bands, double hz) {
+    std::size_t best = 0;
+    for (std::size_t b = 1; b < bands.Count(); ++b)
+        if (bands.Mask(b, hz) > bands.Mask(best, hz)) best = b;
+    return best;
+}
+
+TEST(BandDecayRamp, LevelsEachPartialByItsOwnFade) {
+    const auto s = TwoFades(3.0, 9.0);
+    const LoopBorders loop{kRate, 3 * kRate};
+    const BandFilters bands(kRate, ThirdOctaveCrossovers(kRate));
+    const auto steps = LoopBandStepsDb(s, loop, kRate, bands, 24.0);
+    ASSERT_EQ(steps.size(), bands.Count());
+    EXPECT_NEAR(steps[BandOf(bands, kLowHz)], 6.0, 0.1);
+    EXPECT_NEAR(steps[BandOf(bands, kHighHz)], 18.0, 0.1);
+    EXPECT_DOUBLE_EQ(steps[BandOf(bands, 5000.0)], LoopLevelStepDb(s, loop, kRate)) << "a band with nothing in it";
+    EXPECT_DOUBLE_EQ(LoopBandStepsDb(s, loop, kRate, bands, 12.0)[BandOf(bands, kHighHz)], 12.0) << "held to the limit";
+
+    auto y = s;
+    ApplyBandDecayRamp(y, loop, kRate, 24.0);
+    const std::size_t last = loop.End - 2000;
+    for (double hz : {kLowHz, kHighHz}) {
+        SCOPED_TRACE(std::to_string(hz) + " Hz");
+        EXPECT_NEAR(Db(PartialAt(y, loop.Start, hz) / PartialAt(y, last, hz)), 0.0, 0.1) << "the loop ends as it starts";
+    }
+    // One gain for the whole sound levels the loud partial and leaves the
+    // fast one to jump at the seam.
+    auto one = s;
+    ApplyDecayRamp(one, loop, LoopLevelStepDb(s, loop, kRate));
+    EXPECT_GT(Db(PartialAt(one, loop.Start, kHighHz) / PartialAt(one, last, kHighHz)), 6.0);
+
+    for (std::size_t i = 0; i < loop.Start; ++i) ASSERT_EQ(y[i], s[i]) << "the start phase stays";
+    // The end phase goes on at each band's last gain.
+    const std::size_t after = loop.End + 4000;
+    EXPECT_NEAR(Db(PartialAt(y, after, kLowHz) / PartialAt(s, after, kLowHz)), 6.0, 0.1);
+    EXPECT_NEAR(Db(PartialAt(y, after, kHighHz) / PartialAt(s, after, kHighHz)), 18.0, 0.1);
+}
+
+TEST(BandDecayRamp, ASoundWhoseBandsFadeAlikeGetsTheWholeSoundsRamp) {
+    // Steady, fading and swelling alike in every partial: the bands' ramp
+    // is the one ramp of the whole sound, and a steady sound stays as it was.
+    for (double dbPerS : {0.0, 3.0, -2.0}) {
+        SCOPED_TRACE(std::to_string(dbPerS) + " dB/s");
+        auto s = test::PeriodicSound(4 * kRate, 100.0);
+        for (std::size_t i = 0; i < s.size(); ++i) s[i] *= float(std::pow(10.0, -dbPerS * double(i) / kRate / 20));
+        const LoopBorders loop{3000, 3000 + 300 * 100};
+        auto bandwise = s, whole = s;
+        ApplyBandDecayRamp(bandwise, loop, kRate, 24.0);
+        ApplyDecayRamp(whole, loop, LoopLevelStepDb(s, loop, kRate));
+        double worst = 0, changed = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            worst = std::max(worst, double(std::abs(bandwise[i] - whole[i])));
+            changed = std::max(changed, double(std::abs(bandwise[i] - s[i])));
+        }
+        EXPECT_LT(worst, 1e-3);
+        if (dbPerS == 0.0) EXPECT_LT(changed, 1e-3);
+        else EXPECT_GT(changed, 0.05);
+    }
+}
+
+TEST(PrepareLoopSound, TheBandRampComesOnlyWhereTheRuleSaysTheLoopSteps) {
+    const auto s = TwoFades(3.0, 9.0);
+    const LoopBorders longLoop{kRate, 3 * kRate};
+    // Its first 83 ms against the next: the whole sound steps by under a
+    // dB, its high partial by more.
+    const LoopBorders shortLoop{kRate, kRate + kRate / 6};
+    ASSERT_LT(std::abs(LoopLevelStepDb(s, shortLoop, kRate)), kDecayRampAutoDb);
+    const struct {
+        DecayRamp ramp;
+        LoopBorders loop;
+        bool applied;
+    } cases[] = {
+        {DecayRamp::Off, longLoop, false},
+        {DecayRamp::Auto, shortLoop, false},
+        {DecayRamp::Auto, longLoop, true},
+        {DecayRamp::On, shortLoop, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.ramp)) + ", loop of " + std::to_string(c.loop.End - c.loop.Start));
+        SplitSettings settings;
+        settings.Ramp = c.ramp;
+        std::vector<float> y = s;
+        PrepareLoopSound(y, c.loop, settings);
+        if (!c.applied) {
+            EXPECT_EQ(y, s);
+            continue;
+        }
+        EXPECT_NE(y, s);
+        for (std::size_t i = 0; i < c.loop.Start; ++i) ASSERT_EQ(y[i], s[i]);
+        if (c.loop.End - c.loop.Start > 4000) {
+            const std::size_t last = c.loop.End - 2000;
+            EXPECT_NEAR(Db(PartialAt(y, c.loop.Start, kHighHz) / PartialAt(y, last, kHighHz)), 0.0, 0.1);
+        }
+    }
+}
+
+TEST(FindSustainLoops, EndsWhereTheLevelMatchesItsStart) {
+    // A tone that swells and fades by 1.5 dB every 0.7 s: every loop of
+    // whole periods correlates alike, so the level decides; the loop
+    // should play as loud before its seam as after it.
+    auto s = test::PeriodicSound(4 * kRate, 100.0);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] *= float(std::pow(10.0, 1.5 * std::sin(2 * std::numbers::pi * double(i) / kRate / 0.7) / 20));
+    const auto found = FindSustainLoops(s, kRate, 1);
+    ASSERT_EQ(found.size(), 1u);
+    const LoopBorders b = found[0].Borders;
+    const std::size_t w = std::size_t(0.12 * kRate);
+    double first = 0, last = 0;
+    for (std::size_t i = 0; i < w; ++i) {
+        first += double(s[b.Start + i]) * s[b.Start + i];
+        last += double(s[b.End - w + i]) * s[b.End - w + i];
+    }
+    // The starts tried lie tens of ms apart, so the best misses the swell's
+    // top by a little; a loop that looks at its continuation alone misses
+    // by 0.8 dB.
+    EXPECT_NEAR(10 * std::log10(first / last), 0.0, 0.4) << b.Start << ".." << b.End;
+    EXPECT_NEAR(found[0].LevelStepDb, 0.0, 0.2);
+}
+
+TEST(FindSustainLoops, KeepsEveryPartialOfABellInPhase) {
+    // Inharmonic partials dying away at their own rates: a loop that keeps
+    // the loud ones in phase and not the one that has faded most dips that
+    // one in the crossfade once the band ramp has lifted it back.
+    const double hz[] = {400, 1080, 1720, 2650}, tau[] = {2.5, 1.4, 0.9, 0.5}, amp[] = {1, 0.6, 0.4, 0.3};
+    std::vector<float> s(4 * kRate);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = double(i) / kRate;
+        double v = 0;
+        for (int k = 0; k < 4; ++k) v += amp[k] * std::exp(-t / tau[k]) * std::sin(2 * std::numbers::pi * hz[k] * t + k);
+        s[i] = float(0.4 * std::min(1.0, t / 0.005) * v);
+    }
+    const auto found = FindSustainLoops(s, kRate, 1);
+    ASSERT_EQ(found.size(), 1u);
+    const double seconds = double(found[0].Borders.End - found[0].Borders.Start) / kRate;
+    for (double f : hz) EXPECT_LT(std::abs(std::remainder(seconds * f, 1.0)), 0.1) << f << " Hz in a loop of " << seconds << " s";
+}
+
 TEST(SplitIntoPhases, TheSustainSearchUsesItsBestCandidate) {
     auto s = test::PeriodicSound(3 * kRate, 100.0);
     for (std::size_t i = 0; i < s.size(); ++i) s[i] *= float(std::pow(10.0, -4.0 * double(i) / kRate / 20));

@@ -164,8 +164,13 @@ TEST_F(DetectionTest, AChosenNumberStaysWithItsAdapterAcrossAReplugAndRuns) {
     ASSERT_NE(ComItem(5), nullptr);
     EXPECT_EQ(ComItem(5)->Hint().rfind(other.SlavePath(), 0), 0u) << ComItem(5)->Hint();
 
+    // A command run meanwhile bound a number of its own: the window's close
+    // leaves it.
+    const std::string idOther = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_D-if00-port0";
+    ASSERT_TRUE(BindPortInSettings(dir.File(kSettingsFileName), 9, idOther));
     form->FormClose();
-    EXPECT_EQ(ReadSettings(dir.File(kSettingsFileName)).PortBindings, (std::map<int, std::string>{{3, idA}}));
+    EXPECT_EQ(ReadSettings(dir.File(kSettingsFileName)).PortBindings,
+              (std::map<int, std::string>{{3, idA}, {9, idOther}}));
     app.Messages.clear();
     SetPorts({{3, gone}, {4, b.SlavePath()}, {5, a.SlavePath()}});
     ShowForm({{3, gone}, {4, b.SlavePath()}, {5, a.SlavePath()}});
@@ -180,7 +185,7 @@ TEST_F(DetectionTest, AChosenNumberStaysWithItsAdapterAcrossAReplugAndRuns) {
     form->ScanPorts();
     ASSERT_NE(ComItem(3), nullptr);
     ComItem(3)->Click();
-    EXPECT_TRUE(form->PortBindings.empty());
+    EXPECT_EQ(form->PortBindings, (std::map<int, std::string>{{9, idOther}}));
 }
 
 TEST_F(DetectionTest, AMalformedTableIsSaidInTheStatusBar) {
@@ -574,7 +579,7 @@ TEST_F(DetectionTest, TheGaugeFollowsASmallerModuleAtOnce) {
     EXPECT_EQ(form->ModuleMemorySize, 32768);
     EXPECT_EQ(form->Gauge.Progress(), 100);
     EXPECT_EQ(form->Gauge.ForeColor(), kGaugeRed);
-    EXPECT_EQ(form->ProgGroup.Caption(), "     Memory usage: 52kB");
+    EXPECT_EQ(form->ProgGroup.Caption(), "     Memory usage: 56kB");  // 53248 bytes and the end byte
 }
 
 TEST_F(DetectionTest, DeviceChangeDuringALockedTransferWaitsForTheUnlock) {

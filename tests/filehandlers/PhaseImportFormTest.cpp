@@ -215,32 +215,53 @@ TEST_F(PhaseImportTest, EmptyRawFileLoadsNothingSilently) {
     EXPECT_EQ(test::Difference(State(), before), "");
 }
 
+// Two rules refuse a phase: the room the import keeps (768 bytes beside
+// every slot's TotalLen) and the download's placement, which would begin A2
+// past the memory's end behind an A1 that the room alone still takes.
 TEST_F(PhaseImportTest, BudgetCountsEverySlotAndFreesTheReplacedPhase) {
     form->ModuleMemoryKnown = true;
+    const std::int64_t mem = form->ModuleMemorySize;
     Fill(2, 1000);  // TotalLen 1001
-    const std::int64_t room = form->ModuleMemorySize - 768 - 1001;
-    WriteBytes(dir.File("fits.raw"), Bytes(std::size_t(room), 0x40));
-    WriteBytes(dir.File("over.raw"), Bytes(std::size_t(room + 1), 0x40));
-    LoadPhase(1, 1, dir.File("over.raw"));
-    EXPECT_EQ(OnlyMessage(), "Memory limit reached!          ");
-    app.Messages.clear();
-    // Loads: the memory display may then warn in whole blocks, but the
-    // import itself does not refuse.
+    const std::int64_t room = mem - 768 - 1001;
+    // A1's image must end before A2's block, the last one: A2 then ends on
+    // the memory's last byte but one.
+    const std::int64_t placed = mem - 4096 - 2;
+    struct Case { const char* what; std::int64_t n; bool loads; };
+    const Case cases[] = {
+        {"one byte over the room", room + 1, false},
+        {"the room, but A2 would begin at the memory's end", room, false},
+        {"one byte more than the placement takes", placed + 1, false},
+        {"what the placement takes", placed, true},
+    };
     auto refused = [&] {
         for (const auto& m : app.Messages)
             if (m.Text == form->Flash1.Caption()) return true;
         return false;
     };
-    LoadPhase(1, 1, dir.File("fits.raw"));
-    EXPECT_FALSE(refused());
-    EXPECT_EQ(form->Slots[1].Header.Phase1Len, room);
-    // Replacing A2's phase frees its 1000 bytes; A1 now also counts its end
-    // mark, so 999 bytes are what fits exactly.
-    WriteBytes(dir.File("a2.raw"), Bytes(999, 0x40));
-    app.Messages.clear();
-    LoadPhase(2, 1, dir.File("a2.raw"));
-    EXPECT_FALSE(refused());
-    EXPECT_EQ(form->Slots[2].Phase1File, dir.File("a2.raw"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(dir.File("a1.raw"), Bytes(std::size_t(c.n), 0x40));
+        app.Messages.clear();
+        LoadPhase(1, 1, dir.File("a1.raw"));
+        EXPECT_EQ(refused(), !c.loads);
+        EXPECT_EQ(form->Slots[1].Header.Phase1Len, c.loads ? c.n : 0);
+    }
+    // Exactly full: the gauge agrees, without its notice.
+    EXPECT_EQ(form->Gauge.Progress(), 100);
+    EXPECT_TRUE(app.Messages.empty());
+    EXPECT_EQ(form->ProgGroup.Caption(), "     Memory usage: 1024kB");
+
+    // Replacing A2's phase frees its 1000 bytes, and the room binds again:
+    // 768 bytes are kept beside A1's image and A2's new one.
+    const std::int64_t a2room = mem - 768 - (placed + 1) - 1;
+    for (const std::int64_t n : {a2room + 1, a2room}) {
+        SCOPED_TRACE(n);
+        WriteBytes(dir.File("a2.raw"), Bytes(std::size_t(n), 0x40));
+        app.Messages.clear();
+        LoadPhase(2, 1, dir.File("a2.raw"));
+        EXPECT_EQ(refused(), n > a2room);
+        EXPECT_EQ(form->Slots[2].Header.Phase1Len, n > a2room ? 1000 : n);
+    }
 }
 
 // One memory for every import: a phase of 3 MiB loads while no module is

@@ -119,8 +119,15 @@ def main():
             continue
         if not o.name.strip():
             fail(f"a {o.getRoleName()} without a name (under {o.parent.name!r})")
-        elif role not in MENU_ROLES and o.name != o.name.strip():
+        elif o.name != o.name.strip():
             fail(f"{o.getRoleName()} {o.name!r} keeps the caption's padding")
+
+    # The menus, closed, are in the tree too: the bar's and their items,
+    # named as a reader should say them.
+    menu_names = {o.name for o in nodes if o.getRole() in MENU_ROLES}
+    for name in ("File", "Load Project", "Save Project", " Control", "Switch Control", "New scan"):
+        if name.strip() not in menu_names:
+            fail(f"no menu or menu item named {name.strip()!r}")
 
     radios = [o for o in nodes if o.getRole() == pyatspi.ROLE_RADIO_BUTTON]
     for o in nodes:

@@ -50,7 +50,7 @@ latency_before=$(cat $latency)
 # runs: its cost is the CPU time of a 4 s play beside that of a 1 s one.
 play_cpu() {
   local times rc
-  times=$( { time cli --port "$com" play A1 --seconds "$1" >/tmp/play.out 2>&1; } 2>&1 ); rc=$?
+  times=$( { time cli --port "$com" play A1 --seconds "$1" >"/tmp/play-$com.out" 2>&1; } 2>&1 ); rc=$?
   set -- $times
   echo "$1 $(echo "$2 $3" | awk '{printf "%.3f", $1 + $2}') $rc"
 }
@@ -66,13 +66,15 @@ for port in COM9:pty; do
   read -r wall4 cpu4 rc4 < <(play_cpu 4)
   idle=$(awk -v a="$cpu1" -v b="$cpu4" 'BEGIN { printf "%.3f", b - a }')
   echo "# $driver: play 1 s: $wall1 s wall, $cpu1 s CPU; play 4 s: $wall4 s wall, $cpu4 s CPU; 3 s of idle wait cost $idle s CPU"
-  [ "$rc1$rc4" = 00 ] && ok "$driver: play" || bad "$driver: play (exit $rc1, $rc4): $(cat /tmp/play.out)"
+  [ "$rc1$rc4" = 00 ] && ok "$driver: play" || bad "$driver: play (exit $rc1, $rc4): $(cat "/tmp/play-$com.out")"
   if awk -v c="$idle" 'BEGIN { exit !(c < 1.5) }'; then ok "$driver: no spin while waiting, the lines unreadable"; else bad "$driver: $idle s CPU in 3 s of idle wait"; fi
 done
 unset KXVAZE_PORTS
 
-for port in COM1:ftdi_sio COM33:cdc_acm COM66:8250 COM67:8250_pci; do
-  com=${port%%:*} driver=${port#*:}
+# driver_checks COM DRIVER: exits with its count of failures.
+driver_checks() {
+  local com=$1 driver=$2
+  failures=0
   t0=$(cut -d' ' -f1 /proc/uptime)
   out=$(cli --port "$com" identify 2>&1); rc=$?
   if [ $rc = 0 ] && echo "$out" | grep -q "memory: 1048576"; then ok "$driver: identify"; else bad "$driver: identify (exit $rc): $out"; fi
@@ -85,12 +87,24 @@ for port in COM1:ftdi_sio COM33:cdc_acm COM66:8250 COM67:8250_pci; do
   [ $rc = 0 ] && ok "$driver: download --verify" || bad "$driver: download --verify (exit $rc): $out"
   read -r wall1 cpu1 rc1 < <(play_cpu 1)
   read -r wall4 cpu4 rc4 < <(play_cpu 4)
-  [ "$rc1$rc4" = 00 ] && ok "$driver: play" || bad "$driver: play (exit $rc1, $rc4): $(cat /tmp/play.out)"
+  [ "$rc1$rc4" = 00 ] && ok "$driver: play" || bad "$driver: play (exit $rc1, $rc4): $(cat "/tmp/play-$com.out")"
   idle=$(awk -v a="$cpu1" -v b="$cpu4" 'BEGIN { printf "%.3f", b - a }')
   echo "# $driver: play 1 s: $wall1 s wall, $cpu1 s CPU; play 4 s: $wall4 s wall, $cpu4 s CPU; 3 s of idle wait cost $idle s CPU"
   if awk -v c="$idle" 'BEGIN { exit !(c < 1.5) }'; then ok "$driver: no spin while waiting on the line"; else bad "$driver: $idle s CPU in 3 s of idle wait"; fi
   t1=$(cut -d' ' -f1 /proc/uptime)
   echo "# $driver: all checks $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", b - a }') s"
+  exit $failures
+}
+# The four drivers at once, each on its own port and module (the FTDI's
+# paced one takes longest); their reports in a fixed order.
+checks=()
+for port in COM1:ftdi_sio COM33:cdc_acm COM66:8250 COM67:8250_pci; do
+  ( driver_checks "${port%%:*}" "${port#*:}" ) >"/tmp/checks-${port#*:}.log" 2>&1 &
+  checks+=("$!:${port#*:}")
+done
+for c in "${checks[@]}"; do
+  wait "${c%%:*}"; failures=$((failures + $?))
+  cat "/tmp/checks-${c#*:}.log"
 done
 check "the four uploads are the same bytes" \
   sh -c 'cmp /tmp/up-ftdi_sio.KXP /tmp/up-cdc_acm.KXP && cmp /tmp/up-ftdi_sio.KXP /tmp/up-8250.KXP && cmp /tmp/up-ftdi_sio.KXP /tmp/up-8250_pci.KXP'
@@ -104,6 +118,19 @@ ask_host() { rm -f "/share/out/$2"; touch "/share/out/$1"; for i in $(seq 200); 
 now() { cut -d' ' -f1 /proc/uptime; }
 wait_for() { for i in $(seq "${2:-300}"); do eval "$1" && return 0; sleep 0.02; done; return 1; }  # CONDITION [TRIES]
 holds_open() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q "$2"; }
+wait_for_seconds() {  # SECONDS CONDITION: by the clock, however slow the guest runs
+  local end; end=$(awk -v n="$(now)" -v s="$1" 'BEGIN { print n + s }')
+  until eval "$2"; do
+    awk -v n="$(now)" -v e="$end" 'BEGIN { exit !(n > e) }' && return 1
+    sleep 0.05
+  done
+}
+# The FTDI's module, seen from its trace: how often it was asked for its
+# firmware, and whether the last such question has had its whole answer.
+firmware_queries() { grep -c '^RX 69$' /share/out/ftdi.trace; }
+firmware_answered() {  # COUNT BEFORE
+  [ "$(firmware_queries)" -gt "$1" ] && tac /share/out/ftdi.trace | awk '/^RX 69$/ { exit !seen } /^TX .* 00$/ { seen = 1 }'
+}
 settings=/home/kx/.config/kxvaze/KX+Vaze.Ini
 check "the COM number is remembered with the FTDI's by-id name" \
   grep -qx "COM1=/dev/serial/by-id/usb-QEMU_QEMU_USB_SERIAL_KX0001-if00-port0" "$settings"
@@ -173,10 +200,16 @@ if [ -x /share/bin/kxvaze ]; then
   xvfb=$!
   wait_for "[ -e /tmp/.X11-unix/X5 ]"
   now_dev=$(readlink -f /dev/serial/by-id/*KX0001*)
+  queries_before=$(firmware_queries)
   as_user env DISPLAY=:5 QT_QPA_PLATFORM=xcb /share/bin/kxvaze --port COM1 >/tmp/window.log 2>&1 &
   wait_for "pgrep -x kxvaze >/dev/null"
   window=$(pgrep -x kxvaze | head -1)
   if wait_for "holds_open $window $now_dev"; then ok "window: opens COM1 ($now_dev)"; else bad "window: never opened $now_dev: $(cat /tmp/window.log)"; fi
+  # Pulled during the detection, the window says so in a dialog and waits
+  # for the user before it looks again: the unplug comes once the module
+  # has answered the firmware query, and the window's short quiet wait
+  # after it is over.
+  if wait_for_seconds 60 "firmware_answered $queries_before"; then sleep 1; else bad "window: the detection never ended"; fi
   sleep 600 <>"$now_dev" & holder=$!
   ask_host unplug unplugged || bad "window: the host did not unplug"
   wait_for "[ ! -e $now_dev ]"
@@ -188,10 +221,11 @@ if [ -x /share/bin/kxvaze ]; then
   check "window: the adapter came back under a new name" [ "$back" != "$now_dev" ]
   # The window rescans on udev's event, then detects the module: slow under
   # emulation, and slower still while the host runs the other tests beside it.
-  if wait_for "holds_open $window $back" 3000; then
+  if wait_for_seconds 90 "holds_open $window $back"; then
     ok "window: takes the adapter again on its new node, by itself"
   else
     bad "window: did not open $back again: $(cat /tmp/window.log)"
+    echo "# the module's last exchanges:"; tail -8 /share/out/ftdi.trace | cut -c1-120
   fi
   kill "$window" "$xvfb"
   wait "$window" 2>/dev/null

@@ -10,11 +10,21 @@
 # and the window (where it is built) under Xvfb, following an unplug.
 # Unplugs and replugs go through QEMU's monitor, asked for by the guest.
 #   run.sh BUILD_DIR [--prepare]    --prepare only makes the guest
+# With KX_REALDRIVERS_FROM=PREFIX it runs nothing itself: it waits for a run
+# started earlier (scripts/test.sh starts one beside the sanitizer stages),
+# whose output is PREFIX.log and exit status PREFIX.status, and reports it.
 # Needs root (debootstrap), qemu-system-x86_64, debootstrap and socat. Where
 # it cannot run it says why and exits 77 (skipped), except under CI=true,
 # where that is a failure. The guest is made once and kept under
 # KX_REALDRIVERS_CACHE (default /var/cache/kxvaze-realdrivers).
 set -uo pipefail
+if [ -n "${KX_REALDRIVERS_FROM:-}" ]; then
+  from=$KX_REALDRIVERS_FROM
+  for _ in $(seq 6000); do [ -s "$from.status" ] && break; sleep 0.1; done
+  cat "$from.log" 2>/dev/null
+  [ -s "$from.status" ] || { echo "realdrivers: the run begun earlier left no status ($from.status)"; exit 1; }
+  exit "$(cat "$from.status")"
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?build dir}" && pwd)
 cache=${KX_REALDRIVERS_CACHE:-/var/cache/kxvaze-realdrivers}
@@ -75,10 +85,11 @@ cp "$here/../../packaging/60-kxvaze.rules" "$share/rules/"
 chmod -R a+rX "$share"
 chmod a+rwx "$share/out"
 
-# One simulated module per host-side port; QEMU opens its terminal.
+# One simulated module per host-side port; QEMU opens its terminal. Their
+# traces are in the share: the guest reads there what the module was asked.
 start_sim() {
   local name=$1; shift
-  "$share/bin/kxvaze-sim" --trace "$work/$name.trace" "$@" >"$work/$name.out" 2>&1 &
+  "$share/bin/kxvaze-sim" --trace "$share/out/$name.trace" "$@" >"$work/$name.out" 2>&1 &
   pids+=($!)
   local i
   for i in $(seq 100); do [ -s "$work/$name.out" ] && break; sleep 0.05; done

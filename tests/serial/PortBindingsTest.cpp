@@ -61,5 +61,26 @@ TEST(PortBindings, ChoosingAPortRebindsItsNumberAndLetsGoOfTheOldOne) {
     EXPECT_EQ(b, (TPortBindings{{3, "/dev/serial/by-id/a"}}));
 }
 
+// A program writes back only what it changed since it read the file: a
+// binding another program made meanwhile stays, unless this one took the
+// same adapter or the same number.
+TEST(PortBindings, OnlyTheProgramsOwnChangesAreMadeOverTheFile) {
+    const std::string x = "/dev/serial/by-id/x", y = "/dev/serial/by-id/y", z = "/dev/serial/by-id/z";
+    struct Case {
+        const char* what;
+        TPortBindings inFile, before, after, expected;
+    } cases[] = {
+        {"nothing changed: the file's stay", {{1, x}, {5, y}}, {{1, x}}, {{1, x}}, {{1, x}, {5, y}}},
+        {"a new binding beside another's", {{5, y}}, {}, {{1, x}}, {{1, x}, {5, y}}},
+        {"moved to another number", {{1, x}, {5, y}}, {{1, x}}, {{2, x}}, {{2, x}, {5, y}}},
+        {"let go", {{1, x}, {5, y}}, {{1, x}}, {}, {{5, y}}},
+        {"the other's adapter taken here", {{5, y}}, {}, {{1, y}}, {{1, y}}},
+        {"the other's number taken here", {{5, y}}, {}, {{5, z}}, {{5, z}}},
+        {"let go here, bound again elsewhere meanwhile", {{3, x}}, {{1, x}}, {}, {{3, x}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithOwnBindingChanges(c.inFile, c.before, c.after), c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace kx

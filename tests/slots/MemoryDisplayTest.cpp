@@ -21,8 +21,9 @@ TEST_F(SlotsMemory, BudgetCaptionGaugeAndLabels) {
     Fill(3, 15625);
     form->ShowMemoryUsage();
     form->ShowSlotTimes();
-    EXPECT_EQ(form->ProgGroup.Caption(), "     Memory usage: 20kB");
-    EXPECT_EQ(form->Gauge.Progress(), 2);  // 20480 of 1 MiB is 1.95 %
+    // A1's block, the block the empty A2 takes, and B1's four: where B1 ends.
+    EXPECT_EQ(form->ProgGroup.Caption(), "     Memory usage: 24kB");
+    EXPECT_EQ(form->Gauge.Progress(), 2);  // 24576 of 1 MiB is 2.3 %
     EXPECT_EQ(form->A1Size.Caption(), "  Size:     4000B");
     EXPECT_EQ(form->B1Time.Caption(), "  Time:     1000ms");
     EXPECT_EQ(form->B1Size.Caption(), "  Size:     15,3kB");
@@ -31,9 +32,10 @@ TEST_F(SlotsMemory, BudgetCaptionGaugeAndLabels) {
 
 TEST_F(SlotsMemory, OverTheLimitTellsTheUserEveryTime) {
     form->ModuleMemorySize = 8192;
-    Fill(1, 4095);
-    Fill(2, 4095);
+    Fill(1, 4094);
+    Fill(2, 4094);  // its end byte on the memory's last byte but one
     form->ShowMemoryUsage();
+    EXPECT_EQ(form->ProgGroup.Caption(), "     Memory usage: 8kB");
     EXPECT_EQ(form->Gauge.Progress(), 100);
     EXPECT_EQ(form->Gauge.ForeColor(), kGaugeRed);
     EXPECT_TRUE(app.Messages.empty());  // exactly full is not over
@@ -44,14 +46,15 @@ TEST_F(SlotsMemory, OverTheLimitTellsTheUserEveryTime) {
     ASSERT_EQ(app.Messages.size(), 2u);
     EXPECT_EQ(app.Messages[0].Text, form->Mem2.Caption());
     EXPECT_EQ(app.Messages[0].Type, TMsgDlgType::mtInformation);
-    EXPECT_EQ(form->Gauge.Progress(), 100);  // 150 % held at the end
+    EXPECT_EQ(form->Gauge.Progress(), 100);  // 250 % held at the end
 }
 
 TEST_F(SlotsMemory, ZeroBlockSizeFromAModuleDoesNotStopTheProgram) {
     form->BlockSize = 0;
     Fill(1, 1000);
     form->ShowMemoryUsage();
-    EXPECT_EQ(form->ProgGroup.Caption(), "     Memory usage: 0,9765625kB");
+    // Pages of 256 bytes, as the download then places the slots.
+    EXPECT_EQ(form->ProgGroup.Caption(), "     Memory usage: 1kB");
 }
 
 TEST_F(SlotsMemory, GaugeGivenBackAfterATransferBorrowedIt) {

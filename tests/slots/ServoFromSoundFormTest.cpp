@@ -189,15 +189,15 @@ TEST_F(ServoFromSoundForm, TheCommandLineWritesTheSameBytes) {
     EXPECT_EQ(written.size(), form->ServoCurve.size());
 }
 
-// A module WAV as long as A1 of a project may be (all of 16 MiB but the
-// last byte) is taken; one byte more is not.
+// A module WAV as long as A1 of a project may be (its image all of 16 MiB
+// but the last byte) is taken; one byte more is not.
 TEST_F(ServoFromSoundForm, TheCommandLineTakesTheLongestSoundA1CanHold) {
     const std::string wav = dir.File("long.wav"), srv = dir.File("long.srv");
-    for (const std::size_t n : {std::size_t(kMaxModuleMemory) - 1, std::size_t(kMaxModuleMemory)}) {
+    for (const std::size_t n : {std::size_t(kMaxModuleMemory) - 2, std::size_t(kMaxModuleMemory) - 1}) {
         SCOPED_TRACE(n);
         ASSERT_EQ(WriteModuleWav(wav, Bytes(n, 0x90), 15625), "");
         const auto r = RunCli({"servo-from-sound", wav, srv}, "");
-        if (n < std::size_t(kMaxModuleMemory)) {
+        if (n < std::size_t(kMaxModuleMemory) - 1) {
             EXPECT_EQ(r.ExitCode, 0) << r.Err;
             EXPECT_NE(r.Out.find("(65536 servo positions, 65536 of them under the sound)"), std::string::npos)
                 << r.Out;
