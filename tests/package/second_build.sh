@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Package.SecondBuild: a second build tree of the same commit, two folders
-# deeper than the first and without the compiler cache, packed as the first
-# is, for Package.Reproducible to compare: neither the build folder's place
-# nor the cache's relative paths may reach the programs. Only what the
-# packages hold is built, with the options that change what is compiled
+# deeper than the first and without the compiler cache, packed for
+# Package.Reproducible to compare: neither the build folder's place nor the
+# cache's relative paths may reach the programs. Its packages come from one
+# cpack per package side by side (the first tree's from the single cpack a
+# packager runs), so the comparison holds those two ways alike. Only what
+# the packages hold is built, with the options that change what is compiled
 # taken from the first build, on every core. The tree is kept, so a later
 # run builds only what changed.
 #   second_build.sh BUILD            build (if need be) and pack
