@@ -7,6 +7,10 @@
 set -euo pipefail
 source "$(dirname "$0")/package_common.sh"
 [ "$(id -u)" -eq 0 ] || { echo "not root: nothing installed"; exit 77; }
+# Other build folders' runs on the same machine install these packages too:
+# one install, run and purge at a time, or each would see the other's files.
+exec 8>/tmp/kxvaze-package-install.lock
+flock 8
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 && { echo "$p is installed already"; exit 77; }
 done
