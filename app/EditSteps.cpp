@@ -72,7 +72,8 @@ EditState TMainForm::CaptureEditState() {
         }
         s.Images[i] = held;
     }
-    s.ServoCurve = ServoCurve;
+    s.ServoCurve = SharedBytes(ServoCurve, &capturedCurve_);
+    capturedCurve_ = *s.ServoCurve;
     s.SwitchControl = SteuerSchalt.Checked();
     s.ProjectPath = ProjectPath;
     return s;
@@ -95,7 +96,7 @@ void TMainForm::RestoreEditState(const EditState& s) {
                 capturedVersions_[i] = SlotData[i].Version();
             }
         }
-        if (s.ServoCurve) ServoCurve = *s.ServoCurve;
+        if (s.ServoCurve) s.ServoCurve->CopyTo(ServoCurve);
     };
     put();
     if (s.SwitchControl) {

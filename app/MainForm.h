@@ -477,6 +477,10 @@ public:
 
     void ReadServoSliders(std::array<std::uint8_t, ServoPointCount>& points);
     void BuildServoCurve(std::vector<std::uint8_t>& dest, int high, int k);
+    // What the sliders last built into ServoCurve: a step rebuilds only the
+    // entries the moved points shape. Forgotten whenever the curve comes
+    // from elsewhere (a file, the module, an undo).
+    TServoCurveBuilder servoBuilder_;
     void ShowServoCurve(int k);
     void UpdateServoSliders();
     void A1SrvTrkBr1Change(TObject* Sender);
@@ -505,11 +509,13 @@ public:
     void DrawWaveform(int s);
     void RedrawWaveform(int s);
     // Per slot, the picture last drawn (before the play position) and the
-    // scene it shows: a redraw of the same scene copies it.
+    // scene it shows: a redraw of the same scene copies it, one that differs
+    // in the servo line alone draws only the line over the sound's picture.
     struct TDrawnWaveform {
         WaveformScene Scene;
         std::uint64_t Version = 0;
-        std::vector<std::uint8_t> Curve;
+        TBitmap Sound;  // without the servo line
+        ServoLineSummary Servo;
         TBitmap Picture;
     };
     std::array<TDrawnWaveform, kSlotCount + 1> drawnWaveforms_;
@@ -777,6 +783,8 @@ private:
     // The images of the last capture, shared with the steps that hold them.
     std::array<SharedImage, kSlotCount + 1> capturedImages_;
     std::array<std::uint64_t, kSlotCount + 1> capturedVersions_{};
+    // The curve of the last capture: the next shares what did not change.
+    SharedBytes capturedCurve_;
     std::string editName_;
     bool editMarkSaved_ = false;
     bool restoring_ = false;

@@ -6,6 +6,7 @@
 #include "convert/Fade.h"
 #include "convert/LoopSample.h"
 #include "convert/ModuleWav.h"
+#include "convert/Quantise.h"
 #include "files/PhaseSplice.h"
 #include "files/form/FileCommands.h"
 #include "model/SlotNames.h"
@@ -43,11 +44,27 @@ std::optional<TMakeLoop::TBorder> TMakeLoop::BorderAt(double x, double startX, d
 }
 
 TMakeLoop::TWork TMakeLoop::Work() const {
-    return {sound_, soundName_, soundFile_, rate_, borders_, CrossfadeMs, FadeInMs, FadeOutMs, Dither};
+    return {sound_, soundName_, soundFile_, rate_, borders_, CrossfadeMs, FadeInMs, FadeOutMs, Dither, Ramp, Normalize};
+}
+
+void TMakeLoop::TakeSound(std::shared_ptr<const std::vector<float>> sound) {
+    if (sound == sound_) return;
+    sound_ = std::move(sound);
+    soundGain_ = NormaliseGain(*sound_);
+    candidates_.clear();
+    candidateAt_ = 0;
+    view_ = WholeView(sound_->size());
+}
+
+std::vector<float> TMakeLoop::GainedSound() const {
+    std::vector<float> y = *sound_;
+    if (const float g = Gain(); g != 1.0f)
+        for (float& x : y) x *= g;
+    return y;
 }
 
 void TMakeLoop::PutWork(const TWork& w) {
-    sound_ = w.Sound;
+    TakeSound(w.Sound);
     soundName_ = w.SoundName;
     soundFile_ = w.SoundFile;
     rate_ = w.Rate;
@@ -56,6 +73,9 @@ void TMakeLoop::PutWork(const TWork& w) {
     FadeInMs = w.FadeInMs;
     FadeOutMs = w.FadeOutMs;
     Dither = w.Dither;
+    Ramp = w.Ramp;
+    Normalize = w.Normalize;
+    FollowCandidate();
     playFrom_ = std::min(playFrom_, sound_->size());
     UpdateQuality();
 }
@@ -132,7 +152,7 @@ std::string TMakeLoop::OpenFile(const std::string& path) {
     if (r.tooLong) return path + ": longer than the module's memory left for " + SlotName(slot_);
     if (!r.ok) return r.message;
     if (sound.size() < 3) return path + ": too short for three phases";
-    sound_ = std::make_shared<const std::vector<float>>(std::move(sound));
+    TakeSound(std::make_shared<const std::vector<float>>(std::move(sound)));
     soundName_ = soundFile_ = path;
     borders_ = DefaultLoopBorders(sound_->size());
     playFrom_ = 0;
@@ -160,7 +180,7 @@ bool TMakeLoop::TakeSlotSound() {
     if (sound.size() < 3) return false;
     // The slot's bytes are at its own rate, which is its channel's.
     rate_ = s.Rate;
-    sound_ = std::make_shared<const std::vector<float>>(std::move(sound));
+    TakeSound(std::make_shared<const std::vector<float>>(std::move(sound)));
     soundName_ = slot.Phase1File.empty() ? std::string(SlotName(slot_)) : slot.Phase1File;
     soundFile_ = slot.Phase1File;
     if (!s.Loop.empty() && !s.Start.empty() && !s.End.empty())
@@ -186,6 +206,7 @@ void TMakeLoop::SetBorders(LoopBorders b) {
     b.Start = std::clamp<std::size_t>(b.Start, 1, n - 2);
     b.End = std::clamp<std::size_t>(b.End, b.Start + 1, n - 1);
     borders_ = b;
+    FollowCandidate();
     UpdateQuality();
     Changed();
 }
@@ -212,10 +233,89 @@ std::size_t TMakeLoop::SearchRange() const { return MsToSamples(kLoopSearchMs, r
 
 void TMakeLoop::FindLoopPoints() {
     if (!HasSound()) return;
-    const FoundLoop found = kx::FindLoopPoints(*sound_, borders_, SearchRange());
-    borders_ = found.Borders;
-    quality_ = found.Quality;
+    // The search sees the sound as the phases will hold it.
+    const std::vector<float> y = GainedSound();
+    candidates_ = FindSustainLoops(y, rate_, kLoopCandidates);
+    candidateAt_ = 0;
+    if (!candidates_.empty()) {
+        SetBorders(candidates_.front().Borders);
+    } else {
+        const FoundLoop found = kx::FindLoopPoints(y, borders_, SearchRange());
+        borders_ = found.Borders;
+        quality_ = found.Quality;
+    }
     NoteStep();
+    Changed();
+}
+
+void TMakeLoop::FollowCandidate() {
+    // Borders that are a candidate's (an undo, a typed value) are that one.
+    for (std::size_t i = 0; i < candidates_.size(); ++i)
+        if (candidates_[i].Borders == borders_) candidateAt_ = i;
+}
+
+std::optional<std::size_t> TMakeLoop::CandidateIndex() const {
+    if (candidates_.empty()) return std::nullopt;
+    return candidateAt_;
+}
+
+bool TMakeLoop::OnCandidate() const {
+    return !candidates_.empty() && candidates_[candidateAt_].Borders == borders_;
+}
+
+bool TMakeLoop::CanStepCandidate(int by) const {
+    if (candidates_.empty() || by == 0) return false;
+    // Away from the candidate, a step takes it back first.
+    if (!OnCandidate()) return true;
+    return by < 0 ? candidateAt_ > 0 : candidateAt_ + 1 < candidates_.size();
+}
+
+void TMakeLoop::StepCandidate(int by) {
+    if (!CanStepCandidate(by)) return;
+    if (OnCandidate()) {
+        const std::ptrdiff_t last = std::ptrdiff_t(candidates_.size()) - 1;
+        candidateAt_ = std::size_t(std::clamp<std::ptrdiff_t>(std::ptrdiff_t(candidateAt_) + by, 0, last));
+    }
+    SetBorders(candidates_[candidateAt_].Borders);
+    NoteStep();
+}
+
+double TMakeLoop::RampDb() const { return HasSound() ? DecayRampDb(*sound_, borders_, Settings()) : 0.0; }
+
+double TMakeLoop::NormalizeDb() const { return HasSound() ? 20.0 * std::log10(double(Gain())) : 0.0; }
+
+void TMakeLoop::TypeBorder(TBorder which, double value) {
+    LoopBorders b = borders_;
+    const std::size_t at = SamplesFromUnit(value, Unit, rate_);
+    (which == TBorder::Start ? b.Start : b.End) = at;
+    // The start gives way to a typed end (SetBorders moves an end that a
+    // typed start passes).
+    if (which == TBorder::End && b.Start >= b.End) b.Start = b.End > 0 ? b.End - 1 : 0;
+    TypeBorders(b);
+}
+
+double TMakeLoop::BorderValue(TBorder which) const {
+    return SamplesInUnit(which == TBorder::Start ? borders_.Start : borders_.End, Unit, rate_);
+}
+
+void TMakeLoop::ShowWhole() {
+    view_ = WholeView(sound_->size());
+    Changed();
+}
+
+void TMakeLoop::ZoomAt(double anchorSample, double factor) {
+    view_ = ZoomView(View(), anchorSample, factor, sound_->size());
+    Changed();
+}
+
+void TMakeLoop::ScrollTo(std::size_t from) {
+    view_ = ScrollView(View(), from, sound_->size());
+    Changed();
+}
+
+void TMakeLoop::ZoomToBorder(TBorder which) {
+    const std::size_t half = std::max<std::size_t>(1, std::size_t(rate_ * 0.015));
+    view_ = ViewAround(which == TBorder::Start ? borders_.Start : borders_.End, half, sound_->size());
     Changed();
 }
 
@@ -231,6 +331,7 @@ SplitSettings TMakeLoop::Settings() const {
     s.Dither = Dither;
     s.FadeIn = MsToSamples(FadeInMs, rate_);
     s.FadeOut = MsToSamples(FadeOutMs, rate_);
+    s.Ramp = Ramp;
     return s;
 }
 
@@ -240,14 +341,15 @@ SplitResult TMakeLoop::Split() const {
         r.Error = "no sound";
         return r;
     }
-    return SplitIntoPhases(*sound_, Settings());
+    if (Gain() == 1.0f) return SplitIntoPhases(*sound_, Settings());
+    return SplitIntoPhases(GainedSound(), Settings());
 }
 
 TMakeLoop::TSeamView TMakeLoop::SeamView(std::size_t half) const {
     TSeamView v;
     if (!HasSound()) return v;
     // Drawn on every move of a border: the blends without the dither.
-    std::vector<float> y = *sound_;
+    std::vector<float> y = GainedSound();
     const LoopBorders b = borders_;
     PrepareLoopSound(y, b, Settings());
     half = std::min({half, b.End - b.Start, b.Start, sound_->size() - b.Start});
@@ -263,19 +365,22 @@ std::string TMakeLoop::PlayPhases(const SplitResult& r, int loops, bool loopOnly
     form_.StopAllTests();
     SlotSound sound;
     sound.Rate = rate_;
-    std::vector<std::uint8_t> once;
     if (loopOnly) {
-        sound.Loop = r.Phases[1];
+        previewBytes_ = r.Phases[1];
+        previewLayout_ = {r.Borders.Start, r.Borders, -1};
+        sound.Loop = previewBytes_;
     } else {
         SlotSound phases{r.Phases[0], r.Phases[1], r.Phases[2], rate_};
-        once = RenderSlotSound(phases, loops);
+        previewBytes_ = RenderSlotSound(phases, loops);
         // From the play position within the start, else from the loop.
-        const std::size_t skip = std::min({playFrom_, r.Phases[0].size(), once.size()});
-        once.erase(once.begin(), once.begin() + std::ptrdiff_t(skip));
-        sound.Start = once;
+        const std::size_t skip = std::min({playFrom_, r.Phases[0].size(), previewBytes_.size()});
+        previewBytes_.erase(previewBytes_.begin(), previewBytes_.begin() + std::ptrdiff_t(skip));
+        previewLayout_ = {skip, r.Borders, loops};
+        sound.Start = previewBytes_;
     }
     if (!form_.PcPlayer) form_.PcPlayer = std::make_unique<TSlotPlayer>(FactoryThrough(&form_.MakeAudioOutput));
-    if (std::string error = form_.PcPlayer->Play(sound, kPreviewTag); !error.empty())
+    // With its bytes as the image, the player says where in them it is.
+    if (std::string error = form_.PcPlayer->Play(sound, kPreviewTag, previewBytes_); !error.empty())
         return "No sound device: the PC cannot play the sample (" + error + ")";
     form_.Status.SetPanelText(0, "Playing the loop of " + std::string(SlotName(slot_)) + " on the PC (8-bit, " +
                                      std::to_string(rate_) + " Hz)");
@@ -294,6 +399,13 @@ void TMakeLoop::StopPreview() {
 }
 
 bool TMakeLoop::Previewing() const { return form_.PcPlayer && form_.PcPlayer->Tag() == kPreviewTag; }
+
+std::optional<std::size_t> TMakeLoop::PreviewCursor() const {
+    if (!Previewing()) return std::nullopt;
+    const auto heard = form_.PcPlayer->HeardOffset();
+    if (!heard) return std::nullopt;
+    return std::min(PreviewSampleAt(previewLayout_, *heard), sound_->size());
+}
 
 bool TMakeLoop::Apply() {
     TMainForm::TEditStep step(form_, "Make loop " + std::string(SlotName(slot_)));

@@ -3,9 +3,11 @@
 // view (app/qt/MakeLoopDialog) draws it and forwards the user's actions.
 #pragma once
 
+#include "app/LoopEditing.h"
 #include "convert/Dither.h"
 #include "convert/LoopSearch.h"
 #include "convert/LoopSplit.h"
+#include "convert/SustainLoops.h"
 #include "model/SampleDesc.h"
 
 #include <cstddef>
@@ -22,6 +24,8 @@ class TMainForm;
 
 // How near a press must be to a border's line to take hold of it.
 inline constexpr double kBorderGrabPx = 4.0;
+// How many loops Find loop points offers to step through.
+inline constexpr std::size_t kLoopCandidates = 5;
 
 class TMakeLoop {
 public:
@@ -62,6 +66,18 @@ public:
     void DragBorder(TBorder which, std::size_t to);      // mouse; the drag's end is the step
     // Typed values: a step.
     void TypeBorders(LoopBorders b);
+    // A border typed in the unit chosen; the other border stays.
+    void TypeBorder(TBorder which, double value);
+    // A border in the unit chosen.
+    double BorderValue(TBorder which) const;
+    TBorderUnit Unit = TBorderUnit::Ms;
+
+    // --- The stretch of the sound the picture shows ---
+    TViewSpan View() const { return ClipView(view_, sound_->size()); }
+    void ShowWhole();
+    void ZoomAt(double anchorSample, double factor);  // factor < 1 zooms in
+    void ScrollTo(std::size_t from);
+    void ZoomToBorder(TBorder which);
 
     // --- Where Preview starts: a click on the waveform puts it there.
     // Within the start it starts there, later at the loop's start.
@@ -87,16 +103,40 @@ public:
     // applied (and its channel's rate the same): the dialog then reopens
     // on this work instead of starting anew.
     bool SlotUnchanged() const;
-    // Moves both borders to the best seam within the search range.
+    // The best loops over the part of the sound that holds, as
+    // `kxvaze-cli split` finds them, the best taken; a sound too short for
+    // that search moves both borders to the best seam within the search
+    // range instead (and offers no candidates).
     void FindLoopPoints();
     double Quality() const { return quality_; }
     std::size_t SearchRange() const;
+    // The loops found, best first, until the sound changes.
+    const std::vector<LoopCandidate>& Candidates() const { return candidates_; }
+    // The candidate last taken; nullopt before a search.
+    std::optional<std::size_t> CandidateIndex() const;
+    // Whether the borders are still that candidate's.
+    bool OnCandidate() const;
+    // Takes the candidate `by` places down (positive) or up the ranking,
+    // stopping at either end: a step.
+    void StepCandidate(int by);
+    bool CanStepCandidate(int by) const;
 
     // --- Settings ---
     double CrossfadeMs = 0.0;
     DitherKind Dither = DitherKind::Tpdf;
     double FadeInMs = 0.0;
     double FadeOutMs = 0.0;
+    // Auto ramps a loop that would step by more than 1 dB, as split does.
+    DecayRamp Ramp = DecayRamp::Auto;
+    // The loudest sample brought to full scale before the phases are cut.
+    bool Normalize = false;
+    // The ramp the settings give the loop now: dB, 0 for none.
+    double RampDb() const;
+    // What Normalize brings (dB; 0 when off or when the sound is silent).
+    double NormalizeDb() const;
+    // The sound's samples are multiplied by this on their way into the
+    // phases, the search and the picture.
+    float Gain() const { return Normalize ? soundGain_ : 1.0f; }
     SplitSettings Settings() const;
     // What Apply would write, the prepared sound included.
     SplitResult Split() const;
@@ -118,6 +158,9 @@ public:
     std::string PreviewLoop();
     void StopPreview();
     bool Previewing() const;
+    // The sample of the sound heard now, as the playback reports it;
+    // nullopt when no preview is heard.
+    std::optional<std::size_t> PreviewCursor() const;
 
     // --- Apply ---
     // Writes the three phases into the slot as "3 phases loop" at the
@@ -137,6 +180,8 @@ private:
         LoopBorders Borders;
         double CrossfadeMs = 0, FadeInMs = 0, FadeOutMs = 0;
         DitherKind Dither = DitherKind::Tpdf;
+        DecayRamp Ramp = DecayRamp::Auto;
+        bool Normalize = false;
         bool operator==(const TWork&) const = default;
     };
     TWork Work() const;
@@ -145,6 +190,11 @@ private:
     void NoteSlot();
     void Changed();
     void UpdateQuality();
+    // A sound taken into the work: the view, the gain and the candidates
+    // follow it.
+    void TakeSound(std::shared_ptr<const std::vector<float>> sound);
+    std::vector<float> GainedSound() const;
+    void FollowCandidate();
     std::string PlayPhases(const SplitResult& r, int loops, bool loopOnly);
 
     TMainForm& form_;
@@ -156,6 +206,14 @@ private:
     LoopBorders borders_;
     double quality_ = 0.0;
     std::size_t playFrom_ = 0;
+    TViewSpan view_;
+    float soundGain_ = 1.0f;
+    std::vector<LoopCandidate> candidates_;
+    std::size_t candidateAt_ = 0;
+    // What the preview plays: its bytes (the player reports positions in
+    // them) and where they come from in the sound.
+    std::vector<std::uint8_t> previewBytes_;
+    TPreviewLayout previewLayout_;
     std::vector<TWork> steps_;
     std::size_t at_ = 0;
     TWork applied_;  // what the slot holds of this work

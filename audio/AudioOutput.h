@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -23,9 +24,12 @@ public:
     virtual void Drain() = 0;
     // Drops what was written but not heard yet.
     virtual void Flush() = 0;
-    // How long what was written takes until it is heard, as the output
-    // reports it now; 0 when it cannot say. Called after each Write.
-    virtual std::int64_t LatencyUsec() { return 0; }
+    // How much of what was written has been heard by now, by the output's
+    // own clock: it stands still until the output starts playing (a sound
+    // server that resumes a suspended sink takes its time) and moves on as
+    // it plays. nullopt when it cannot say. Called from another thread
+    // than the rest, also while Write blocks.
+    virtual std::optional<std::int64_t> HeardUsec() { return std::nullopt; }
 };
 
 using TAudioOutputFactory = std::function<std::unique_ptr<TAudioOutput>()>;

@@ -4,10 +4,9 @@
 
 namespace kx {
 
-std::int64_t HeardStreamPosition(std::int64_t written, std::int64_t latencyUsec, std::int64_t elapsedUsec, int rate) {
-    const std::int64_t behind = (std::max<std::int64_t>(latencyUsec, 0) * rate) / 1000000;
-    const std::int64_t since = (std::max<std::int64_t>(elapsedUsec, 0) * rate) / 1000000;
-    return std::clamp<std::int64_t>(written - behind + since, 0, std::max<std::int64_t>(written - 1, 0));
+std::int64_t HeardStreamPosition(std::int64_t written, std::int64_t heardUsec, int rate) {
+    const std::int64_t heard = (std::max<std::int64_t>(heardUsec, 0) * rate) / 1000000;
+    return std::clamp<std::int64_t>(heard, 0, std::max<std::int64_t>(written - 1, 0));
 }
 
 std::optional<std::int64_t> ImageOffsetAt(std::span<const PlayedRun> runs, std::int64_t pos) {

@@ -1,5 +1,5 @@
 // Where playback is: which byte of the slot's image is heard now, from what
-// the player handed the output and the latency the output reports.
+// the player handed the output and how much of it the output says it played.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +16,9 @@ struct PlayedRun {
     std::int64_t Length = 0;
 };
 
-// The stream byte heard now: written bytes less those still in the output
-// (latencyUsec when measured), plus what has played since the measurement
-// (elapsedUsec). Never beyond the last byte written nor below 0.
-std::int64_t HeardStreamPosition(std::int64_t written, std::int64_t latencyUsec, std::int64_t elapsedUsec, int rate);
+// The stream byte heard now, heardUsec into the stream; never beyond the
+// last byte written nor below 0.
+std::int64_t HeardStreamPosition(std::int64_t written, std::int64_t heardUsec, int rate);
 
 // The image byte at stream position pos, or nullopt when no run holds it.
 // runs are in stream order.

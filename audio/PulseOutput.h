@@ -1,5 +1,5 @@
 // The audio output through the desktop's sound server (PulseAudio, or
-// PipeWire's PulseAudio service), with libpulse-simple.
+// PipeWire's PulseAudio service), with libpulse's threaded main loop.
 #pragma once
 
 #include "AudioOutput.h"

@@ -12,7 +12,6 @@ constexpr std::size_t kPiece = 256;
 // this many (a loop of a few bytes makes a run per pass).
 constexpr int kRunsSeconds = 4;
 constexpr std::size_t kRunsMax = 1 << 16;
-using Clock = std::chrono::steady_clock;
 }  // namespace
 
 // What the worker and the caller share; the worker keeps it alive after the
@@ -21,7 +20,6 @@ struct TSlotPlayer::Shared {
     std::vector<std::uint8_t> start, loop, end;
     std::int64_t startAt = -1, loopAt = -1, endAt = -1;  // image offsets, -1 without an image
     int rate = kRate16k;
-    std::unique_ptr<TAudioOutput> output;
 
     std::atomic<bool> running{true}, stop{false}, abort{false};
 
@@ -31,9 +29,10 @@ struct TSlotPlayer::Shared {
     std::string openError, error;
     // Where the stream stands, for HeardOffset.
     std::vector<PlayedRun> runs;
-    std::int64_t written = 0, latencyUsec = 0;
-    Clock::time_point measured{};
-    bool heardEnd = false;
+    std::int64_t written = 0;
+    // Read from the caller's thread too: the worker lets it go under the
+    // lock.
+    std::unique_ptr<TAudioOutput> output;
 
     // Writes bytes in small pieces; false when it was left early (abort,
     // or a stop when leaveOnStop).
@@ -57,12 +56,9 @@ struct TSlotPlayer::Shared {
                 abort = true;
                 return false;
             }
-            const std::int64_t latency = output->LatencyUsec();
             {
                 std::lock_guard g(lock);
                 written += std::int64_t(piece.size());
-                latencyUsec = latency;
-                measured = Clock::now();
             }
             bytes = bytes.subspan(piece.size());
         }
@@ -147,14 +143,16 @@ std::string TSlotPlayer::TakeError() {
     return std::exchange(shared_->error, {});
 }
 
-std::optional<std::int64_t> TSlotPlayer::HeardOffset(Clock::time_point at) const {
+std::optional<std::int64_t> TSlotPlayer::HeardOffset() const {
     if (!Playing()) return std::nullopt;
     Shared& s = *shared_;
     std::lock_guard g(s.lock);
-    if (s.runs.empty() || s.written == 0) return std::nullopt;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(at - s.measured).count();
-    const std::int64_t pos = HeardStreamPosition(s.written, s.latencyUsec, elapsed, s.rate);
-    return ImageOffsetAt(s.runs, pos);
+    if (s.runs.empty() || s.written == 0 || !s.output) return std::nullopt;
+    // The output's clock, not ours: a server that is slow to start plays
+    // later than the bytes were taken.
+    const std::optional<std::int64_t> heard = s.output->HeardUsec();
+    if (!heard) return std::nullopt;
+    return ImageOffsetAt(s.runs, HeardStreamPosition(s.written, *heard, s.rate));
 }
 
 void TSlotPlayer::Run(std::shared_ptr<Shared> s) {
@@ -175,7 +173,12 @@ void TSlotPlayer::Run(std::shared_ptr<Shared> s) {
         if (s->abort) s->output->Flush();
         else s->output->Drain();
     }
-    s->output.reset();
+    std::unique_ptr<TAudioOutput> closing;
+    {
+        std::lock_guard g(s->lock);
+        closing = std::move(s->output);
+    }
+    closing.reset();
     s->running = false;
     {
         std::lock_guard g(s->lock);

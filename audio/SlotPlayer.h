@@ -48,10 +48,9 @@ public:
     bool Stopping() const;
     // The last write error of the worker, once; "" when none.
     std::string TakeError();
-    // The image byte heard at `at` (the output's latency taken off), or
-    // nullopt when nothing from the image is heard then. Between the
-    // output's reports the position moves on at the sound's rate.
-    std::optional<std::int64_t> HeardOffset(std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now()) const;
+    // The image byte heard now, by the output's clock, or nullopt when
+    // nothing from the image is heard or the output cannot say.
+    std::optional<std::int64_t> HeardOffset() const;
 
     // How long Play waits for the output to open, and Abort for the
     // worker to end.

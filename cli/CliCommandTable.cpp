@@ -65,9 +65,9 @@ const std::vector<TCliCommand>& CliCommands() {
          "samples at the rate (\"3125smp\"). Without --loop and --auto, every loop length over the\n"
          "part where the sound holds is tried, judged over 120 ms after the seam (beating,\n"
          "vibrato), by the spectrum and by the level, and the best is refined to rising zero\n"
-         "crossings where the seam bends least; --candidates N prints the N best with their\n"
-         "scores. --auto moves the borders (--loop's, or the middle three fifths) by up to 100 ms\n"
-         "to the best seam nearby, as the dialog's Find loop points does. --decay-ramp ramps the\n"
+         "crossings where the seam bends least, as the dialog's Find loop points does; --candidates N\n"
+         "prints the N best with their scores. --auto moves the borders (--loop's, or the middle\n"
+         "three fifths) by up to 100 ms to the best seam nearby. --decay-ramp ramps the\n"
          "gain across the loop so that a decaying sound does not step at the seam (auto: when it\n"
          "would step by more than 1 dB; the default without --auto, off with it). --crossfade blends the\n"
          "loop's last MS with what comes before its start, and the end phase's first MS with\n"
@@ -76,7 +76,7 @@ const std::vector<TCliCommand>& CliCommands() {
          .NeedsPort = false,
          .Run = RunSplit,
          .Options = {{"loop", "START:END", "the loop's borders (with --auto: where the search starts)"},
-          {"auto", nullptr, "move the borders to the best seam nearby, as the dialog does"},
+          {"auto", nullptr, "move the borders by up to 100 ms to the best seam nearby"},
           {"crossfade", "MS", "crossfade length, 0 (default) for none"},
           {"rate", "RATE", "15625 (default) or 7812", "15625|7812"},
           {"dither", "KIND", "none, tpdf (default) or shaped", "none|tpdf|shaped"},

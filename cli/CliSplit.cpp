@@ -85,9 +85,9 @@ int RunSplit(const TCliArgs& args, TCliIO& io) {
         if (*end <= *start) return Bad(io, "--loop: the end must lie after the start");
         settings.Loop = LoopBorders{*start, *end};
     }
-    // --auto is the dialog's Find loop points: the borders (given, or the
-    // middle three fifths) move to the best seam nearby. Without borders
-    // and without it, the whole sustain is searched.
+    // --auto: the borders (given, or the middle three fifths) move to the
+    // best seam nearby. Without borders and without it, the whole sustain
+    // is searched, as the dialog's Find loop points does.
     settings.Find = args.Has("auto");
     settings.Sustain = !settings.Loop && !settings.Find;
     settings.SearchRange = MsToSamples(kLoopSearchMs, rate);
@@ -100,7 +100,7 @@ int RunSplit(const TCliArgs& args, TCliIO& io) {
             return Bad(io, "--candidates ranks the loops of the whole sound: leave out --loop and --auto");
         settings.Candidates = n;
     }
-    // The dialog has no ramp yet: --auto writes what it applies.
+    // --loop and --auto keep the sound's gain unless a ramp is asked for.
     settings.Ramp = settings.Sustain ? DecayRamp::Auto : DecayRamp::Off;
     if (auto v = args.Value("decay-ramp")) {
         if (*v == "auto") settings.Ramp = DecayRamp::Auto;

@@ -49,23 +49,11 @@ bool OnEightBitGrid(float x) {
     return std::isfinite(steps) && steps == std::floor(steps);
 }
 
-std::span<const double> NoiseShapingFilter(int rate) {
-    // Made by scripts/design-noise-shaping.py: the order-10 monic filter
-    // that minimises the ITU-R 468-weighted noise at the rate (the linear
-    // predictor of the weighting, so minimum phase), with the weighting
-    // floored 30 dB below its peak. It moves the noise below ~1 kHz and
-    // lowers the 468-weighted noise by 2.2 dB (15625 Hz) and 3.1 dB
-    // (7812 Hz) against plain TPDF, for 5.6 and 6.7 dB more noise in all.
-    static constexpr double k15625[] = {0.806646878, 0.756742360, 0.645858382, 0.578770277, 0.488956097,
-                                        0.414039751, 0.328584139, 0.251850024, 0.167172292, 0.089781282};
-    static constexpr double k7812[] = {1.005271759, 0.869971397, 0.781904074, 0.674005868, 0.579013112,
-                                       0.476593883, 0.380958547, 0.281218837, 0.186637434, 0.087356755};
-    if (rate < (kRate16k + kRate8k) / 2) return k7812;
-    return k15625;
-}
-
 TDitherQuantiser::TDitherQuantiser(DitherKind kind, int rate, std::uint64_t seed)
-    : kind_(kind), filter_(NoiseShapingFilter(rate)), noise_(seed) {
+    : TDitherQuantiser(kind, NoiseShapingFilter(rate), seed) {}
+
+TDitherQuantiser::TDitherQuantiser(DitherKind kind, std::span<const double> filter, std::uint64_t seed)
+    : kind_(kind), filter_(filter), noise_(seed) {
     if (kind_ == DitherKind::Shaped) errors_.assign(filter_.size(), 0.0);
 }
 
@@ -83,12 +71,13 @@ void TDitherQuantiser::Push(std::span<const float> samples, std::vector<std::uin
         const double wanted = std::clamp(double(x), -2.0, 2.0) / kStep;
         double fed = wanted;
         for (std::size_t k = 0; k < errors_.size(); ++k) fed += filter_[k] * errors_[k];
-        const std::uint8_t b = ToByte(fed + noise_.Triangular());
-        bytes.push_back(b);
+        const double rounded = std::floor(fed + noise_.Triangular() + 0.5);
+        bytes.push_back(ToByte(rounded));
         if (!errors_.empty()) {
-            // Clipping at the rails would make the fed-back error grow
-            // without end; it is held to what rounding and dither can give.
-            const double e = std::clamp((double(b) - 128.0) - fed, -1.5, 1.5);
+            // The error of the rounding alone: what the rails clip off is
+            // not fed back, or the filter's gain near 0 Hz would throw the
+            // clipped-off part back at the quiet samples after a loud one.
+            const double e = rounded - fed;
             std::copy_backward(errors_.begin(), errors_.end() - 1, errors_.end());
             errors_[0] = e;
         }

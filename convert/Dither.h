@@ -47,7 +47,8 @@ bool OnEightBitGrid(float x);
 
 // The error-feedback filter of shaped dither for a rate (the module's two;
 // any other rate takes the nearer one): a1..aN of the noise's transfer
-// function 1 + a1 z^-1 + ... + aN z^-N.
+// function 1 + a1 z^-1 + ... + aN z^-N, designed for the ITU-R 468
+// weighting at that rate (convert/NoiseShapingFilters.cpp).
 std::span<const double> NoiseShapingFilter(int rate);
 
 // Samples (full scale -1..1) to audio bytes 01..FE, block after block with
@@ -58,13 +59,17 @@ std::span<const double> NoiseShapingFilter(int rate);
 class TDitherQuantiser {
 public:
     TDitherQuantiser(DitherKind kind, int rate, std::uint64_t seed = kDitherSeed);
+    // Shaped with a filter of one's own (a1..aN, minimum phase), to weigh
+    // one design against another.
+    TDitherQuantiser(DitherKind kind, std::span<const double> filter, std::uint64_t seed = kDitherSeed);
     void Push(std::span<const float> samples, std::vector<std::uint8_t>& bytes);
 
 private:
     DitherKind kind_;
     std::span<const double> filter_;
     TDitherNoise noise_;
-    // The last errors, newest first: a ring would save little at order 10.
+    // The last errors, newest first: shifting 32 doubles costs next to
+    // nothing beside the filter itself.
     std::vector<double> errors_;
 };
 

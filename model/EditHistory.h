@@ -9,6 +9,7 @@
 #pragma once
 
 #include "model/SampleDesc.h"
+#include "model/SharedBytes.h"
 
 #include <array>
 #include <cstddef>
@@ -42,7 +43,8 @@ using SharedImage = std::shared_ptr<const std::vector<std::uint8_t>>;
 struct EditState {
     std::array<std::optional<SlotRecordState>, kSlotCount + 1> Records;  // 1-based
     std::array<SharedImage, kSlotCount + 1> Images;                      // 1-based
-    std::optional<std::vector<std::uint8_t>> ServoCurve;
+    // Shares its unchanged chunks with the capture before.
+    std::optional<SharedBytes> ServoCurve;
     std::optional<bool> SwitchControl;
     // The project file the slots belong to ("": none).
     std::optional<std::string> ProjectPath;

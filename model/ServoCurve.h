@@ -56,6 +56,38 @@ ServoPoints ServoPointsFromSliders(const SliderPositions& positions);
 // entry j*(L div 18), level after the last one. Rounding halves to even.
 void BuildServoCurve(std::span<std::uint8_t> dest, std::int64_t totalLen, const ServoPoints& points);
 
+// Entries [first, last] of the curve are what BuildServoCurve makes there
+// (clipped to dest and to entry L); the rest stay as they are.
+void BuildServoCurveEntries(std::span<std::uint8_t> dest, std::int64_t totalLen, const ServoPoints& points,
+                            std::int64_t first, std::int64_t last);
+
+// The entries [First, Last] of a built curve that point j shapes: from the
+// point before it to the one after it, to entry L for the last point.
+// Empty (Last < First) when the slot is too short to place the points.
+struct ServoEntryRange {
+    std::int64_t First = 0, Last = -1;
+    bool Empty() const { return Last < First; }
+};
+ServoEntryRange ServoEntriesOfPoint(std::int64_t totalLen, int j);
+
+// Builds a curve from the points as BuildServoCurve does, but after the
+// first time only the entries the points that moved shape: a slider step
+// costs its two segments, not the whole of A1. It trusts that nothing else
+// wrote the curve since; Forget() when something did.
+class TServoCurveBuilder {
+public:
+    // The entries written (all of them when it built the whole curve).
+    ServoEntryRange Build(std::span<std::uint8_t> dest, std::int64_t totalLen, const ServoPoints& points);
+    void Forget() { built_ = false; }
+
+private:
+    bool built_ = false;
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::int64_t totalLen_ = 0;
+    ServoPoints points_{};
+};
+
 // The slider positions that a curve gives back, held at -125..125; an entry
 // 0 or 255 (no value) or one past the curve's end takes the previous
 // point's byte. nullopt when the slot is too short to place the points.

@@ -1,6 +1,7 @@
 #include "WaveformRaster.h"
 
 #include "ServoCurve.h"
+#include "ServoLineSummary.h"
 
 #include <algorithm>
 #include <array>
@@ -117,13 +118,57 @@ private:
     bool EndCovered = false;
 };
 
+std::array<int, 256> YOf(int height) {
+    std::array<int, 256> yOf{};
+    for (int v = 0; v < 256; ++v) yOf[std::size_t(v)] = WaveY(std::uint8_t(v), height);
+    return yOf;
+}
+
+// The servo curve over the picture, as one line from entry to entry.
+template <class Pen>
+void WalkServo(Pen& pen, TBitmap& bmp, const WaveformScene& s) {
+    const SampleHeader& h = s.Header;
+    // Without positions there is no picture, and no servo curve over it.
+    if (ImageLength(h) <= 0 || !s.ServoLines || s.ServoCurve.empty()) return;
+    const std::int64_t m = std::int64_t(h.TotalLen) / 256 + 1;
+    if (m <= 1) return;
+    const int width = bmp.Width, height = bmp.Height;
+    const std::array<int, 256> yOf = YOf(height);
+    const ServoLineSummary* summary =
+        Pen::kTakesPages && s.ServoSummary && height <= 256 &&
+                s.ServoSummary->Describes(s.ServoCurve, m, width, height, s.SwitchFunction)
+            ? s.ServoSummary
+            : nullptr;
+    pen.SetColor(s.Colours.Servo);
+    auto mapped = [&](std::uint8_t v) { return s.SwitchFunction ? SwitchFunctionByte(v) : v; };
+    int lastY = yOf[mapped(s.ServoCurve[0])];
+    pen.MoveTo(0, lastY);
+    if (summary) {
+        for (int x = 0; x < width; ++x) {
+            const WavePage& column = summary->Columns[std::size_t(x)];
+            if (!(column.Flags & kPageHasPoint)) continue;
+            pen.LineToPage(x, column);
+            lastY = column.Last;
+        }
+    } else {
+        // Pages past the curve's end have no entry to draw.
+        const std::int64_t last = std::min<std::int64_t>(m - 1, std::int64_t(s.ServoCurve.size()) - 1);
+        for (std::int64_t j = 1; j <= last; ++j) {
+            const std::uint8_t v = mapped(s.ServoCurve[std::size_t(j)]);
+            if (v == 0 || v == 255) continue;
+            lastY = yOf[v];
+            pen.LineTo(ServoColumn(j, width, m), lastY);
+        }
+    }
+    pen.LineTo(width, lastY);
+}
+
 template <class Pen>
 void Walk(Pen& pen, TBitmap& bmp, const WaveformScene& s) {
     std::fill(bmp.Pixels.begin(), bmp.Pixels.end(), s.Background);
     const SampleHeader& h = s.Header;
     const int width = bmp.Width, height = bmp.Height;
-    std::array<int, 256> yOf{};
-    for (int v = 0; v < 256; ++v) yOf[v] = WaveY(std::uint8_t(v), height);
+    const std::array<int, 256> yOf = YOf(height);
     const WaveformSummary* summary =
         Pen::kTakesPages && s.Summary && height <= 256 && s.Summary->Describes(s.Image, height) ? s.Summary : nullptr;
 
@@ -199,26 +244,7 @@ void Walk(Pen& pen, TBitmap& bmp, const WaveformScene& s) {
         }
     }
 
-    // Without positions there is no picture, and no servo curve over it.
-    if (n > 0 && s.ServoLines && !s.ServoCurve.empty()) {
-        const std::int64_t m = std::int64_t(h.TotalLen) / 256 + 1;
-        if (m > 1) {
-            pen.SetColor(s.Colours.Servo);
-            const double xs2 = double(width) / double(m);
-            auto mapped = [&](std::uint8_t v) { return s.SwitchFunction ? SwitchFunctionByte(v) : v; };
-            int lastY = yOf[mapped(s.ServoCurve[0])];
-            pen.MoveTo(0, lastY);
-            // Pages past the curve's end have no entry to draw.
-            const std::int64_t last = std::min<std::int64_t>(m - 1, std::int64_t(s.ServoCurve.size()) - 1);
-            for (std::int64_t j = 1; j <= last; ++j) {
-                const std::uint8_t v = mapped(s.ServoCurve[std::size_t(j)]);
-                if (v == 0 || v == 255) continue;
-                lastY = yOf[v];
-                pen.LineTo(int(double(j) * xs2), lastY);
-            }
-            pen.LineTo(width, lastY);
-        }
-    }
+    WalkServo(pen, bmp, s);
     pen.Finish();
 }
 
@@ -251,6 +277,12 @@ WavePalette WavePaletteFor(TColor window, TColor text) {
 void DrawWaveform(TBitmap& bmp, const WaveformScene& scene) {
     ColumnSpanPen pen(bmp);
     Walk(pen, bmp, scene);
+}
+
+void DrawServoLine(TBitmap& bmp, const WaveformScene& scene) {
+    ColumnSpanPen pen(bmp);
+    WalkServo(pen, bmp, scene);
+    pen.Finish();
 }
 
 void DrawWaveformBySegments(TBitmap& bmp, const WaveformScene& scene) {

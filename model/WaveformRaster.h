@@ -4,6 +4,7 @@
 
 #include "Bitmap.h"
 #include "SampleDesc.h"
+#include "ServoLineSummary.h"
 #include "WaveformSummary.h"
 
 #include <cstdint>
@@ -51,12 +52,19 @@ struct WaveformScene {
     // The image's summary, used when it describes Image at the bitmap's
     // height: pages on one pixel column are then drawn from it.
     const WaveformSummary* Summary = nullptr;
+    // The servo line's summary, used when it describes ServoCurve in this
+    // bitmap (RefreshServoLine): the line is then drawn column by column.
+    const ServoLineSummary* ServoSummary = nullptr;
 };
 
 // Fills the bitmap with the background and draws the scene. Each pixel
 // column's vertical span is set once, however many bytes fall on it; the
 // pixels are exactly those of DrawWaveformBySegments.
 void DrawWaveform(TBitmap& bmp, const WaveformScene& scene);
+
+// Only the servo line of the scene, over what bmp holds: over the picture
+// of the same scene without it, the pixels of DrawWaveform.
+void DrawServoLine(TBitmap& bmp, const WaveformScene& scene);
 
 // The plain drawing: one Bresenham segment per drawn byte, each segment
 // leaving out its end point, as a canvas's LineTo does. The reference for

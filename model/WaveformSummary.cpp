@@ -19,39 +19,16 @@ WaveformSummary SummariseWaveform(std::span<const std::uint8_t> image, int heigh
         const std::size_t n = std::min<std::size_t>(kWavePageSize, image.size() - p * kWavePageSize);
         WavePage& page = s.Pages[p];
         if (b[0] == 0x00) page.Flags |= kPageHasZero;
-        bool any = false, oneLevel = true;
-        std::uint8_t first = 0, last = 0, lo = 0, hi = 0, loBefore = 0, hiBefore = 0;
+        TWavePageMaker maker;
         for (std::size_t j = 1; j < n; ++j) {
             const std::uint8_t v = b[j];
             if (v == 0x00) {
                 page.Flags |= kPageHasZero;
                 continue;
             }
-            if (v == 0xFF) continue;
-            const std::uint8_t y = yOf[v];
-            if (!any) {
-                any = true;
-                first = last = lo = hi = y;
-                continue;
-            }
-            if (y == last) continue;
-            // A new run starts: what came before it is what its end is
-            // compared with.
-            oneLevel = false;
-            loBefore = lo;
-            hiBefore = hi;
-            lo = std::min(lo, y);
-            hi = std::max(hi, y);
-            last = y;
+            if (v != 0xFF) maker.Add(yOf[v]);
         }
-        if (!any) continue;
-        page.Flags |= kPageHasPoint | (oneLevel ? kPageOneLevel : 0);
-        page.First = first;
-        page.Last = last;
-        page.Min = lo;
-        page.Max = hi;
-        page.MinBefore = loBefore;
-        page.MaxBefore = hiBefore;
+        maker.Put(page);
     }
     return s;
 }

@@ -4,6 +4,7 @@
 // costs the same for a slot of 1 KiB or 16 MiB.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -27,6 +28,42 @@ struct WavePage {
 constexpr std::uint8_t kPageHasPoint = 1;  // at least one drawn point
 constexpr std::uint8_t kPageOneLevel = 2;  // every point at the same y
 constexpr std::uint8_t kPageHasZero = 4;   // a byte 00 anywhere in the page
+
+// Gathers a WavePage from its points' y, in order (kPageHasZero aside).
+class TWavePageMaker {
+public:
+    void Add(std::uint8_t y) {
+        if (!any_) {
+            any_ = true;
+            first_ = last_ = lo_ = hi_ = y;
+            return;
+        }
+        if (y == last_) return;
+        // A new run starts: what came before it is what its end is
+        // compared with.
+        oneLevel_ = false;
+        loBefore_ = lo_;
+        hiBefore_ = hi_;
+        lo_ = std::min(lo_, y);
+        hi_ = std::max(hi_, y);
+        last_ = y;
+    }
+    // Into page, keeping its other flags.
+    void Put(WavePage& page) const {
+        if (!any_) return;
+        page.Flags |= kPageHasPoint | (oneLevel_ ? kPageOneLevel : 0);
+        page.First = first_;
+        page.Last = last_;
+        page.Min = lo_;
+        page.Max = hi_;
+        page.MinBefore = loBefore_;
+        page.MaxBefore = hiBefore_;
+    }
+
+private:
+    bool any_ = false, oneLevel_ = true;
+    std::uint8_t first_ = 0, last_ = 0, lo_ = 0, hi_ = 0, loBefore_ = 0, hiBefore_ = 0;
+};
 
 struct WaveformSummary {
     const std::uint8_t* Source = nullptr;  // the image it was made from

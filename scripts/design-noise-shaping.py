@@ -1,23 +1,34 @@
 #!/usr/bin/env python3
-"""Designs the noise-shaping filters of convert/Dither.cpp.
+"""Designs the noise-shaping filters of convert/NoiseShapingFilters.cpp.
 
 The error-feedback filter A(z) = 1 + a1 z^-1 + ... + aN z^-N is the noise
-transfer function: the quantiser's (white) error comes out through it. The
-monic A that minimises the weighted noise  integral of W(f) |A(f)|^2  is the
-linear predictor of a process whose spectrum is W, found from W's
-autocorrelation by Levinson-Durbin (minimum phase by construction, so the
-loop is stable). W is the ITU-R 468 weighting in power, floored at
-FLOOR_DB below its peak: without a floor the filter buys a fraction of a dB
-of weighted noise with tens of dB of noise near 0 Hz, which costs headroom
-and is heard on a bass-rich sound through a speaker that has no 468 ear.
+transfer function: the quantiser's error, white with TPDF dither inside the
+loop (a quarter of a step squared), comes out through it. The monic A of
+order N that minimises the weighted noise  mean of W(f) |A(f)|^2  over the
+band is the linear predictor of a process whose spectrum is W, found from
+W's autocorrelation by Levinson-Durbin on a dense grid (least squares,
+minimum phase by construction, so the loop is stable). W is the ITU-R 468
+weighting in power, floored at FLOOR_DB below its peak: without a floor the
+filter buys hundredths of a dB of weighted noise with tens of dB of noise
+near 0 Hz, which costs headroom and is heard on a bass-rich sound through a
+speaker that has no 468 ear.
+
+The bound (Gerzon-Craven): for any causal monic A, the mean of log|A|^2
+over the band is >= 0 (Jensen's formula; = 0 when A is minimum phase), so
+by the inequality of the means  mean(W |A|^2) >= exp(mean(log W |A|^2))
+>= exp(mean(log W)): with the error's power fixed, no filter of any order
+lowers the weighted noise below the geometric mean of W, against the
+arithmetic mean for no shaping. The gain is at most AM(W) / GM(W), met
+when |A|^2 = GM / W. Only a smaller error (less dither than TPDF) or an
+error that is not white (look-ahead quantisers) goes beyond it.
 
 Run:  python3 scripts/design-noise-shaping.py  (prints the C++ tables)
 """
 import math
 
-ORDER = 10
+ORDER = 32
 FLOOR_DB = 30.0
-GRID = 4096
+GRID = 8192
 
 
 def itu468_db(f):
@@ -29,11 +40,14 @@ def itu468_db(f):
     return 18.2 + 20 * math.log10(max(r, 1e-30))
 
 
-def weighting(rate, floor_db):
+def weighting(rate, floor_db=None):
+    """W in power at the middle of GRID bins over 0..rate/2."""
     fs = [(i + 0.5) * rate / 2 / GRID for i in range(GRID)]
     db = [itu468_db(f) for f in fs]
-    top = max(db)
-    return [10 ** (max(d, top - floor_db) / 10) for d in db]
+    if floor_db is not None:
+        top = max(db)
+        db = [max(d, top - floor_db) for d in db]
+    return [10 ** (d / 10) for d in db]
 
 
 def levinson(r, order):
@@ -47,17 +61,42 @@ def levinson(r, order):
     return a, err
 
 
+def mean_weighted(a, w):
+    """mean of w |A|^2 over the grid."""
+    total = 0.0
+    for i, wi in enumerate(w):
+        om = math.pi * (i + 0.5) / GRID
+        re = sum(x * math.cos(k * om) for k, x in enumerate(a))
+        im = sum(x * math.sin(k * om) for k, x in enumerate(a))
+        total += wi * (re * re + im * im)
+    return total / len(w)
+
+
+def bound_db(w):
+    am = sum(w) / len(w)
+    gm = math.exp(sum(math.log(x) for x in w) / len(w))
+    return 10 * math.log10(am / gm)
+
+
 def design(rate, order=ORDER, floor_db=FLOOR_DB):
     w = weighting(rate, floor_db)
     r = [sum(w[i] * math.cos(k * math.pi * (i + 0.5) / GRID) for i in range(GRID)) / GRID
          for k in range(order + 1)]
-    a, err = levinson(r, order)
-    return a, 10 * math.log10(r[0] / err), 10 * math.log10(sum(x * x for x in a))
+    a, _ = levinson(r, order)
+    return a
 
 
 if __name__ == "__main__":
     for rate in (15625, 7812):
-        a, gain, power = design(rate)
-        print(f"// {rate} Hz: 468-weighted noise {gain:.1f} dB below plain TPDF, "
-              f"unweighted {power:+.1f} dB")
-        print("{" + ", ".join(f"{x:.9f}" for x in a[1:]) + "}")
+        true_w = weighting(rate)
+        a = design(rate)
+        gain = 10 * math.log10((sum(true_w) / GRID) / mean_weighted(a, true_w))
+        power = 10 * math.log10(sum(x * x for x in a))
+        print(f"// {rate} Hz, order {ORDER}: 468-weighted noise {gain:.2f} dB below plain TPDF, "
+              f"unweighted {power:+.1f} dB; bound of any order {bound_db(true_w):.2f} dB "
+              f"({bound_db(weighting(rate, FLOOR_DB)):.2f} dB with the floor)")
+        for order in (10, 20, 48, 64):
+            g = 10 * math.log10((sum(true_w) / GRID) / mean_weighted(design(rate, order), true_w))
+            print(f"//   order {order}: {g:.2f} dB")
+        body = ", ".join(f"{x:.12f}" for x in a[1:])
+        print("{" + body + "}")

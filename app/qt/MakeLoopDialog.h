@@ -3,10 +3,15 @@
 
 #include <QDialog>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
+class QScrollBar;
+class QTimer;
 class QDoubleSpinBox;
 class QComboBox;
 class QPushButton;
@@ -25,6 +30,8 @@ public:
 
     // The waveform with the borders (keys and mouse go here).
     QWidget* WaveView() const;
+    // The sample the preview's cursor stands on, as drawn.
+    std::optional<std::size_t> ShownCursor() const;
 
 protected:
     // A close with work not applied asks first.
@@ -39,6 +46,7 @@ private:
     void OpenSound(const std::string& path);
     void Refresh();
     void Say(const std::string& error);
+    void FollowPreview();
 
     TMainForm& form_;
     TMakeLoop& model_;
@@ -55,8 +63,17 @@ private:
     QPushButton* apply_ = nullptr;
     QPushButton* undo_ = nullptr;
     QPushButton* redo_ = nullptr;
-    QSpinBox* loopStart_ = nullptr;
-    QSpinBox* loopEnd_ = nullptr;
+    QDoubleSpinBox* loopStart_ = nullptr;
+    QDoubleSpinBox* loopEnd_ = nullptr;
+    QComboBox* unit_ = nullptr;
+    QComboBox* ramp_ = nullptr;
+    QLabel* rampShown_ = nullptr;
+    QCheckBox* normalize_ = nullptr;
+    QPushButton* previous_ = nullptr;
+    QPushButton* next_ = nullptr;
+    QLabel* candidate_ = nullptr;
+    QScrollBar* scroll_ = nullptr;
+    QTimer* cursorTimer_ = nullptr;
     // What needs a sound to work on.
     std::vector<QWidget*> needSound_;
 };

@@ -13,6 +13,7 @@
 #include "convert/ConvertToModuleWav.h"
 #include "convert/Dither.h"
 #include "convert/Fft.h"
+#include "convert/HearingWeighting.h"
 #include "convert/HarmonicLevels.h"
 
 #include <sndfile.h>
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,23 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr double kPi = std::numbers::pi;
-
-double AWeightingPower(double f) {
-    const double f2 = f * f;
-    const double r = 12194.0 * 12194.0 * f2 * f2 /
-                     ((f2 + 20.6 * 20.6) * std::sqrt((f2 + 107.7 * 107.7) * (f2 + 737.9 * 737.9)) *
-                      (f2 + 12194.0 * 12194.0));
-    return r * r * std::pow(10.0, 2.0 / 10.0);
-}
-
-double Itu468Power(double f) {
-    const double h1 = -4.737338981378384e-24 * std::pow(f, 6) + 2.043828333606125e-15 * std::pow(f, 4) -
-                      1.363894795463638e-7 * f * f + 1;
-    const double h2 =
-        1.306612257412824e-19 * std::pow(f, 5) - 2.118150887518656e-11 * std::pow(f, 3) + 5.559488023498642e-4 * f;
-    const double r = 1.246332637532143e-4 * f / std::hypot(h1, h2);
-    return r * r * std::pow(10.0, 18.2 / 10.0);
-}
 
 struct Weighted {
     double a = 0.0, itu = 0.0, flat = 0.0;  // powers in steps^2
@@ -70,12 +55,23 @@ Weighted WeightedNoise(const std::vector<double>& error, int rate) {
             const double f = double(std::min(k, n - k)) * rate / double(n);
             const double p = std::norm(x[k]) / (double(n) * sumW2);
             w.flat += p;
-            w.a += p * AWeightingPower(f);
-            w.itu += p * Itu468Power(f);
+            w.a += p * kx::AWeightingPower(f);
+            w.itu += p * kx::Itu468Power(f);
         }
     }
     if (segments > 0) w.flat /= segments, w.a /= segments, w.itu /= segments;
     return w;
+}
+
+// The order-10 filters shaped dither had before (floored 468 weighting,
+// the same design), run beside today's to show what the new ones gain.
+std::span<const double> OrderTenFilter(int rate) {
+    static constexpr double k15625[] = {0.806646878, 0.756742360, 0.645858382, 0.578770277, 0.488956097,
+                                        0.414039751, 0.328584139, 0.251850024, 0.167172292, 0.089781282};
+    static constexpr double k7812[] = {1.005271759, 0.869971397, 0.781904074, 0.674005868, 0.579013112,
+                                       0.476593883, 0.380958547, 0.281218837, 0.186637434, 0.087356755};
+    if (rate < 11718) return k7812;
+    return k15625;
 }
 
 double Db(double p) { return 10.0 * std::log10(std::max(p, 1e-30)); }
@@ -178,6 +174,12 @@ int main() {
         std::printf("\n%d Hz: noise the rounding adds (dB re one 8-bit step squared), largest harmonic over the floor,\n"
                     "and the share of a following second of digital silence that is no longer silent\n",
                     rate);
+        for (const auto& [name, filter] : {std::pair{"shaped", kx::NoiseShapingFilter(rate)},
+                                           std::pair{"shaped o10 (before)", OrderTenFilter(rate)}})
+            std::printf("  filter %-20s order %2zu, on white error: ITU-468 %+.2f dB, A %+.2f dB, flat %+.2f dB\n", name,
+                        filter.size(), Db(kx::WeightedNoiseGain(filter, rate, kx::Itu468Power)),
+                        Db(kx::WeightedNoiseGain(filter, rate, kx::AWeightingPower)),
+                        Db(kx::WeightedNoiseGain(filter, rate, [](double) { return 1.0; })));
         std::printf("  %-20s %-16s %8s %8s %8s   %-12s %s\n", "sound", "dither", "flat", "A", "ITU-468", "harmonic",
                     "silence lost");
         for (const Sound& s : Sounds(rate, dir)) {
@@ -185,6 +187,9 @@ int main() {
             withSilence.insert(withSilence.end(), std::size_t(rate), 0.0f);
             for (kx::DitherKind k : {kx::DitherKind::Tpdf, kx::DitherKind::Shaped})
                 Report("ours " + kx::DitherName(k), s, kx::QuantiseDithered(withSilence, k, rate), rate, std::size_t(rate));
+            std::vector<std::uint8_t> before;
+            kx::TDitherQuantiser(kx::DitherKind::Shaped, OrderTenFilter(rate)).Push(withSilence, before);
+            Report("ours shaped o10", s, before, rate, std::size_t(rate));
             if (!sox) continue;
             const fs::path in = dir / "in.wav", out = dir / "out.wav";
             if (!WriteFloatWav(in, withSilence, rate)) continue;

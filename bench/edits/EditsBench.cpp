@@ -1,6 +1,7 @@
 // What an edit costs in the form when A1 holds 1 MiB and 16 MiB: a click on
 // an option (the channel rate, the momentary box, a mode), a servo slider
-// dragged one step, and, for scale, an edit that does change the
+// dragged one step (without and with "Lines", which draws the curve over
+// A1's picture), and, for scale, an edit that does change the
 // image (Clear sample on a small slot). Each is one undo step, as in the
 // window. Prints the CPU time per edit (median of many) and the ratio of
 // 16 MiB to 1 MiB; the goal is at most 1.5. A bare copy of the image is
@@ -38,7 +39,7 @@ double MedianMs(int rounds, const std::function<void()>& edit) {
 }
 
 struct Figures {
-    double click, mode, slider, clear, copy;
+    double click, mode, slider, sliderLines, clear, copy;
 };
 
 Figures Measure(std::size_t bytes, int rounds) {
@@ -69,17 +70,22 @@ Figures Measure(std::size_t bytes, int rounds) {
     f.mode = MedianMs(rounds, [&] { form->ModeGroup(1)->SetItemIndex(mode = 1 - mode); });
     kx::TTrackBar& slider = *form->ServoSlider(5);
     int step = 1;
-    f.slider = MedianMs(rounds, [&] {
+    auto dragOneStep = [&] {
         // A drag of one step, press to release: one undo step.
         form->ServoSliderPressed(slider);
         slider.SetPosition(slider.Position() + (step = -step));
         form->ServoSliderReleased(slider);
-    });
+    };
+    f.slider = MedianMs(rounds, dragOneStep);
+    // With "Lines" the picture shows the curve and is drawn anew each step.
+    form->A1Hilf.SetChecked(true);
+    f.sliderLines = MedianMs(rounds, dragOneStep);
+    form->A1Hilf.SetChecked(false);
     f.clear = MedianMs(rounds, [&] {
         form->SlotMenuItem(3, kx::TSlotMenuRow::Clear)->Click();
         form->MIUndo.Click();               // and back
     });
-    if (form->History.Count() < steps + 3 * std::size_t(rounds)) std::fprintf(stderr, "edits made no steps\n");
+    if (form->History.Count() < steps + 4 * std::size_t(rounds)) std::fprintf(stderr, "edits made no steps\n");
     std::vector<std::uint8_t> copy;
     f.copy = MedianMs(rounds, [&] {
         copy = image;
@@ -102,9 +108,11 @@ int main(int argc, char** argv) {
     row("rate click (8kHz / 16kHz)", small.click, big.click);
     row("mode of A1", small.mode, big.mode);
     row("servo slider, one step", small.slider, big.slider);
+    row("servo slider, Lines shown", small.sliderLines, big.sliderLines);
     row("Clear sample B1 + undo", small.clear, big.clear);
     row("reference: one copy of A1", small.copy, big.copy);
-    const bool ok = big.click <= 1.5 * small.click && big.slider <= 1.5 * small.slider && big.mode <= 1.5 * small.mode;
+    const bool ok = big.click <= 1.5 * small.click && big.slider <= 1.5 * small.slider &&
+                    big.sliderLines <= 1.5 * small.sliderLines && big.mode <= 1.5 * small.mode;
     std::printf("goal (clicks and slider steps at 16 MiB within 1.5x of 1 MiB): %s\n", ok ? "met" : "NOT met");
     return 0;
 }

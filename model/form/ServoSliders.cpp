@@ -15,16 +15,21 @@ void TMainForm::ReadServoSliders(std::array<std::uint8_t, ServoPointCount>& poin
 
 void TMainForm::BuildServoCurve(std::vector<std::uint8_t>& dest, int high, int k) {
     if (k < 1 || k > kSlotCount || high < 0) return;
-    if (Slots[k].ServoLoaded == 1) return;  // a curve from a ".srv" file stays until a slider is touched
+    // A curve from a ".srv" file stays until a slider is touched.
+    if (Slots[k].ServoLoaded == 1) {
+        servoBuilder_.Forget();
+        return;
+    }
     ServoPoints points;
     ReadServoSliders(points);
     const std::size_t n = std::min(dest.size(), std::size_t(high) + 1);
-    kx::BuildServoCurve(std::span<std::uint8_t>(dest.data(), n), Slots[k].Header.TotalLen, points);
+    servoBuilder_.Build(std::span<std::uint8_t>(dest.data(), n), Slots[k].Header.TotalLen, points);
 }
 
 void TMainForm::FitServoCurve() { ExtendServoCurve(ServoCurve, ServoCurveEntriesFor(Slots[1].Header.TotalLen)); }
 
 void TMainForm::ShowServoCurve(int k) {
+    servoBuilder_.Forget();
     SlidersLive = 0;
     if (k == 1) {
         FitServoCurve();

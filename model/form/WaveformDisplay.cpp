@@ -51,25 +51,37 @@ void TMainForm::DrawPicture(int s) {
     }
     scene.Summary = &WaveSummaries[s];
 
-    // The same scene as last time is the same picture: an option that does
-    // not show (a rate, the momentary box) costs no walk over the image.
+    // The same sound as last time is the same picture of it: an option that
+    // does not show (a rate, the momentary box) or a slider step costs no
+    // walk over the image.
     TDrawnWaveform& drawn = drawnWaveforms_[std::size_t(s)];
-    const bool same = drawn.Picture.Width == canvas.Width && drawn.Picture.Height == canvas.Height &&
-                      SameOutline(drawn.Scene.Header, scene.Header) && drawn.Version == SlotData[s].Version() &&
-                      drawn.Scene.Image.data() == scene.Image.data() && drawn.Scene.Image.size() == scene.Image.size() &&
-                      drawn.Scene.Colours == scene.Colours && drawn.Scene.Background == scene.Background &&
-                      drawn.Scene.OutOfUse == scene.OutOfUse && drawn.Scene.ServoLines == scene.ServoLines &&
-                      drawn.Scene.SwitchFunction == scene.SwitchFunction &&
-                      (!scene.ServoLines || std::equal(drawn.Curve.begin(), drawn.Curve.end(), scene.ServoCurve.begin(),
-                                                       scene.ServoCurve.end()));
-    if (!same) {
-        drawn.Picture = TBitmap(canvas.Width, canvas.Height);
-        kx::DrawWaveform(drawn.Picture, scene);
-        drawn.Scene = scene;
-        drawn.Scene.Summary = nullptr;
+    const bool sameSound = drawn.Sound.Width == canvas.Width && drawn.Sound.Height == canvas.Height &&
+                           SameOutline(drawn.Scene.Header, scene.Header) && drawn.Version == SlotData[s].Version() &&
+                           drawn.Scene.Image.data() == scene.Image.data() &&
+                           drawn.Scene.Image.size() == scene.Image.size() && drawn.Scene.Colours == scene.Colours &&
+                           drawn.Scene.Background == scene.Background && drawn.Scene.OutOfUse == scene.OutOfUse;
+    if (!sameSound) {
+        WaveformScene sound = scene;
+        sound.ServoLines = false;
+        drawn.Sound = TBitmap(canvas.Width, canvas.Height);
+        kx::DrawWaveform(drawn.Sound, sound);
         drawn.Version = SlotData[s].Version();
-        drawn.Curve.assign(scene.ServoCurve.begin(), scene.ServoCurve.end());
     }
+    // The line's summary follows the curve's changes, whoever made them.
+    bool lineChanged = false;
+    if (scene.ServoLines) {
+        lineChanged = RefreshServoLine(drawn.Servo, scene.ServoCurve, std::int64_t(scene.Header.TotalLen) / 256 + 1,
+                                       canvas.Width, canvas.Height, scene.SwitchFunction);
+        scene.ServoSummary = &drawn.Servo;
+    }
+    if (!sameSound || lineChanged || drawn.Scene.ServoLines != scene.ServoLines ||
+        drawn.Picture.Width != canvas.Width || drawn.Picture.Height != canvas.Height) {
+        drawn.Picture = drawn.Sound;
+        if (scene.ServoLines) DrawServoLine(drawn.Picture, scene);
+    }
+    drawn.Scene = scene;
+    drawn.Scene.Summary = nullptr;
+    drawn.Scene.ServoSummary = nullptr;
     TBitmap picture = drawn.Picture;
     DrawPlayPosition(s, picture);
     // A3 is drawn from its own paint: asking for a repaint only when the

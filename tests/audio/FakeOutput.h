@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +23,10 @@ struct FakeSound {
     std::vector<int> rates;  // one per Open
     int drains = 0, flushes = 0;
     std::string openError, writeError;
+    // Its clock: what it took less latencyUsec, standing still at 0 until
+    // started (a sound server resuming its sink), none while silent.
     std::int64_t latencyUsec = 0;
+    std::atomic<bool> started{true}, silent{false};
     // While set, Open and Write wait: a sound server that stopped answering.
     std::atomic<bool> hung{false};
     // Write waits while this many bytes or more are kept (a full buffer).
@@ -49,6 +53,7 @@ public:
         sound_->WaitWhileHung();
         std::lock_guard g(sound_->lock);
         sound_->rates.push_back(rate);
+        rate_ = rate;
         return sound_->openError;
     }
     std::string Write(std::span<const std::uint8_t> b) override {
@@ -58,6 +63,7 @@ public:
         std::lock_guard g(sound_->lock);
         if (!sound_->writeError.empty()) return sound_->writeError;
         sound_->bytes.insert(sound_->bytes.end(), b.begin(), b.end());
+        taken_ += std::int64_t(b.size());
         return "";
     }
     void Drain() override {
@@ -68,13 +74,17 @@ public:
         std::lock_guard g(sound_->lock);
         ++sound_->flushes;
     }
-    std::int64_t LatencyUsec() override {
+    std::optional<std::int64_t> HeardUsec() override {
+        if (sound_->silent) return std::nullopt;
+        if (!sound_->started) return 0;
         std::lock_guard g(sound_->lock);
-        return sound_->latencyUsec;
+        return std::max<std::int64_t>(taken_ * 1000000 / rate_ - sound_->latencyUsec, 0);
     }
 
 private:
     std::shared_ptr<FakeSound> sound_;
+    int rate_ = 1;
+    std::int64_t taken_ = 0;  // under sound_->lock
 };
 
 inline TAudioOutputFactory FakeFactory(std::shared_ptr<FakeSound> sound) {

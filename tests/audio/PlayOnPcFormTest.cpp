@@ -197,8 +197,7 @@ TEST_F(PlayOnPcTest, ACursorAndTheServoFollowWhatIsHeard) {
     sound->latencyUsec = 16000;
     PlayItem(1).Click();
     ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= 2048; }));
-    // Heard: 250 bytes back at the report, then on, but never past what
-    // was written.
+    // Heard: 250 bytes back, never past what was written.
     ASSERT_TRUE(test::Eventually([&] {
         form->PlayTimerTimer(nullptr);
         return form->PlayCursorSlot == 1 && form->PlayCursorAt >= 2048 - 250;

@@ -149,5 +149,48 @@ TEST_F(PulseSink, TheServerHearsStartLoopAndEnd) {
                                    2 * loop.size()));
 }
 
+// Suspends or resumes the private server's sink, as the server does with an
+// idle one; true when the server says it did.
+bool SuspendSink(bool suspend) {
+    return std::system(("pactl suspend-sink kxnull " + std::string(suspend ? "1" : "0")).c_str()) == 0;
+}
+
+TEST_F(PulseSink, TheCursorWaitsForASuspendedSinkAndThenFollowsIt) {
+    TRecorder recorder;
+    ASSERT_TRUE(recorder.Ok());
+    // The sink stays suspended for a while after the stream comes: a sink
+    // that is slow to resume.
+    ASSERT_TRUE(SuspendSink(true));
+    const Bytes sound = Ramp(15625, 1);
+    TSlotPlayer player(&MakePulseOutput);
+    const std::string played = player.Play({sound, {}, {}, 15625}, 1, sound);
+    std::int64_t early = 0;
+    for (int i = 0; i < 60 && played.empty(); ++i) {
+        early = std::max(early, player.HeardOffset().value_or(0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Resumed before anything can fail: the recorder waits for the sink.
+    ASSERT_TRUE(SuspendSink(false));
+    ASSERT_EQ(played, "");
+    EXPECT_EQ(early, 0) << "the cursor moved while nothing was heard";
+    // From then on it goes forward only, through most of the sound.
+    std::int64_t last = 0;
+    while (player.Playing()) {
+        if (const auto at = player.HeardOffset()) {
+            ASSERT_GE(*at, last) << "the cursor went back";
+            last = *at;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GT(last, std::int64_t(sound.size()) / 2);
+    // What the cursor went through was heard. (After a resume the server
+    // cuts the last few milliseconds of a drained stream, pacat's too.)
+    const Bytes most(sound.begin(), sound.end() - 1000);
+    EXPECT_TRUE(test::Eventually([&] {
+        const Bytes got = recorder.Take();
+        return std::search(got.begin(), got.end(), most.begin(), most.end()) != got.end();
+    }));
+}
+
 }  // namespace
 }  // namespace kx

@@ -127,21 +127,18 @@ TEST_F(SlotPlayerTest, AServerThatDoesNotAnswerTheOpenIsReportedAndLeftBehind) {
     EXPECT_EQ(sound->Bytes(), end);
 }
 
-TEST(PlayPosition, HeardStreamPositionTakesTheLatencyOffAndMovesOnWithTime) {
+TEST(PlayPosition, HeardStreamPositionIsTheOutputsClockWithinWhatWasWritten) {
     const struct {
-        std::int64_t written, latencyUsec, elapsedUsec, want;
+        std::int64_t written, heardUsec, want;
     } cases[] = {
-        {1000, 0, 0, 999},          // the last byte written
-        {1000, 16000, 0, 750},      // 16 ms at 15625 Hz are 250 bytes
-        {1000, 16000, 8000, 875},   // half of it played since
-        {1000, 16000, 64000, 999},  // never past what was written
-        {100, 64000, 0, 0},         // the output holds more than was written
-        {0, 0, 0, 0},
-        {1000, -5, -5, 999},        // nonsense from the output changes nothing
+        {1000, 16000, 250},  // 16 ms at 15625 Hz are 250 bytes
+        {1000, 0, 0},        // not started yet
+        {1000, 64000, 999},  // never past what was written
+        {0, 0, 0},
+        {1000, -5, 0},       // nonsense from the output changes nothing
     };
     for (const auto& c : cases)
-        EXPECT_EQ(HeardStreamPosition(c.written, c.latencyUsec, c.elapsedUsec, 15625), c.want)
-            << c.written << " " << c.latencyUsec << " " << c.elapsedUsec;
+        EXPECT_EQ(HeardStreamPosition(c.written, c.heardUsec, 15625), c.want) << c.written << " " << c.heardUsec;
 }
 
 TEST(PlayPosition, ImageOffsetFollowsTheRunsAndTheLoopStartsOver) {
@@ -172,20 +169,18 @@ TEST_F(SlotPlayerTest, HeardOffsetIsWhereInTheImageTheOutputPlaysNow) {
     ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= sound->holdAt; }));
     EXPECT_EQ(player.HeardOffset(), 1001 + 255) << "the second pass starts at the loop's start again";
 
-    // 16 ms still in the output: 250 bytes earlier at the moment it said
-    // so (a time before any measurement counts as that moment).
+    // 16 ms still in the output: 250 bytes earlier.
     {
         std::lock_guard g(sound->lock);
         sound->latencyUsec = 16000;
     }
     sound->holdAt = 1000 + 700 + 512;
     ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= sound->holdAt; }));
-    EXPECT_EQ(player.HeardOffset(std::chrono::steady_clock::time_point{}), 1001 + 512 - 250);
-    // Later on it moves on, but never past what was written.
-    const auto now = player.HeardOffset();
-    ASSERT_TRUE(now.has_value());
-    EXPECT_GE(*now, 1001 + 511 - 250);
-    EXPECT_LE(*now, 1001 + 511);
+    EXPECT_EQ(player.HeardOffset(), 1001 + 512 - 250);
+    // An output that cannot say shows nothing.
+    sound->silent = true;
+    EXPECT_EQ(player.HeardOffset(), std::nullopt);
+    sound->silent = false;
 
     sound->holdAt = SIZE_MAX;
     player.Abort();
@@ -211,7 +206,21 @@ TEST_F(SlotPlayerTest, AShortLoopIsFollowedAsFarBackAsTheOutputHolds) {
     ASSERT_EQ(player.Play({img.first(1000), img.subspan(1001, 3), {}, 15625}, 1, img), "");
     ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= sound->holdAt; }));
     // Stream byte 1600 - 250 = 1350 is byte 350 % 3 = 2 of a pass.
-    EXPECT_EQ(player.HeardOffset(std::chrono::steady_clock::time_point{}), 1001 + 2);
+    EXPECT_EQ(player.HeardOffset(), 1001 + 2);
+    sound->holdAt = SIZE_MAX;
+}
+
+TEST_F(SlotPlayerTest, TheCursorWaitsUntilTheOutputPlays) {
+    // The output takes a second of sound before it starts playing, as a
+    // sound server does while it resumes a suspended sink.
+    sound->started = false;
+    sound->holdAt = 61 * 256;
+    const Bytes image = Ramp(20000, 1);
+    ASSERT_EQ(player.Play({image, {}, {}, 15625}, 1, image), "");
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= sound->holdAt; }));
+    EXPECT_EQ(player.HeardOffset(), 0) << "nothing was heard yet";
+    sound->started = true;
+    EXPECT_EQ(player.HeardOffset(), 61 * 256 - 1);
     sound->holdAt = SIZE_MAX;
 }
 

@@ -1,11 +1,14 @@
 #include "convert/Dither.h"
 #include "convert/Quantise.h"
 #include "convert/HarmonicLevels.h"
+#include "convert/Fft.h"
+#include "convert/HearingWeighting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <vector>
 
@@ -50,14 +53,16 @@ TEST(QuantiseDithered, MeanErrorIsZeroWhereRoundingIsBiased) {
 
 TEST(QuantiseDithered, TurnsTheHarmonicsOfAQuietToneIntoNoise) {
     // -40 dBFS: 1.28 steps, where plain rounding makes a near-square wave.
-    const auto tone = Sine(440.0, 128.0 * 0.01);
+    // Four seconds: the bins around a harmonic span a few Hz, where shaped
+    // noise is nearly level.
+    const auto tone = Sine(440.0, 128.0 * 0.01, 4 * kRate);
     for (DitherKind k : kAllKinds) {
         const ToneSpectrum t = MeasureTone(QuantiseDithered(tone, k, kRate), 440.0, kRate);
         ASSERT_GT(t.Floor, 0.0) << DitherName(k);
         // The tone stays: (1.28 steps)^2 / 4.
         EXPECT_NEAR(t.Fundamental, 1.28 * 1.28 / 4, 0.1) << DitherName(k);
-        // A harmonic at 10 times the noise around it is distortion (a
-        // noise bin gets there once in e^10 draws).
+        // A harmonic at 10 times the median of the noise around it is
+        // distortion (a noise bin gets there about once in 1000 draws).
         if (k == DitherKind::None) {
             EXPECT_GT(t.WorstHarmonicToFloor, 1000);
         }
@@ -143,20 +148,97 @@ TEST(QuantiseDithered, NeverMakesAMarkByteAndRecoversFromClipping) {
     }
 }
 
-TEST(QuantiseDithered, StaysStableAtFullScaleOffTheGrid) {
-    // Clipped full scale keeps the quantiser from reaching what it wants
-    // for a long time; the fed-back error must not build up, so a quiet
-    // passage right after is within the filter's reach of what it asks.
+// The loudest and the quietest a conversion meets, at both rates: the
+// shaped loop's fed-back error must stay bounded while the rails clip, die
+// down to its own noise on a quiet passage right after, and leave digital
+// silence exact (no limit cycle carried into it).
+TEST(QuantiseDithered, ShapedStaysStableFromFullScaleToSilence) {
+    const struct {
+        const char* name;
+        double (*at)(double t, TDitherNoise& noise);
+    } loud[] = {
+        {"square", [](double t, TDitherNoise&) { return std::fmod(t * 100.0, 1.0) < 0.5 ? 0.999 : -0.999; }},
+        // Ends clipped: what the rails cut off must not be thrown at the
+        // quiet samples after it.
+        {"square overdriven", [](double t, TDitherNoise&) { return std::fmod(t * 100.0, 1.0) < 0.5 ? 1.6 : -1.6; }},
+        {"sine", [](double t, TDitherNoise&) { return 0.999 * std::sin(2 * std::numbers::pi * 440.0 * t); }},
+        {"sine overdriven", [](double t, TDitherNoise&) { return 1.7 * std::sin(2 * std::numbers::pi * 1.5 * t); }},
+        {"noise", [](double, TDitherNoise& noise) { return 2.0 * noise.Uniform() - 1.0; }},
+    };
     for (int rate : {15625, 7812}) {
-        std::vector<float> s;
-        for (int i = 0; i < 20000; ++i) s.push_back(float(1.7 * std::sin(i * 0.01) + 0.3 / 128.0));
-        const std::size_t quiet = s.size();
-        for (int i = 0; i < 2000; ++i) s.push_back(float(0.3 / 128.0));
-        const auto bytes = QuantiseDithered(s, DitherKind::Shaped, rate);
-        double reach = 1.5;
-        for (double a : NoiseShapingFilter(rate)) reach += 1.5 * std::abs(a);
-        for (std::size_t i = quiet; i < s.size(); ++i)
-            ASSERT_LE(std::abs((bytes[i] - 128.0) - 0.3), reach + 0.5) << rate << " Hz at " << i;
+        const auto filter = NoiseShapingFilter(rate);
+        double reach = 1.5, shapedPower = 0.25;
+        for (double a : filter) reach += 1.5 * std::abs(a), shapedPower += 0.25 * a * a;
+        for (const auto& c : loud) {
+            TDitherNoise noise(7);
+            std::vector<float> s;
+            for (int i = 0; i < rate; ++i) s.push_back(float(c.at(double(i) / rate, noise)));
+            const std::size_t quiet = s.size();
+            s.insert(s.end(), std::size_t(rate / 2), float(0.3 / 128.0));
+            const std::size_t silent = s.size();
+            s.insert(s.end(), std::size_t(rate / 2), 0.0f);
+            const auto bytes = QuantiseDithered(s, DitherKind::Shaped, rate);
+            const std::string where = std::to_string(rate) + " Hz, " + c.name;
+            for (std::size_t i = 0; i < quiet; ++i) {
+                const double target = std::clamp(double(s[i]) * 128.0, -127.0, 126.0);
+                ASSERT_LE(std::abs((bytes[i] - 128.0) - target), reach) << where << " at " << i;
+            }
+            // The quiet passage carries the shaped noise and nothing of the
+            // loud one: not in its first samples, not later.
+            const auto power = [&](std::size_t from, std::size_t to) {
+                double sum = 0.0;
+                for (std::size_t i = from; i < to; ++i) sum += std::pow((bytes[i] - 128.0) - 0.3, 2);
+                return sum / double(to - from);
+            };
+            const std::size_t settled = quiet + 2 * filter.size();
+            EXPECT_LT(power(quiet, settled), 4 * shapedPower) << where;
+            EXPECT_LT(power(settled, silent), 1.5 * shapedPower) << where;
+            for (std::size_t i = silent; i < s.size(); ++i) ASSERT_EQ(bytes[i], kSilenceByte) << where << " at " << i;
+        }
+    }
+}
+
+// The 468-weighted power of the error (in steps) by Welch's method.
+double Weighted468(const std::vector<double>& error, int rate) {
+    constexpr std::size_t n = 4096;
+    double total = 0.0;
+    for (std::size_t at = 0; at + n <= error.size(); at += n / 2) {
+        std::vector<std::complex<double>> x(n);
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = error[at + i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / n));
+        Fft(x);
+        for (std::size_t k = 0; k < n; ++k) total += std::norm(x[k]) * Itu468Power(double(std::min(k, n - k)) * rate / n);
+    }
+    return total;
+}
+
+TEST(NoiseShapingFilter, ReachesItsDesignedWeightedGainAtItsRate) {
+    // The design's 468-weighted gain against plain TPDF and the bound no
+    // filter of any order passes (the arithmetic over the geometric mean of
+    // the weighting): the other rate's table, a shifted tap or the older
+    // order-10 design misses it.
+    const struct {
+        int rate;
+        double designedDb, boundDb;
+    } cases[] = {{15625, 2.48, 2.61}, {7812, 3.34, 3.50}};
+    for (const auto& c : cases) {
+        const double gainDb = -10 * std::log10(WeightedNoiseGain(NoiseShapingFilter(c.rate), c.rate, Itu468Power));
+        EXPECT_NEAR(gainDb, c.designedDb, 0.01) << c.rate << " Hz";
+        EXPECT_LT(gainDb, c.boundDb) << c.rate << " Hz";
+
+        // And through the quantiser: white input off the grid, the error's
+        // weighted power against TPDF's on the same input.
+        TDitherNoise noise(3);
+        std::vector<float> white(std::size_t(16 * c.rate));
+        for (float& x : white) x = float((40.0 * noise.Uniform() - 20.0) / 128.0);
+        const auto weighted = [&](DitherKind k) {
+            const auto bytes = QuantiseDithered(white, k, c.rate);
+            std::vector<double> error(bytes.size());
+            for (std::size_t i = 0; i < bytes.size(); ++i) error[i] = (bytes[i] - 128.0) - white[i] * 128.0;
+            return Weighted468(error, c.rate);
+        };
+        const double measuredDb = 10 * std::log10(weighted(DitherKind::Tpdf) / weighted(DitherKind::Shaped));
+        EXPECT_NEAR(measuredDb, c.designedDb, 0.15) << c.rate << " Hz";
     }
 }
 

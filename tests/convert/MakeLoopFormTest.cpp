@@ -5,11 +5,13 @@
 #include "audio/FakeOutput.h"
 #include "cli/CliRun.h"
 #include "convert/LoopSounds.h"
+#include "convert/Quantise.h"
 #include "filehandlers/FileFormFixture.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace kx {
@@ -234,6 +236,182 @@ TEST_F(MakeLoopTest, BordersStayInsideAndInOrder) {
     EXPECT_EQ(v.Played, v.Natural);
 }
 
+// Find loop points ranks the loops of the whole sustain; the dialog steps
+// through them, each step undoable, and a new sound forgets them.
+TEST_F(MakeLoopTest, FindOffersTheRankedLoopsToStepThrough) {
+    TMakeLoop& m = Open(1);
+    ASSERT_EQ(m.OpenFile(tone), "");
+    EXPECT_FALSE(m.CandidateIndex());
+    EXPECT_FALSE(m.CanStepCandidate(1));
+    m.FindLoopPoints();
+    const std::vector<LoopCandidate> found = m.Candidates();
+    ASSERT_GE(found.size(), 3u);
+    EXPECT_LE(found.size(), kLoopCandidates);
+    // The search split makes, on the same sound.
+    const std::vector<LoopCandidate> split = FindSustainLoops(m.Sound(), m.Rate(), kLoopCandidates);
+    ASSERT_EQ(split.size(), found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].Borders, split[i].Borders) << i;
+    EXPECT_EQ(m.Borders(), found[0].Borders);
+    EXPECT_EQ(m.CandidateIndex(), 0u);
+    EXPECT_TRUE(m.OnCandidate());
+    EXPECT_FALSE(m.CanStepCandidate(-1)) << "the best is the first";
+
+    m.StepCandidate(1);
+    EXPECT_EQ(m.Borders(), found[1].Borders);
+    m.StepCandidate(100);  // stops at the last
+    EXPECT_EQ(m.CandidateIndex(), found.size() - 1);
+    EXPECT_EQ(m.Borders(), found.back().Borders);
+    EXPECT_FALSE(m.CanStepCandidate(1));
+    m.Undo();
+    EXPECT_EQ(m.Borders(), found[1].Borders) << "each step is a step of the work";
+    // Moved off a candidate, a step takes it back first.
+    m.StepCandidate(-1);
+    EXPECT_EQ(m.CandidateIndex(), 0u);
+    m.MoveBorder(TMakeLoop::TBorder::End, 7);
+    EXPECT_FALSE(m.OnCandidate());
+    EXPECT_TRUE(m.CanStepCandidate(-1));
+    m.StepCandidate(-1);
+    EXPECT_EQ(m.Borders(), found[0].Borders);
+
+    // Another sound has other loops.
+    ASSERT_EQ(m.OpenFile(tone), "");
+    EXPECT_TRUE(m.Candidates().empty());
+    EXPECT_FALSE(m.CanStepCandidate(1));
+}
+
+// Too short for the long comparison: the borders still find the best seam
+// nearby, with nothing to step through.
+TEST_F(MakeLoopTest, AShortSoundFindsTheSeamNearItsBorders) {
+    const std::string shortTone = dir.File("short.wav");
+    WriteFloatWav(shortTone, test::PeriodicSound(3000, 100.0));
+    TMakeLoop& m = Open(1);
+    ASSERT_EQ(m.OpenFile(shortTone), "");
+    m.SetBorders({613, 2391});
+    m.FindLoopPoints();
+    EXPECT_TRUE(m.Candidates().empty());
+    EXPECT_EQ((m.Borders().End - m.Borders().Start) % 100, 0u);
+    EXPECT_DOUBLE_EQ(m.Quality(), 1.0);
+}
+
+TEST_F(MakeLoopTest, BordersAreTypedInMsOrSamples) {
+    TMakeLoop& m = Open(1);
+    ASSERT_EQ(m.OpenFile(tone), "");
+    EXPECT_EQ(m.Unit, TBorderUnit::Ms);
+    m.TypeBorder(TMakeLoop::TBorder::Start, 200.0);
+    m.TypeBorder(TMakeLoop::TBorder::End, 800.0);
+    EXPECT_EQ(m.Borders(), (LoopBorders{3125, 12500}));
+    EXPECT_DOUBLE_EQ(m.BorderValue(TMakeLoop::TBorder::End), 800.0);
+    m.Unit = TBorderUnit::Samples;
+    EXPECT_DOUBLE_EQ(m.BorderValue(TMakeLoop::TBorder::End), 12500.0);
+    m.TypeBorder(TMakeLoop::TBorder::Start, 4000);
+    EXPECT_EQ(m.Borders(), (LoopBorders{4000, 12500}));
+    // A start typed past the end takes the end along, and the other way.
+    m.TypeBorder(TMakeLoop::TBorder::Start, 20000);
+    EXPECT_EQ(m.Borders(), (LoopBorders{20000, 20001}));
+    m.TypeBorder(TMakeLoop::TBorder::End, 500);
+    EXPECT_EQ(m.Borders(), (LoopBorders{499, 500}));
+    m.Undo();
+    EXPECT_EQ(m.Borders(), (LoopBorders{20000, 20001})) << "a typed border is a step";
+    // At 8 kHz a ms is fewer samples.
+    form->B8kHz.SetChecked(true);
+    TMakeLoop& b = Open(3);
+    ASSERT_EQ(b.OpenFile(tone), "");
+    b.TypeBorder(TMakeLoop::TBorder::End, 1000.0);
+    EXPECT_EQ(b.Borders().End, 7812u);
+}
+
+// The ramp follows split's rule: on when the loop would step by more than
+// 1 dB; on, off or auto as chosen, and written into the phases.
+TEST_F(MakeLoopTest, ADecayingLoopIsRampedByDefault) {
+    std::vector<float> fading = test::PeriodicSound(3 * 15625, 100.0);
+    for (std::size_t i = 0; i < fading.size(); ++i) fading[i] *= float(std::exp(-double(i) / 15625.0));
+    const std::string file = dir.File("fading.wav");
+    WriteFloatWav(file, fading);
+    TMakeLoop& m = Open(1);
+    ASSERT_EQ(m.OpenFile(tone), "");
+    EXPECT_EQ(m.Ramp, DecayRamp::Auto);
+    EXPECT_DOUBLE_EQ(m.RampDb(), 0.0) << "a steady tone steps by nothing";
+    ASSERT_EQ(m.OpenFile(file), "");
+    m.SetBorders({3125, 12500});
+    const double step = LoopLevelStepDb(m.Sound(), m.Borders(), m.Rate());
+    ASSERT_GT(step, 1.0);
+    EXPECT_DOUBLE_EQ(m.RampDb(), step);
+    const SplitResult ramped = m.Split();
+    EXPECT_DOUBLE_EQ(ramped.RampDb, step);
+    m.Ramp = DecayRamp::Off;
+    EXPECT_DOUBLE_EQ(m.RampDb(), 0.0);
+    EXPECT_NE(m.Split().Phases[1], ramped.Phases[1]);
+    m.NoteStep();
+    m.Undo();
+    EXPECT_EQ(m.Ramp, DecayRamp::Auto) << "the choice is part of the work";
+    // A loop short enough to step by less than 1 dB is left alone on auto
+    // and ramped when asked.
+    m.SetBorders({3125, 3125 + 500});
+    const double small = LoopLevelStepDb(m.Sound(), m.Borders(), m.Rate());
+    ASSERT_LT(std::abs(small), 1.0);
+    EXPECT_DOUBLE_EQ(m.RampDb(), 0.0);
+    m.Ramp = DecayRamp::On;
+    EXPECT_DOUBLE_EQ(m.RampDb(), small);
+}
+
+// A recording at -40 dBFS fills one or two steps of the 8-bit bytes;
+// normalised it fills them all, by convert --normalize's rule.
+TEST_F(MakeLoopTest, NormalizeBringsAQuietRecordingToFullScale) {
+    const std::string quiet = dir.File("quiet.wav");
+    WriteFloatWav(quiet, test::PeriodicSound(3 * 15625, 100.0, 0.01));
+    TMakeLoop& m = Open(1);
+    ASSERT_EQ(m.OpenFile(quiet), "");
+    m.Dither = DitherKind::None;
+    const auto spread = [](const SplitResult& r) {
+        const auto [lo, hi] = std::minmax_element(r.Phases[1].begin(), r.Phases[1].end());
+        return std::pair{int(*lo), int(*hi)};
+    };
+    EXPECT_DOUBLE_EQ(m.NormalizeDb(), 0.0);
+    const auto plain = spread(m.Split());
+    EXPECT_LE(plain.second - plain.first, 4);
+    m.Normalize = true;
+    EXPECT_NEAR(m.NormalizeDb(), 20 * std::log10(NormaliseGain(m.Sound())), 1e-4);
+    EXPECT_GT(m.NormalizeDb(), 39.0);
+    // The loudest side reaches its end of the bytes.
+    const auto full = spread(m.Split());
+    EXPECT_TRUE(full.first == kLowestAudioByte || full.second == kHighestAudioByte) << full.first << ".." << full.second;
+    EXPECT_GT(full.second - full.first, 200);
+    // The seam view shows what the phases hold.
+    const std::vector<float> seam = m.SeamView(200).Played;
+    const auto [lo, hi] = std::minmax_element(seam.begin(), seam.end());
+    EXPECT_NEAR(std::max(-*lo, *hi), 126.0 / 128, 0.01);
+    m.NoteStep();
+    m.Undo();
+    EXPECT_FALSE(m.Normalize);
+}
+
+// The picture's stretch: zoomed around a point, scrolled, and the whole
+// sound again for a new one.
+TEST_F(MakeLoopTest, ThePictureZoomsAndScrollsOverTheWholeSound) {
+    TMakeLoop& m = Open(1);
+    EXPECT_EQ(m.View(), (TViewSpan{0, 0}));
+    ASSERT_EQ(m.OpenFile(tone), "");
+    const std::size_t n = m.Sound().size();
+    EXPECT_EQ(m.View(), WholeView(n));
+    m.ZoomAt(double(n) / 2, 0.25);
+    EXPECT_NEAR(double(m.View().Width()), n / 4.0, 1.0);
+    m.ScrollTo(n);
+    EXPECT_EQ(m.View().To, n) << "not past the end";
+    m.ZoomToBorder(TMakeLoop::TBorder::Start);
+    const std::size_t at = m.Borders().Start;
+    EXPECT_TRUE(m.View().From < at && at < m.View().To);
+    EXPECT_LT(m.View().Width(), n / 10);
+    m.ShowWhole();
+    EXPECT_EQ(m.View(), WholeView(n));
+    PutThreePhases(1, 900, 500, 200);
+    ASSERT_TRUE(m.TakeSlotSound());
+    EXPECT_EQ(m.View(), WholeView(1600));
+    // A longer sound is shown whole too, not at the old stretch.
+    m.ZoomAt(0, 0.5);
+    ASSERT_EQ(m.OpenFile(tone), "");
+    EXPECT_EQ(m.View(), WholeView(n));
+}
+
 TEST_F(MakeLoopTest, ApplyWritesAThreePhaseLoopIntoTheSlot) {
     TMakeLoop& m = Open(2);
     ASSERT_EQ(m.OpenFile(tone), "");
@@ -343,32 +521,92 @@ TEST_F(MakeLoopTest, PreviewPlaysStartLoopsAndEndThenTheLoopAlone) {
     EXPECT_EQ(form->SlotMenuItem(1, TSlotMenuRow::PlayOnPc)->Caption(), "Play on PC");
 }
 
-TEST_F(MakeLoopTest, TheCommandLineWritesWhatTheDialogApplies) {
-    const std::string out = dir.File("split.KXS");
-    const test::CliResult r = test::RunCli(
-        {"split", tone, out, "--auto", "--crossfade", "20", "--dither", "shaped", "--fade-in", "30"}, "");
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    const Bytes file = test::ReadBytes(out);
-    ASSERT_GT(file.size(), std::size_t(kSampleHeaderSize));
-    const SampleHeader cli = *DecodeSampleHeader(file, kSampleHeaderSize);
-
-    TMakeLoop& m = Open(2);
+// The cursor shows the sample heard: the player's own position in what it
+// plays, mapped back into the sound.
+TEST_F(MakeLoopTest, PreviewShowsWhereInTheSoundItIs) {
+    TMakeLoop& m = Open(1);
     ASSERT_EQ(m.OpenFile(tone), "");
-    m.FindLoopPoints();
-    m.CrossfadeMs = 20;
-    m.Dither = DitherKind::Shaped;
-    m.FadeInMs = 30;
-    ASSERT_TRUE(m.Apply());
-    const SampleHeader& h = form->Slots[2].Header;
-    EXPECT_EQ(h.Phase1Len, cli.Phase1Len);
-    EXPECT_EQ(h.Phase2Len, cli.Phase2Len);
-    EXPECT_EQ(h.Phase3Len, cli.Phase3Len);
-    EXPECT_EQ(h.TotalLen, cli.TotalLen);
-    EXPECT_EQ(h.Loop, cli.Loop);
-    EXPECT_EQ(h.ThreePhases, cli.ThreePhases);
-    EXPECT_EQ(h.Rate8k, cli.Rate8k);
-    EXPECT_TRUE(std::equal(form->SlotData[2].begin(), form->SlotData[2].end(), file.begin() + kSampleHeaderSize,
-                           file.end()));
+    m.SetBorders({1000, 2000});
+    EXPECT_FALSE(m.PreviewCursor());
+    // The output holds after the start and a little of the loop's third
+    // pass; 16 ms (250 bytes) are still to be heard.
+    sound->holdAt = 1000 + 2 * 1000 + 512;
+    sound->latencyUsec = 16000;
+    ASSERT_EQ(m.Preview(3), "");
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= sound->holdAt; }));
+    std::optional<std::size_t> at;
+    ASSERT_TRUE(test::Eventually([&] {
+        at = m.PreviewCursor();
+        return at && *at >= 1000 + 512 - 250 - 256;
+    }));
+    EXPECT_GE(*at, 1000u) << "in the loop, not further on in the sound";
+    EXPECT_LT(*at, 2000u);
+    sound->holdAt = SIZE_MAX;
+    m.StopPreview();
+    EXPECT_FALSE(m.PreviewCursor());
+
+    // The loop alone: always inside it.
+    sound->bytes.clear();
+    sound->holdAt = 2048 + 512;
+    ASSERT_EQ(m.PreviewLoop(), "");
+    ASSERT_TRUE(test::Eventually([&] { return sound->Size() >= sound->holdAt; }));
+    ASSERT_TRUE(test::Eventually([&] {
+        at = m.PreviewCursor();
+        return at.has_value();
+    }));
+    EXPECT_GE(*at, 1000u);
+    EXPECT_LT(*at, 2000u);
+    sound->holdAt = SIZE_MAX;
+    m.StopPreview();
+}
+
+// Find loop points is split's own search, and Normalize its --normalize:
+// the same sample for the same settings.
+TEST_F(MakeLoopTest, TheCommandLineWritesWhatTheDialogApplies) {
+    // A quiet decaying tone: the search, the ramp and the gain all matter.
+    std::vector<float> quiet = test::PeriodicSound(3 * 15625, 100.0, 0.02);
+    for (std::size_t i = 0; i < quiet.size(); ++i) quiet[i] *= float(std::exp(-double(i) / 15625.0));
+    const std::string fading = dir.File("fading.wav");
+    WriteFloatWav(fading, quiet);
+    struct Case {
+        std::string file;
+        std::vector<std::string> options;
+        bool normalize;
+    };
+    const std::vector<std::string> common = {"--crossfade", "20", "--dither", "shaped", "--fade-in", "30"};
+    for (const Case& c : {Case{tone, {}, false}, Case{fading, {}, false}, Case{fading, {"--normalize"}, true}}) {
+        SCOPED_TRACE(c.file + (c.normalize ? " normalised" : ""));
+        const std::string out = dir.File("split.KXS");
+        std::vector<std::string> args = {"split", c.file, out};
+        args.insert(args.end(), common.begin(), common.end());
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const test::CliResult r = test::RunCli(args, "");
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        const Bytes file = test::ReadBytes(out);
+        ASSERT_GT(file.size(), std::size_t(kSampleHeaderSize));
+        const SampleHeader cli = *DecodeSampleHeader(file, kSampleHeaderSize);
+
+        form->MakeLoop.reset();
+        TMakeLoop& m = Open(2);
+        ASSERT_EQ(m.OpenFile(c.file), "");
+        m.Normalize = c.normalize;
+        m.FindLoopPoints();
+        ASSERT_FALSE(m.Candidates().empty());
+        m.CrossfadeMs = 20;
+        m.Dither = DitherKind::Shaped;
+        m.FadeInMs = 30;
+        ASSERT_TRUE(m.Apply());
+        const SampleHeader& h = form->Slots[2].Header;
+        EXPECT_EQ(h.Phase1Len, cli.Phase1Len);
+        EXPECT_EQ(h.Phase2Len, cli.Phase2Len);
+        EXPECT_EQ(h.Phase3Len, cli.Phase3Len);
+        EXPECT_EQ(h.TotalLen, cli.TotalLen);
+        EXPECT_EQ(h.Loop, cli.Loop);
+        EXPECT_EQ(h.ThreePhases, cli.ThreePhases);
+        EXPECT_EQ(h.Rate8k, cli.Rate8k);
+        EXPECT_TRUE(std::equal(form->SlotData[2].begin(), form->SlotData[2].end(), file.begin() + kSampleHeaderSize,
+                               file.end()));
+    }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST(EditHistory, AStepHoldsEveryRecordAndOnlyTheImagesThatChanged) {
         {"Changed of A2", [](EditState& s) { s.Records[2]->Changed = 0; }, {}, {}, false, false, false},
         {"header of A3", [](EditState& s) { s.Records[5]->Header.Rate8k = 1; }, {5}, {}, false, false, false},
         {"file name of A1", [](EditState& s) { s.Records[1]->Phase3File = "x.wav"; }, {1}, {}, false, false, false},
-        {"curve", [](EditState& s) { (*s.ServoCurve)[4095] = 0; }, {1}, {}, true, false, false},
+        {"curve", [](EditState& s) { auto c = s.ServoCurve->Bytes(); c[4095] = 0; s.ServoCurve = c; }, {1}, {}, true, false, false},
         {"mode", [](EditState& s) { s.SwitchControl = true; }, {1, 2, 3, 4, 5}, {}, false, true, false},
         {"project", [](EditState& s) { s.ProjectPath = "/x/p.KXP"; }, {}, {}, false, false, true},
         {"equal image, other copy",

@@ -1,7 +1,10 @@
 #include "model/ServoCurve.h"
 
+#include "model/NumberText.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -129,6 +132,119 @@ TEST(ServoCurve, ShortSlotGivesCentreEverywhere) {
     BuildServoCurve(curve, 4863, Points({}));
     for (int i = 0; i <= 18; ++i) EXPECT_EQ(curve[i], 127);
     EXPECT_EQ(curve[19], 9);
+}
+
+// The line through each segment, entry by entry, with the rounding of
+// DivideRoundHalfEven: what the run-by-run filling must give.
+std::vector<std::uint8_t> EntryByEntry(std::int64_t totalLen, const ServoPoints& p, std::size_t size) {
+    std::vector<std::uint8_t> out(size, 0xEE);
+    const std::int64_t L = totalLen / 256, step = L / 18;
+    for (std::int64_t i = 0; i <= L && i < std::int64_t(size); ++i) {
+        if (i >= 18 * step) {
+            out[std::size_t(i)] = p[18];
+            continue;
+        }
+        const std::int64_t j = i / step, r = i % step;
+        const int a = p[std::size_t(j)], b = p[std::size_t(j + 1)];
+        out[std::size_t(i)] = std::uint8_t(b >= a ? a + int(DivideRoundHalfEven((b - a) * r, step))
+                                                  : a - int(DivideRoundHalfEven((a - b) * r, step)));
+    }
+    return out;
+}
+
+TEST(ServoCurve, RunsOfALevelAreTheEntriesTheLinePutsThere) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> byte(0, 255);
+    // Steps below, near and far above the 250 levels a segment can climb.
+    for (int step : {1, 2, 3, 5, 7, 127, 249, 250, 251, 513, 3640}) {
+        for (int round = 0; round < 4; ++round) {
+            ServoPoints p;
+            for (auto& v : p) v = std::uint8_t(byte(rng));
+            if (round == 0) p.fill(9);               // flat
+            if (round == 1) p[3] = p[4] = 0, p[5] = 255;  // the widest climb
+            const std::int64_t total = Pages(18 * step + step / 2);
+            std::vector<std::uint8_t> curve(std::size_t(total / 256) + 5, 0xEE);
+            BuildServoCurveEntries(curve, total, p, 0, std::int64_t(curve.size()));
+            ASSERT_EQ(curve, EntryByEntry(total, p, curve.size())) << "step " << step << " round " << round;
+            // A part of it from anywhere, ending anywhere: only those entries.
+            std::vector<std::uint8_t> part(curve.size(), 0xEE), want(curve.size(), 0xEE);
+            const std::int64_t from = step + step / 3, to = 7 * step + 1;
+            BuildServoCurveEntries(part, total, p, from, to);
+            std::copy(curve.begin() + from, curve.begin() + to + 1, want.begin() + from);
+            ASSERT_EQ(part, want) << "step " << step;
+        }
+    }
+}
+
+// A slider step rebuilds what the moved point shapes; the curve it leaves
+// is the curve a whole rebuild makes, over any sequence of steps: the first
+// and last point, several at once, the length of A1 changing under it (to
+// nothing, to too short for the points, to 16 MiB).
+TEST(ServoCurve, ABuilderStepGivesTheWholeRebuild) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> pos(kServoMin, kServoMax), point(0, ServoPointCount - 1), kind(0, 9);
+    const std::int64_t lengths[] = {0, 17 * 256, Pages(18), Pages(19) + 77, Pages(4096), std::int64_t(16) << 20,
+                                    (std::int64_t(16) << 20) - 1};
+    for (const std::int64_t start : lengths) {
+        std::int64_t total = start;
+        std::vector<std::uint8_t> curve(std::max<std::size_t>(ServoCurveEntriesFor(std::int64_t(16) << 20), 1), 0x55);
+        TServoCurveBuilder builder;
+        SliderPositions s{};
+        std::int64_t built = -1;  // the length of the last build
+        for (int round = 0; round < 60; ++round) {
+            const int k = kind(rng);
+            if (k == 0) {
+                s[0] = pos(rng);
+            } else if (k == 1) {
+                s[18] = pos(rng);
+            } else if (k == 2) {
+                for (int& v : s) v = pos(rng);
+            } else if (k == 3) {
+                total = lengths[std::size_t(point(rng)) % std::size(lengths)];
+            } else {
+                int& v = s[std::size_t(point(rng))];
+                v = std::clamp(v + (k % 2 ? 1 : -1) * (1 + k), kServoMin, kServoMax);
+            }
+            const ServoPoints p = ServoPointsFromSliders(s);
+            std::vector<std::uint8_t> whole = curve;
+            BuildServoCurve(whole, total, p);
+            const ServoEntryRange written = builder.Build(curve, total, p);
+            ASSERT_EQ(curve, whole) << "A1 " << start << " round " << round << " kind " << k;
+            if (k >= 4 && built == total && total / 256 >= 18 * 16) {
+                // One point moved: no more than its two segments were written.
+                EXPECT_LE(written.Last - written.First + 1, 2 * ((total / 256) / 18) + (total / 256) % 18 + 1);
+            }
+            built = total;
+        }
+    }
+}
+
+TEST(ServoCurve, ABuilderRebuildsWholeWhatAnotherWriterReplaced) {
+    const std::int64_t total = Pages(18 * 40);
+    std::vector<std::uint8_t> curve(ServoCurveEntriesFor(total), 127);
+    TServoCurveBuilder builder;
+    SliderPositions s{};
+    s[4] = 30;
+    builder.Build(curve, total, ServoPointsFromSliders(s));
+    s[9] = -20;
+    auto whole = [&](std::vector<std::uint8_t> c) {
+        BuildServoCurve(c, total, ServoPointsFromSliders(s));
+        return c;
+    };
+    // A curve read from a file: its points differ from the sliders'.
+    std::fill(curve.begin(), curve.end(), 200);
+    builder.Build(curve, total, ServoPointsFromSliders(s));
+    EXPECT_EQ(curve, whole(curve));
+    // One that happens to keep every point's byte is rebuilt once forgotten.
+    curve[41] ^= 1;
+    builder.Forget();
+    s[9] = -21;
+    builder.Build(curve, total, ServoPointsFromSliders(s));
+    EXPECT_EQ(curve, whole(curve));
+    // Another buffer is another curve.
+    std::vector<std::uint8_t> other(curve.size(), 3);
+    builder.Build(other, total, ServoPointsFromSliders(s));
+    EXPECT_EQ(other, whole(std::vector<std::uint8_t>(curve.size(), 3)));
 }
 
 TEST(ServoCurve, NeverWritesPastTheDestination) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -324,6 +325,100 @@ TEST(WaveformRaster, SameAsSegmentBySegmentOnOtherBitmapSizes) {
 
 // A page's 00 is noted wherever it stands, its very first byte included
 // (that byte is never drawn, but it still ends a phase).
+// The servo line drawn from its column summary, brought up to date edit by
+// edit (a run of one byte, a stretch of entries, the first, the last, one entry, the switch
+// function, another width), is the line drawn entry by entry; and drawn
+// alone over the picture without it, it gives the whole picture.
+TEST(WaveformRaster, ServoLineFromItsSummaryAsEntryByEntry) {
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int> byte(0, 255), kind(0, 6);
+    std::vector<std::uint8_t> p1(300000);
+    for (std::size_t i = 0; i < p1.size(); ++i) p1[i] = std::uint8_t(128 + int(90 * std::sin(double(i) / 5000.0)));
+    // Entries past A1's pages are not drawn: the curve is longer than m. The
+    // last A1 is longer than the bytes held (only the line is drawn past
+    // them): 64 entries a column, as at 4 MiB.
+    for (const std::size_t total : {std::size_t(300), std::size_t(40 * 256), std::size_t(16384 * 256)}) {
+        Slot s = MakeSlot(std::vector<std::uint8_t>(p1.begin(), p1.begin() + std::ptrdiff_t(std::min(total, p1.size()) - 1)));
+        s.h.TotalLen = std::int32_t(total);
+        WaveformScene sc = SceneOf(s);
+        sc.ServoLines = true;
+        std::vector<std::uint8_t> curve(std::max<std::size_t>(4096, total / 256 + 9));
+        for (auto& v : curve) v = std::uint8_t(byte(rng));
+        const std::int64_t m = std::int64_t(s.h.TotalLen) / 256 + 1;
+        ServoLineSummary summary;
+        int width = kWaveWidth;
+        for (int round = 0; round < 40; ++round) {
+            const int k = kind(rng);
+            const std::size_t at = std::size_t(byte(rng)) * std::size_t(m) / 256;
+            if (k == 0) {
+                // A run of one byte over many columns, as a slider makes.
+                const auto v = std::uint8_t(byte(rng));
+                std::size_t end = std::min(curve.size(), at + 700);
+                // Ending where a column starts, with a jump.
+                while (end + 1 < std::size_t(m) && ServoColumn(std::int64_t(end), width, m) ==
+                                                       ServoColumn(std::int64_t(end) - 1, width, m))
+                    ++end;
+                std::fill(curve.begin() + std::ptrdiff_t(at), curve.begin() + std::ptrdiff_t(end), v);
+                if (end < curve.size()) curve[end] = std::uint8_t(v ^ 0x80);
+            } else if (k == 6) {
+                for (std::size_t i = at; i < std::min(curve.size(), at + 50); ++i) curve[i] = std::uint8_t(byte(rng));
+            } else if (k == 1) {
+                curve[0] = std::uint8_t(byte(rng));
+            } else if (k == 2) {
+                curve[std::size_t(m - 1)] = round % 2 ? 0 : 255;  // the last entry drawn, as no value
+            } else if (k == 3) {
+                sc.SwitchFunction = !sc.SwitchFunction;
+            } else if (k == 4) {
+                width = width == kWaveWidth ? 37 : kWaveWidth;
+            } else {
+                curve[at] = std::uint8_t(byte(rng));
+            }
+            sc.ServoCurve = curve;
+            const bool changed = RefreshServoLine(summary, curve, m, width, kWaveHeight, sc.SwitchFunction);
+            if (k == 3 || k == 4) {
+                EXPECT_TRUE(changed);
+            }
+            ASSERT_TRUE(summary.Describes(curve, m, width, kWaveHeight, sc.SwitchFunction));
+            EXPECT_FALSE(RefreshServoLine(summary, curve, m, width, kWaveHeight, sc.SwitchFunction)) << "unchanged";
+
+            TBitmap plain(width, kWaveHeight), fromSummary(width, kWaveHeight);
+            DrawWaveformBySegments(plain, sc);
+            sc.ServoSummary = &summary;
+            DrawWaveform(fromSummary, sc);
+            ASSERT_EQ(fromSummary, plain) << "A1 " << total << " round " << round << " kind " << k;
+            WaveformScene sound = sc;
+            sound.ServoLines = false;
+            TBitmap over(width, kWaveHeight);
+            DrawWaveform(over, sound);
+            DrawServoLine(over, sc);
+            ASSERT_EQ(over, plain) << "A1 " << total << " round " << round;
+            sc.ServoSummary = nullptr;
+        }
+    }
+}
+
+// A summary made for another picture or another A1 is not used.
+TEST(WaveformRaster, AServoSummaryForAnotherPictureIsNotUsed) {
+    std::vector<std::uint8_t> p1(40 * 256, 0x90);
+    std::vector<std::uint8_t> curve(4096, 40);
+    for (std::size_t i = 0; i < curve.size(); ++i) curve[i] = std::uint8_t(20 + i % 200);
+    struct Case { const char* name; int width, height; std::int64_t pages; bool switched; } cases[] = {
+        {"narrower", kWaveWidth - 1, kWaveHeight, 41, false}, {"lower", kWaveWidth, kWaveHeight - 1, 41, false},
+        {"shorter A1", kWaveWidth, kWaveHeight, 30, false},   {"switch", kWaveWidth, kWaveHeight, 41, true}};
+    for (const auto& c : cases) {
+        Slot s = MakeSlot(p1);
+        WaveformScene sc = SceneOf(s);
+        sc.ServoLines = true;
+        sc.ServoCurve = curve;
+        ServoLineSummary summary;
+        RefreshServoLine(summary, curve, c.pages, c.width, c.height, c.switched);
+        sc.ServoSummary = &summary;
+        TBitmap plain(kWaveWidth, kWaveHeight);
+        DrawWaveformBySegments(plain, sc);
+        EXPECT_EQ(Draw(sc), plain) << c.name;
+    }
+}
+
 TEST(WaveformRaster, SummaryNotesAZeroAnywhereInAPage) {
     struct Case {
         const char* name;

@@ -10,13 +10,21 @@
 #include "QtTestMain.h"
 #include "convert/SoundFiles.h"
 
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <map>
+#include <numbers>
 
 namespace kx {
 namespace {
@@ -28,6 +36,10 @@ protected:
         app.MessageHook = [this](const TMessageBox& b) {
             messages.push_back(b);
             return 0;
+        };
+        app.FileHook = [this](const TFileDialog&, bool) {
+            ++fileDialogs;
+            return std::optional<std::string>();
         };
         form = std::make_unique<TMainForm>(app, TFormEnvironment{dir.path().toStdString(), 1920, 1080});
         form->MakeAudioOutput = test::FakeFactory(sound);
@@ -50,14 +62,45 @@ protected:
     TMakeLoopDialog* Dialog() { return dynamic_cast<TMakeLoopDialog*>(window->findChild<QDialog*>("MakeLoopDialog")); }
     QPushButton* Button(const QString& text) {
         for (QPushButton* b : Dialog()->findChildren<QPushButton*>())
-            if (b->text() == text) return b;
+            if (QString(b->text()).remove('&') == text) return b;
         ADD_FAILURE() << "no button " << text.toStdString();
         return nullptr;
+    }
+
+    template <class W>
+    W* Named(const QString& name) {
+        for (W* w : Dialog()->findChildren<W*>())
+            if (w->accessibleName() == name) return w;
+        ADD_FAILURE() << "nothing named " << name.toStdString();
+        return nullptr;
+    }
+    QString Shown(const QString& start) {
+        for (QLabel* l : Dialog()->findChildren<QLabel*>())
+            if (l->text().startsWith(start)) return l->text();
+        return {};
+    }
+    // The dialog open on A2 with two seconds of a steady tone.
+    TMakeLoop& OpenWithTone() {
+        form->MakeLoop1.Click();
+        QCoreApplication::processEvents();
+        EXPECT_NE(Dialog(), nullptr);
+        const std::string wav = (dir.path() + "/tone.wav").toStdString();
+        test::WriteSoundFile(wav, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 15625, 1, 2 * 15625,
+                             [](int i, int) { return 0.5 * std::sin(2 * std::numbers::pi * i / 125.0); });
+        EXPECT_EQ(form->MakeLoop->OpenFile(wav), "");
+        return *form->MakeLoop;
+    }
+    static void Type(QAbstractSpinBox* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
     }
 
     QTemporaryDir dir;
     TQtApplication app;
     std::vector<TMessageBox> messages;
+    int fileDialogs = 0;
     std::shared_ptr<test::FakeSound> sound = std::make_shared<test::FakeSound>();
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<TQtMainWindow> window;
@@ -233,6 +276,176 @@ TEST_F(MakeLoopDialogTest, TakesASoundFileDroppedOnIt) {
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Dialog(), &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+// The loop editor as a user drives it: a border typed in either unit, the
+// candidates stepped through, the picture zoomed, scrolled and grown with
+// the dialog, and a preview's cursor, closed while it plays.
+TEST_F(MakeLoopDialogTest, TheLoopEditorTypesStepsZoomsAndFollowsThePreview) {
+    TMakeLoop& m = OpenWithTone();
+    const std::size_t n = m.Sound().size();
+    auto* start = Named<QDoubleSpinBox>("Loop start");
+    auto* units = Named<QComboBox>("Border units");
+    ASSERT_TRUE(start && units);
+    Type(start, "200");
+    EXPECT_EQ(m.Borders().Start, 3125u) << "200 ms";
+    EXPECT_EQ(fileDialogs, 0) << "Enter in a field presses no button";
+    EXPECT_TRUE(Shown("Loop ").contains("200.0..")) << Shown("Loop ").toStdString();
+    units->setCurrentIndex(1);
+    EXPECT_EQ(start->value(), 3125.0);
+    EXPECT_EQ(start->text(), "3125 samples");
+    Type(start, "4000");
+    EXPECT_EQ(m.Borders().Start, 4000u);
+    // A drag shows in the field.
+    m.DragBorder(TMakeLoop::TBorder::Start, 5000);
+    EXPECT_EQ(start->value(), 5000.0);
+
+    // The candidates, with their scores.
+    EXPECT_FALSE(Button("Next")->isEnabled());
+    Button("Find loop points")->click();
+    ASSERT_GE(m.Candidates().size(), 2u);
+    EXPECT_EQ(m.Borders(), m.Candidates()[0].Borders);
+    EXPECT_TRUE(Shown("Candidate 1 of ").contains(QString("score %1").arg(m.Candidates()[0].Score, 0, 'f', 3)));
+    EXPECT_FALSE(Button("Previous")->isEnabled());
+    Button("Next")->click();
+    EXPECT_EQ(m.Borders(), m.Candidates()[1].Borders);
+    EXPECT_FALSE(Shown("Candidate 2 of ").isEmpty());
+    EXPECT_EQ(start->value(), double(m.Borders().Start));
+    EXPECT_TRUE(Button("Previous")->isEnabled());
+    // The ramp as split decides it: a steady tone has none.
+    EXPECT_EQ(Named<QComboBox>("Decay ramp")->currentIndex(), 0);
+    EXPECT_EQ(Shown("no ramp"), "no ramp");
+
+    // Zoom and scroll.
+    auto* scroll = Named<QScrollBar>("Scroll the waveform");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->maximum(), 0) << "the whole sound shows";
+    Button("Zoom in")->click();
+    Button("Zoom in")->click();
+    EXPECT_NEAR(double(m.View().Width()), n / 4.0, 2.0);
+    EXPECT_NEAR(double(scroll->maximum()), n - n / 4.0, 2.0);
+    scroll->setValue(scroll->maximum());
+    EXPECT_EQ(m.View().To, n);
+    QWidget* wave = Dialog()->WaveView();
+    QWheelEvent out(QPointF(10, 10), wave->mapToGlobal(QPointF(10, 10)), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(wave, &out);
+    EXPECT_NEAR(double(m.View().Width()), n / 2.0, 2.0);
+    Button("Whole sound")->click();
+    EXPECT_EQ(m.View(), WholeView(n));
+
+    // The picture grows with the dialog.
+    const QSize before = wave->size();
+    Dialog()->resize(Dialog()->width() + 300, Dialog()->height() + 200);
+    QCoreApplication::processEvents();
+    EXPECT_GE(wave->width(), before.width() + 250);
+    EXPECT_GT(wave->height(), before.height());
+
+    // Preview: the output holds part of the way in; the cursor stands where
+    // it is heard, and is drawn there.
+    m.SetBorders({4000, 12000});
+    sound->holdAt = 6000;
+    Button("Preview")->click();
+    ASSERT_TRUE(m.Previewing());
+    std::optional<std::size_t> at;
+    ASSERT_TRUE(test::Eventually([&] {
+        QCoreApplication::processEvents();
+        at = Dialog()->ShownCursor();
+        return at && *at + 512 >= 6000;
+    }));
+    EXPECT_LT(*at, 6000u + 256) << "not past what the output took (a piece at most over the hold)";
+    const QImage picture = wave->grab().toImage();
+    const int column = int(double(*at) / n * wave->width());
+    int orange = 0;
+    for (int x = std::max(0, column - 2); x <= std::min(wave->width() - 1, column + 2); ++x)
+        if (picture.pixelColor(x * picture.width() / wave->width(), picture.height() / 4).red() > 200 &&
+            picture.pixelColor(x * picture.width() / wave->width(), picture.height() / 4).blue() < 60)
+            ++orange;
+    EXPECT_GT(orange, 0) << "the cursor is drawn at " << column;
+    // It moves on as more is heard.
+    sound->holdAt = 9000;
+    ASSERT_TRUE(test::Eventually([&] {
+        QCoreApplication::processEvents();
+        const auto now = Dialog()->ShownCursor();
+        return now && *now > *at + 2000;
+    }));
+
+    // Closed while it plays: the preview ends, nothing is left to follow it.
+    app.MessageHook = [](const TMessageBox&) { return 1; };  // close without applying
+    Button("Close")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Dialog(), nullptr);
+    // Still held by the output: only the close can have ended it.
+    EXPECT_TRUE(test::Eventually([&] {
+        QCoreApplication::processEvents();
+        return !form->PcPlayer->Playing();
+    }));
+    sound->holdAt = SIZE_MAX;
+    for (int i = 0; i < 5; ++i) {
+        form->PlayTimerTimer(nullptr);
+        QTest::qWait(35);  // a few of the cursor's ticks, had it a timer left
+    }
+}
+
+// Like the window: each control has a name a screen reader says, each
+// label's letter is its own and takes the focus to its field, and Tab
+// goes down the fields in order.
+TEST_F(MakeLoopDialogTest, TheEditorWorksByKeyboardAndScreenReader) {
+    OpenWithTone();
+    std::map<QChar, QString> letters;
+    const auto note = [&](const QString& text) {
+        const qsizetype amp = text.indexOf('&');
+        if (amp < 0 || amp + 1 >= text.size()) return;
+        const QChar key = text[amp + 1].toLower();
+        EXPECT_FALSE(letters.count(key)) << "Alt+" << QString(key).toStdString() << " for both \""
+                                         << letters[key].toStdString() << "\" and \"" << text.toStdString() << "\"";
+        letters[key] = text;
+    };
+    for (QAbstractButton* b : Dialog()->findChildren<QAbstractButton*>()) note(b->text());
+    for (QLabel* l : Dialog()->findChildren<QLabel*>()) {
+        note(l->text());
+        if (l->text().contains('&')) {
+            EXPECT_NE(l->buddy(), nullptr) << l->text().toStdString();
+        }
+    }
+    EXPECT_GE(letters.size(), 20u);
+    // Fields without a text of their own carry a name.
+    for (QWidget* w : Dialog()->findChildren<QWidget*>()) {
+        const bool field = qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
+                           qobject_cast<QScrollBar*>(w) || w == Dialog()->WaveView();
+        if (field) {
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
+        }
+    }
+
+    Dialog()->activateWindow();
+    auto* start = Named<QDoubleSpinBox>("Loop start");
+    QTest::keyClick(Dialog(), Qt::Key_T, Qt::AltModifier);
+    EXPECT_TRUE(start->hasFocus()) << "Alt+T: loop start";
+    QTest::keyClick(start, Qt::Key_Tab);
+    EXPECT_TRUE(Named<QDoubleSpinBox>("Loop end")->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(Named<QComboBox>("Border units")->hasFocus());
+    // Alt+N ticks Normalize; Alt+R reaches the ramp's choice.
+    QTest::keyClick(Dialog(), Qt::Key_N, Qt::AltModifier);
+    // A mnemonic clicks as a button does, a moment later.
+    EXPECT_TRUE(test::Eventually([&] {
+        QCoreApplication::processEvents();
+        return form->MakeLoop->Normalize;
+    }));
+    EXPECT_TRUE(Named<QCheckBox>("Normalize")->text().contains("dB)"));
+    QTest::keyClick(Dialog(), Qt::Key_R, Qt::AltModifier);
+    EXPECT_TRUE(Named<QComboBox>("Decay ramp")->hasFocus());
+    // Keys on the waveform zoom around the picked border.
+    QWidget* wave = Dialog()->WaveView();
+    wave->setFocus();
+    const std::size_t whole = form->MakeLoop->View().Width();
+    QTest::keyClick(wave, Qt::Key_Plus);
+    EXPECT_NEAR(double(form->MakeLoop->View().Width()), whole / 2.0, 2.0);
+    const TViewSpan v = form->MakeLoop->View();
+    EXPECT_TRUE(v.From <= form->MakeLoop->Borders().Start && form->MakeLoop->Borders().Start <= v.To);
+    QTest::keyClick(wave, Qt::Key_Minus);
+    EXPECT_EQ(form->MakeLoop->View().Width(), whole);
 }
 
 }  // namespace

@@ -114,20 +114,25 @@ check "the FTDI's latency timer is as found after the program ends" [ "$latency_
 
 # Unplug and replug from QEMU's monitor. The host does what out/unplug and
 # out/replug ask for.
-ask_host() { rm -f "/share/out/$2"; touch "/share/out/$1"; for i in $(seq 200); do [ -f "/share/out/$2" ] && return 0; sleep 0.05; done; return 1; }
+# (Made by a redirection: touch would set the times of a file the host may
+# already have taken away.)
+ask_host() { rm -f "/share/out/$2"; : >"/share/out/$1"; wait_for "[ -f /share/out/$2 ]" 60; }
 now() { cut -d' ' -f1 /proc/uptime; }
-wait_for() { for i in $(seq "${2:-300}"); do eval "$1" && return 0; sleep 0.02; done; return 1; }  # CONDITION [TRIES]
+# CONDITION [SECONDS]: by the clock (30 s unless said), not by tries: a
+# loaded host can slow the guest's every step tenfold.
+wait_for() { wait_for_seconds "${2:-30}" "$1"; }
 holds_open() { ls -l "/proc/$1/fd" 2>/dev/null | grep -q "$2"; }
 wait_for_seconds() {  # SECONDS CONDITION: by the clock, however slow the guest runs
-  local end; end=$(awk -v n="$(now)" -v s="$1" 'BEGIN { print n + s }')
+  local end=$((SECONDS + $1))
   until eval "$2"; do
-    awk -v n="$(now)" -v e="$end" 'BEGIN { exit !(n > e) }' && return 1
-    sleep 0.05
+    [ $SECONDS -ge $end ] && return 1
+    sleep 0.02
   done
 }
 # The FTDI's module, seen from its trace: how often it was asked for its
 # firmware, and whether the last such question has had its whole answer.
 firmware_queries() { grep -c '^RX 69$' /share/out/ftdi.trace; }
+trace_lines() { wc -l </share/out/ftdi.trace; }
 firmware_answered() {  # COUNT BEFORE
   [ "$(firmware_queries)" -gt "$1" ] && tac /share/out/ftdi.trace | awk '/^RX 69$/ { exit !seen } /^TX .* 00$/ { seen = 1 }'
 }
@@ -141,12 +146,16 @@ check "the COM number is remembered with the FTDI's by-id name" \
 # under a new name.
 pull_mid() {
   local name=$1 dev=$2; shift 2
+  local lines0; lines0=$(trace_lines)
   ( time cli "$@" >/tmp/pull.out 2>&1; echo "rc=$?" >>/tmp/pull.out ) 2>/tmp/pull.time &
   local job=$!
   wait_for "pgrep -x kxvaze-cli >/dev/null" || true
   local pid; pid=$(pgrep -x kxvaze-cli | head -1)
   wait_for "holds_open $pid $dev" || bad "$name: the program never opened $dev"
-  sleep 1
+  # Pulled a few blocks into slot A1 (60 blocks of the demo, 45 ms each at
+  # the line rate), however slowly the guest runs: a slot that came back
+  # whole would be saved.
+  wait_for "[ \$(trace_lines) -ge $((lines0 + 12)) ]" 60 || bad "$name: the transfer never began"
   if [ "${HOLD:-0}" = 1 ]; then sleep 600 <>"$dev" & holder=$!; fi
   ask_host unplug unplugged || bad "$name: the host did not unplug"
   wait_for "[ ! -e $dev ]"; local gone; gone=$(now)
@@ -182,6 +191,10 @@ else
   bad "without the binding: exit $rc: $out"
 fi
 
+# The module holds what the cut download left; whole again, its A1 is long
+# enough for the upload to be pulled inside it.
+out=$(cli --port COM1 download /share/demo.KXP 2>&1); rc=$?
+[ $rc = 0 ] && ok "after the replugs, a whole download" || bad "download after the replugs (exit $rc): $out"
 rm -f /tmp/pulled.KXP
 pull_mid "unplug mid-upload" /dev/ttyUSB1 --port COM1 upload /tmp/pulled.KXP
 check "nothing saved from the cut upload" [ ! -e /tmp/pulled.KXP ]
@@ -198,7 +211,7 @@ echo "# FTDI latency timer after the replugs: $latency_end ms"
 if [ -x /share/bin/kxvaze ]; then
   Xvfb :5 -nolisten tcp >/tmp/xvfb.log 2>&1 &
   xvfb=$!
-  wait_for "[ -e /tmp/.X11-unix/X5 ]"
+  wait_for "[ -e /tmp/.X11-unix/X5 ]" 60 || bad "window: Xvfb never made its display"
   now_dev=$(readlink -f /dev/serial/by-id/*KX0001*)
   queries_before=$(firmware_queries)
   as_user env DISPLAY=:5 QT_QPA_PLATFORM=xcb /share/bin/kxvaze --port COM1 >/tmp/window.log 2>&1 &
@@ -209,7 +222,7 @@ if [ -x /share/bin/kxvaze ]; then
   # for the user before it looks again: the unplug comes once the module
   # has answered the firmware query, and the window's short quiet wait
   # after it is over.
-  if wait_for_seconds 60 "firmware_answered $queries_before"; then sleep 1; else bad "window: the detection never ended"; fi
+  if wait_for "firmware_answered $queries_before" 60; then sleep 1; else bad "window: the detection never ended"; fi
   sleep 600 <>"$now_dev" & holder=$!
   ask_host unplug unplugged || bad "window: the host did not unplug"
   wait_for "[ ! -e $now_dev ]"
@@ -221,7 +234,7 @@ if [ -x /share/bin/kxvaze ]; then
   check "window: the adapter came back under a new name" [ "$back" != "$now_dev" ]
   # The window rescans on udev's event, then detects the module: slow under
   # emulation, and slower still while the host runs the other tests beside it.
-  if wait_for_seconds 90 "holds_open $window $back"; then
+  if wait_for "holds_open $window $back" 90; then
     ok "window: takes the adapter again on its new node, by itself"
   else
     bad "window: did not open $back again: $(cat /tmp/window.log)"
