@@ -33,6 +33,9 @@ bash scripts/build.sh -DKX_WERROR=ON || exit 1
 realdrivers=$PWD/build/realdrivers-run
 rm -f "$realdrivers.status"
 ( bash tests/realdrivers/run.sh build >"$realdrivers.log" 2>&1; echo $? >"$realdrivers.status" ) &
+# So is the package test's second build (without the compiler cache, at a
+# lower priority); the test waits for it and then only packs.
+bash tests/package/second_build.sh build --prepare >build/package-prepare.log 2>&1 &
 
 if [ "${KX_SKIP_SANITIZE:-0}" != 1 ]; then
   stage "build with ASan and UBSan"

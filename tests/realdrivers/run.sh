@@ -107,9 +107,11 @@ accel=tcg
 [ "${KX_REALDRIVERS_KVM:-0}" = 1 ] && [ -w /dev/kvm ] && accel=kvm
 monitor=$work/monitor.sock
 start=$SECONDS
+# no_timer_check: on a loaded host the emulated timer can look broken to the
+# kernel's check at boot, which then panics.
 qemu-system-x86_64 -accel "$accel" -m 1024 -smp 2 -display none -no-reboot \
   -kernel "$guest/vmlinuz" -initrd "$guest/initrd.img" \
-  -append "root=/dev/vda rw console=ttyS0 init=/sbin/kx-init panic=-1 quiet" \
+  -append "root=/dev/vda rw console=ttyS0 init=/sbin/kx-init panic=-1 quiet no_timer_check" \
   -drive "file=$guest/root.img,if=virtio,format=raw,snapshot=on" \
   -virtfs "local,path=$share,mount_tag=share,security_model=none,id=share" \
   -monitor "unix:$monitor,server=on,wait=off" \
