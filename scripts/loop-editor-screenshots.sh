@@ -22,27 +22,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$root/scripts/private-desktop.sh"
 # The horn, looped where the middle three fifths fall (no search).
 "$build/cli/kxvaze-cli" -q split "$root/examples/horn.wav" "$work/horn.KXS" --loop 140:646 >/dev/null
-mkdir -p "$work/rt" "$work/home"
-export XDG_RUNTIME_DIR=$work/rt HOME=$work/home PULSE_RUNTIME_PATH=$work/rt PULSE_STATE_PATH=$work/rt
-export PULSE_SERVER=unix:$work/rt/native KXVAZE_PORTS=
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target="file:$work/pulse.log" \
-  -L "module-null-sink sink_name=kxnull format=u8 rate=15625 channels=1 norewinds=1" \
-  -L "module-native-protocol-unix socket=$work/rt/native auth-anonymous=1" &
-pids+=($!)
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do [ -S "$work/rt/native" ] && xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-"$build/app/kxvaze" "$work/horn.KXS" >"$work/kxvaze.log" 2>&1 &
-pids+=($!)
-window=""
-for _ in $(seq 100); do window=$(xdotool search --onlyvisible --name "KX" 2>/dev/null | head -1) && [ -n "$window" ] && break; sleep 0.1; done
-[ -n "$window" ] || { echo "loop-editor-screenshots: the window did not show" >&2; exit 1; }
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$window")"
+start_private_desktop 1280x1000
+start_window "$work/horn.KXS"
 a1() { xdotool mousemove $((X + 151)) $((Y + 118)); }
 # Make loop… is the row above Servo from sound…, the last of A1's menu.
 a1; xdotool click 3; sleep 0.7

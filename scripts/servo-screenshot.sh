@@ -20,32 +20,15 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$root/scripts/private-desktop.sh"
 
 # The phrase, in the module's format.
 espeak-ng -s 140 -w "$work/phrase.wav" "Welcome, mortals. I am the talking skull. Beware!"
 "$build/cli/kxvaze-cli" -q convert "$work/phrase.wav" "$work/skull.wav" --normalize
 
 # A sound server and a display of their own; no serial port.
-mkdir -p "$work/rt" "$work/home"
-export XDG_RUNTIME_DIR=$work/rt HOME=$work/home PULSE_RUNTIME_PATH=$work/rt PULSE_STATE_PATH=$work/rt
-export PULSE_SERVER=unix:$work/rt/native KXVAZE_PORTS=
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target="file:$work/pulse.log" \
-  -L "module-null-sink sink_name=kxnull format=u8 rate=15625 channels=1 norewinds=1" \
-  -L "module-native-protocol-unix socket=$work/rt/native auth-anonymous=1" &
-pids+=($!)
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do [ -S "$work/rt/native" ] && xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-
-"$build/app/kxvaze" >"$work/kxvaze.log" 2>&1 &
-pids+=($!)
-window=""
-for _ in $(seq 100); do window=$(xdotool search --onlyvisible --name "KX" 2>/dev/null | head -1) && [ -n "$window" ] && break; sleep 0.1; done
-[ -n "$window" ] || { echo "servo-screenshot: the window did not show" >&2; exit 1; }
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y of the window
+start_private_desktop 1024x900
+start_window
 echo "servo-screenshot: window at $X,$Y"
 a1() { xdotool mousemove $((X + 151)) $((Y + 118)); }   # the middle of A1's waveform
 
