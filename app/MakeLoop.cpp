@@ -146,7 +146,7 @@ std::string TMakeLoop::OpenFile(const std::string& path) {
     options.rate = rate_;
     const SampleHeader& h = form_.Slots[std::size_t(slot_)].Header;
     options.maxFrames = std::max<std::int64_t>(
-        ImportBudgetRoom(filecmd::SumTotalLen(form_), h.TotalLen, form_.ModuleMemorySize) - kThreePhaseMarks, 0);
+        ImportBudgetRoom(filecmd::SumTotalLen(form_), h.TotalLen, filecmd::ImportMemory(form_)) - kThreePhaseMarks, 0);
     std::vector<float> sound;
     const ConvertResult r = ReadSoundAtRate(path, options, sound);
     if (r.tooLong) return path + ": longer than the module's memory left for " + SlotName(slot_);
@@ -423,8 +423,8 @@ bool TMakeLoop::Apply() {
     after.ThreePhases = 1;
     after.Rate8k = made.Header.Rate8k;
     if (ImportBudgetExceeded(filecmd::SumTotalLen(form_), slot.Header.TotalLen, std::uint64_t(made.Header.TotalLen),
-                             form_.ModuleMemorySize) ||
-        !PlacementTakes(SlotHeadersOf(form_.Slots), slot_, after, form_.BlockSize, form_.ModuleMemorySize)) {
+                             filecmd::ImportMemory(form_)) ||
+        !PlacementTakes(SlotHeadersOf(form_.Slots), slot_, after, form_.BlockSize, filecmd::ImportMemory(form_))) {
         filecmd::ShowFileError(form_, {FileMsg::Flash1, 0, 0});
         return false;
     }

@@ -464,6 +464,7 @@ TEST_F(MakeLoopTest, ApplyIsTakenBackByUndo) {
 }
 
 TEST_F(MakeLoopTest, ApplyOverTheBudgetIsRefusedAndChangesNothing) {
+    form->ModuleMemoryKnown = true;
     form->ModuleMemorySize = 60000;
     TMakeLoop& m = Open(4);
     ASSERT_EQ(m.OpenFile(tone), "");  // 46875 samples fit into 60000 bytes
@@ -495,6 +496,20 @@ TEST_F(MakeLoopTest, ApplyOverTheBudgetIsRefusedAndChangesNothing) {
     form->ModuleMemorySize = 30000;
     EXPECT_NE(m.OpenFile(tone).find("longer than the module's memory left"), std::string::npos);
     EXPECT_EQ(m.Sound().size(), 3u * 15625);
+}
+
+// Before a module is found, a made loop may be as long as a loaded phase:
+// the memory is not known yet; the gauge tells of the start-up figure, as
+// it does for the phase.
+TEST_F(MakeLoopTest, WithoutAModuleTheLoopMayBeAsLongAsALoadedPhase) {
+    form->ModuleMemoryKnown = false;
+    form->ModuleMemorySize = 30000;  // the start-up figure, not a module's
+    TMakeLoop& m = Open(4);
+    ASSERT_EQ(m.OpenFile(tone), "");
+    m.FindLoopPoints();
+    EXPECT_TRUE(m.Apply());
+    for (const auto& msg : app.Messages) EXPECT_EQ(msg.Text, form->Mem2.Caption());
+    EXPECT_GT(form->Slots[4].Header.TotalLen, 30000);
 }
 
 TEST_F(MakeLoopTest, PreviewPlaysStartLoopsAndEndThenTheLoopAlone) {
