@@ -11,18 +11,8 @@ build=${KX_BUILD_DIR:-build}
 [[ $build = /* ]] || build=$root/$build
 out=${1:-/tmp/kx-loop-shots}
 mkdir -p "$out"
-for tool in xdotool import Xvfb pulseaudio; do
-  command -v "$tool" >/dev/null || { echo "loop-editor-screenshots: $tool is missing" >&2; exit 1; }
-done
-work=$(mktemp -d /tmp/kx-loop-shot-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$root/scripts/private-desktop.sh"
+begin_scratch loop-editor-screenshots xdotool import Xvfb pulseaudio
 # The horn, looped where the middle three fifths fall (no search).
 "$build/cli/kxvaze-cli" -q split "$root/examples/horn.wav" "$work/horn.KXS" --loop 140:646 >/dev/null
 start_private_desktop 1280x1000

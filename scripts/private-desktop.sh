@@ -1,10 +1,29 @@
 # Sourced by the screenshot scripts: a sound server (a null sink in the
 # module's format) and a display of their own, and the window started on
-# them; no serial port. Expects $work (a scratch folder), the array pids
-# (what the caller's cleanup stops) and $build.
+# them; no serial port. Expects $build.
+#   begin_scratch NAME TOOL...           checks the tools, makes $work and
+#                                        the array pids, stopped and removed
+#                                        at exit
 #   start_private_desktop WIDTHxHEIGHT   exports the session's variables
 #   start_window ARGS...                 sets $window (its X id) and its
 #                                        geometry ($X, $Y, $WIDTH, $HEIGHT)
+begin_scratch() {
+  local name=$1 tool; shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$name: $tool is missing" >&2; exit 1; }
+  done
+  work=$(mktemp -d "/tmp/$name-XXXXXX")
+  pids=()
+  trap end_scratch EXIT
+}
+
+end_scratch() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+
 start_private_desktop() {
   mkdir -p "$work/rt" "$work/home"
   export XDG_RUNTIME_DIR=$work/rt HOME=$work/home PULSE_RUNTIME_PATH=$work/rt PULSE_STATE_PATH=$work/rt

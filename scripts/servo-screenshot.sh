@@ -8,19 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KX_BUILD_DIR:-build}
 [[ $build = /* ]] || build=$root/$build
 out=${1:-$root/docs/servo-from-sound.png}
-for tool in espeak-ng xdotool import Xvfb pulseaudio; do
-  command -v "$tool" >/dev/null || { echo "servo-screenshot: $tool is missing" >&2; exit 1; }
-done
-
-work=$(mktemp -d /tmp/kx-servo-shot-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$root/scripts/private-desktop.sh"
+begin_scratch servo-screenshot espeak-ng xdotool import Xvfb pulseaudio
 
 # The phrase, in the module's format.
 espeak-ng -s 140 -w "$work/phrase.wav" "Welcome, mortals. I am the talking skull. Beware!"
